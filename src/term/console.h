@@ -1,0 +1,51 @@
+// The text console the program draws on: an 80-column screen with 16 colours, a cursor
+// and code page 866 text. The real terminal and the in-memory test screen implement it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+enum class CursorShape { underline, block };
+
+class Console {
+ public:
+  static constexpr int columns = 80;
+  static constexpr int rows = 25;
+
+  virtual ~Console() = default;
+
+  // Clears the whole screen in the current colours and puts the cursor at row 1, column 1.
+  virtual void clear() = 0;
+  // Cursor position, 1-based.
+  virtual int row() = 0;
+  virtual int column() = 0;
+  virtual void locate(int row, int column) = 0;
+  virtual void set_cursor_visible(bool visible) = 0;
+  virtual void set_cursor_shape(CursorShape shape) = 0;
+  // Foreground and background colour numbers 0–15 of the text palette.
+  virtual void color(int foreground, int background) = 0;
+  // Writes code page 866 bytes at the cursor, which advances; text past column 80
+  // wraps to the next row, and a row past the last scrolls the screen up.
+  virtual void print(std::string_view text) = 0;
+  // Ends the line: the cursor goes to column 1 of the next row (scrolling at the bottom).
+  virtual void newline() = 0;
+
+  void print_line(std::string_view text) {
+    print(text);
+    newline();
+  }
+};
+
+// Where keys come from. A key is one character, or code 0 followed by the DOS scan code
+// of an extended key (arrows, Home, End, Insert, Delete, Page Up/Down, F1–F12).
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Waits for the next key. Returns "" only when the wait was broken by a signal that
+  // ends the run (term/interrupt.h tells which).
+  virtual std::string read_key() = 0;
+};
+
+}  // namespace orv

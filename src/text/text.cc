@@ -1,0 +1,42 @@
+#include "text/text.h"
+
+#include <algorithm>
+
+namespace orv {
+
+std::string format_euro(int width, std::string_view value) {
+  if (width <= 0 || value.size() >= static_cast<std::size_t>(width)) return std::string(value);
+  std::string out(static_cast<std::size_t>(width) - value.size(), '0');
+  out += value;
+  return out;
+}
+
+std::string trim(std::string_view value) {
+  const auto first = value.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = value.find_last_not_of(' ');
+  return std::string(value.substr(first, last - first + 1));
+}
+
+char lcase_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ucase_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string lcase(std::string_view value) {
+  std::string out(value);
+  std::transform(out.begin(), out.end(), out.begin(), lcase_char);
+  return out;
+}
+
+std::string ucase(std::string_view value) {
+  std::string out(value);
+  std::transform(out.begin(), out.end(), out.begin(), ucase_char);
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return lcase_char(x) == lcase_char(y); });
+}
+
+}  // namespace orv

@@ -1,0 +1,24 @@
+// Small byte-string helpers used everywhere: zero padding, blank trimming and the
+// A–Z-only case mapping the system applies to names, logins and keys.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// `value` padded on the left with '0' to `width`; a text of `width` or more stays whole.
+std::string format_euro(int width, std::string_view value);
+
+// `value` without leading and trailing blanks (code 32 only; tabs stay).
+std::string trim(std::string_view value);
+
+// Case mapping and comparison that touch only the letters A–Z / a–z; every other byte,
+// code page 866 letters included, is left as it is.
+std::string lcase(std::string_view value);
+std::string ucase(std::string_view value);
+char lcase_char(char c);
+char ucase_char(char c);
+bool iequals(std::string_view a, std::string_view b);
+
+}  // namespace orv

@@ -1,0 +1,35 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+namespace orv {
+namespace {
+
+TEST(FormatEuro, PadsOnTheLeftAndNeverCuts) {
+  struct Case { int width; std::string in, out; };
+  const Case cases[] = {
+      {4, "1F", "001F"}, {2, "ABC", "ABC"}, {2, "", "00"},
+      {0, "7", "7"},     {-3, "7", "7"},    {3, "123", "123"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_euro(c.width, c.in), c.out) << c.width << " " << c.in;
+}
+
+TEST(Trim, RemovesOnlyBlanksAtTheEnds) {
+  struct Case { std::string in, out; };
+  const Case cases[] = {
+      {"   ", ""}, {"", ""}, {"\tx\t", "\tx\t"}, {"  a b  ", "a b"}, {" \tx", "\tx"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << "[" << c.in << "]";
+}
+
+TEST(CaseMapping, TouchesOnlyAsciiLetters) {
+  const std::string cp866 = "\x80\xA0\xE0";  // Cyrillic letters in code page 866
+  EXPECT_EQ(lcase("AbZ@[" + cp866), "abz@[" + cp866);
+  EXPECT_EQ(ucase("azAZ`{" + cp866), "AZAZ`{" + cp866);
+  EXPECT_TRUE(iequals("Key_S", "KEY_s"));
+  EXPECT_FALSE(iequals("key_s", "key_s "));
+  EXPECT_FALSE(iequals("\x80", "\xA0"));
+}
+
+}  // namespace
+}  // namespace orv
