@@ -1,0 +1,27 @@
+// Parameter files: the input-data file read into a record and the report file written
+// from one. Status -1 means done, 0 failed; the caller words the message.
+#pragma once
+
+#include <string>
+
+#include "params/cfg_text.h"
+#include "params/ssi.h"
+
+namespace orv {
+
+inline constexpr int cfg_status_ok = -1;
+inline constexpr int cfg_status_failed = 0;
+
+// Appends the datagram lines of `filename` to `rspstruct`. Status 0, record unchanged,
+// when the file cannot be opened or read, is empty, or holds more than a record can.
+void rsp_load_cfg(const std::string& filename, std::string& rspstruct, int& status,
+                  const MessageSink& warn = {});
+
+// Writes `rspstruct` to `filename`, replacing its contents; a new file gets mode 0600
+// because a report holds the credentials code, an existing one keeps its mode. Status 0
+// when the file cannot be created or written; a failed write leaves no partial report.
+void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status);
+void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
+                  const CfgStamp& stamp);
+
+}  // namespace orv

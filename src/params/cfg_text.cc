@@ -1,0 +1,97 @@
+#include "params/cfg_text.h"
+
+#include <ctime>
+#include <utility>
+
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+constexpr std::string_view element_type = "S";
+constexpr int two_digits = 2;
+constexpr int four_digits = 4;
+constexpr int first_year = 1900;
+
+std::string digits(int width, int v) { return format_euro(width, std::to_string(v)); }
+
+void put_line(std::string& out, std::string_view line) {
+  out += line;
+  out += line_end;
+}
+
+std::string_view ltrim(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view{} : s.substr(first);
+}
+
+std::string_view rtrim(std::string_view s) {
+  const auto last = s.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
+}
+
+// Tells the kinds of line apart and keeps the bracket-block state between lines.
+class LineReader {
+ public:
+  // The datagram the line holds, or an empty view for a line that is skipped.
+  std::string_view datagram(std::string_view line) {
+    const std::string_view s = ltrim(line);
+    const std::string_view c = rtrim(s);
+    if (c.empty() || c.front() == '#') return {};
+    const bool closes = c.back() == ']';
+    if (c.front() == '[') {
+      in_block_ = !closes;
+      return {};
+    }
+    if (in_block_) {
+      in_block_ = !closes;
+      return {};
+    }
+    return s;
+  }
+
+ private:
+  bool in_block_ = false;
+};
+
+}  // namespace
+
+CfgStamp cfg_stamp_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return {digits(two_digits, t.tm_mon + 1) + "-" + digits(two_digits, t.tm_mday) + "-" +
+              digits(four_digits, t.tm_year + first_year),
+          digits(two_digits, t.tm_hour) + ":" + digits(two_digits, t.tm_min) + ":" +
+              digits(two_digits, t.tm_sec)};
+}
+
+std::string cfg_format(std::string_view rspstruct, const CfgStamp& stamp) {
+  std::string out;
+  put_line(out, "[" + std::string(cfg_banner));
+  put_line(out, cfg_identification);
+  put_line(out, "Created by " + stamp.date + " - " + stamp.time + "]");
+  put_line(out, "");
+  for (const SsiElement& e : ssi_elements(rspstruct)) put_line(out, e.value);
+  return out;
+}
+
+SsiStatus cfg_parse(std::string_view text, std::string& rspstruct, const MessageSink& warn) {
+  std::string rec = rspstruct;
+  LineReader reader;
+  while (!text.empty()) {
+    const auto lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view datagram = reader.datagram(line);
+    if (datagram.empty()) continue;
+    const SsiStatus st = ssiput(rec, datagram, element_type, 0, warn);
+    if (st != SsiStatus::stored) return st;
+  }
+  rspstruct = std::move(rec);
+  return SsiStatus::stored;
+}
+
+}  // namespace orv

@@ -1,0 +1,54 @@
+#include "params/rsp.h"
+
+#include <cstdint>
+
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+constexpr std::string_view datagram_type = "s";
+
+std::string name_of(std::string_view datagram) {
+  std::string name, type, value;
+  rsp_datagram_split(datagram, name, type, value);
+  return name;
+}
+
+// Number of the last element named `name`, 0 when there is none.
+std::int32_t last_named(std::string_view rec, std::string_view name) {
+  std::int32_t found = 0;
+  std::int32_t number = 0;
+  for (const SsiElement& e : ssi_elements(rec)) {
+    ++number;
+    if (iequals(name_of(e.value), name)) found = number;
+  }
+  return found;
+}
+
+}  // namespace
+
+SsiStatus rspput_status(std::string& rspstruct, std::string_view nam, std::string_view typ,
+                        double vale, std::string_view vals, const MessageSink& warn) {
+  if (rspstruct.size() < ssi_header_size) rspstruct.assign(ssi_header_size, '\0');
+  const std::int32_t found = last_named(rspstruct, trim(nam));
+  return ssiput(rspstruct, rsp_datagram_join(nam, typ, vale, vals), datagram_type, found, warn);
+}
+
+bool rspput(std::string& rspstruct, std::string_view nam, std::string_view typ, double vale,
+            std::string_view vals, const MessageSink& warn) {
+  return rspput_status(rspstruct, nam, typ, vale, vals, warn) == SsiStatus::stored;
+}
+
+std::string rspget(std::string_view rspstruct, std::string_view request) {
+  const std::string wanted = trim(request);
+  for (const SsiElement& e : ssi_elements(rspstruct)) {
+    if (e.flag != 'D') continue;
+    std::string name, type, value;
+    rsp_datagram_split(e.value, name, type, value);
+    if (iequals(name, wanted)) return value;
+  }
+  return {};
+}
+
+}  // namespace orv

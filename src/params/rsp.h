@@ -1,0 +1,26 @@
+// Named parameters: a parameter record whose every element holds one datagram, stored
+// and looked up by name without regard to the case of A-Z.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "params/rsp_datagram.h"
+#include "params/ssi.h"
+
+namespace orv {
+
+// Stores `nam` (see rsp_datagram_join for `typ`, `vale`, `vals`), replacing the last
+// element of that name in place or appending. False when the record cannot hold it;
+// the record is then unchanged.
+bool rspput(std::string& rspstruct, std::string_view nam, std::string_view typ, double vale,
+            std::string_view vals, const MessageSink& warn = {});
+
+// The same store, telling why a refused store was refused.
+SsiStatus rspput_status(std::string& rspstruct, std::string_view nam, std::string_view typ,
+                        double vale, std::string_view vals, const MessageSink& warn = {});
+
+// The value of the first element whose name equals `request`; "" when none does.
+std::string rspget(std::string_view rspstruct, std::string_view request);
+
+}  // namespace orv

@@ -1,0 +1,64 @@
+// The parameter record: one byte string with a 4-byte header (record length, element
+// count, both signed 16-bit little-endian) followed by typed elements, stored and read
+// by number or one after the other through a cursor shared by the whole program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// Receives the record layer's warnings; an empty sink drops them.
+using MessageSink = std::function<void(std::string_view)>;
+
+inline constexpr std::size_t ssi_header_size = 4;
+inline constexpr std::size_t ssi_max_value = 16379;   // value bytes one element can hold
+inline constexpr std::size_t ssi_max_record = 32767;  // what the record length field can hold
+inline constexpr std::size_t ssi_warn_record = 16383;
+inline constexpr std::string_view ssi_overflow_warning = "Overflow. SSIPut (SSI 2.00)";
+
+enum class SsiStatus {
+  stored,
+  no_such_element,  // replacing an element number above the count: record unchanged
+  value_too_long,   // the value exceeds ssi_max_value: record unchanged
+  record_too_long,  // the record would exceed ssi_max_record: record unchanged
+  no_type_code,     // an empty or all-blank type text: record unchanged
+};
+
+// The position, within whatever record is read next, of the element a sequential read
+// returns. One instance is shared by every caller (ssi_cursor()).
+struct SsiCursor {
+  std::size_t nextseek = ssi_header_size;
+};
+SsiCursor& ssi_cursor();
+
+std::int32_t ssigetlength(std::string_view rec);
+std::int32_t ssigetsize(std::string_view rec);
+
+// number <= 0 appends; 1..count replaces in place; above the count changes nothing.
+// A string shorter than the header is first made an empty record in `rec`.
+SsiStatus ssiput(std::string& rec, std::string_view value, std::string_view ts,
+                 std::int32_t number, const MessageSink& warn = {});
+
+// number >= 1 reads that element; number <= 0 reads at the cursor and moves it on.
+// A missing element reads as value "" with type code "S".
+void ssiget(std::string_view rec, std::string& value, std::string& ts, std::int32_t number,
+            SsiCursor& cursor = ssi_cursor());
+
+// One element as found by walking a record; `value` views the record (or a literal for
+// an element flagged "U"), so it lives as long as the record string does.
+struct SsiElement {
+  char flag;
+  char type;
+  std::string_view value;
+};
+
+// Every complete element of `rec` in order, without touching the shared cursor; a
+// truncated element at the end is left out.
+std::vector<SsiElement> ssi_elements(std::string_view rec);
+
+}  // namespace orv
