@@ -1,0 +1,538 @@
+#!/usr/bin/env bash
+# Side-by-side comparison of orv with cp and the tools a user might pick instead.
+# Makes three test files deterministically, runs every command round-robin under
+# /usr/bin/time -v with no terminal, checks that every output round-trips, and writes
+# a markdown table, a CSV and (with gnuplot) a throughput plot to the work directory.
+# It asserts no speed: the exit status says only whether every command ran and round-tripped.
+set -euo pipefail
+export LC_ALL=C
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+readonly ROOT
+readonly PACK_BYTES=16384
+readonly MAX_PACKS=65535
+readonly ORV_MAX_PLAIN=$((PACK_BYTES * MAX_PACKS))   # the largest plain file a container holds
+readonly QUICK_SIZE=$((64 * 1024 * 1024))
+readonly LOGIN="bench"
+readonly PASSPHRASE="compare-passphrase"
+readonly ALL_TOOLS="cp orv zstd gzip openssl gpg age"
+readonly ALL_KINDS="random mixed repetitive"
+readonly MIXED_SOURCES="/usr/include /usr/share/doc /usr/share/man /usr/share/perl /usr/bin"
+
+size=$ORV_MAX_PLAIN
+reps=3
+work="$ROOT/build/compare"
+orv="$ROOT/build/release/orv"
+keep=0
+orv_log=0
+tools=""
+kinds="$ALL_KINDS"
+failures=()
+
+usage() {
+  cat <<EOF
+usage: bench/compare.sh [options]
+  --size N[K|M|G]   size of each test file (binary units; default $ORV_MAX_PLAIN,
+                    the largest file a container holds: 65535 packs, 16 KiB short of 1 GiB)
+  --reps N          repetitions, round-robin over all commands (default 3)
+  --quick           small run for CI: --size 64M --reps 1
+  --dir DIR         work directory for results (default build/compare)
+  --orv PATH        the orv binary (default build/release/orv)
+  --tools LIST      comma-separated subset of: ${ALL_TOOLS// /,} (default: all installed;
+                    orv is always required unless the list leaves it out)
+  --kinds LIST      comma-separated subset of: ${ALL_KINDS// /,}
+  --orv-log         also measure orv e with a session log (/s)
+  --keep            keep the test files and outputs
+EOF
+}
+
+die() { echo "compare: $*" >&2; exit 2; }
+note() { echo "compare: $*" >&2; }
+
+parse_size() {
+  local text=$1 num unit
+  [[ $text =~ ^([0-9]+)([KkMmGg]?)$ ]] || die "bad size: $text (e.g. 64M, 1G, 1073725440)"
+  num=${BASH_REMATCH[1]}
+  unit=${BASH_REMATCH[2]^^}
+  case $unit in
+    K) echo $((num * 1024)) ;;
+    M) echo $((num * 1024 * 1024)) ;;
+    G) echo $((num * 1024 * 1024 * 1024)) ;;
+    *) echo "$num" ;;
+  esac
+}
+
+parse_args() {
+  while (($#)); do
+    case $1 in
+      --size) size=$(parse_size "${2:?--size needs a value}"); shift ;;
+      --reps) reps=${2:?--reps needs a value}; shift ;;
+      --quick) size=$QUICK_SIZE; reps=1 ;;
+      --dir) work=${2:?--dir needs a value}; shift ;;
+      --orv) orv=${2:?--orv needs a value}; shift ;;
+      --tools) tools=${2//,/ }; shift ;;
+      --kinds) kinds=${2//,/ }; shift ;;
+      --orv-log) orv_log=1 ;;
+      --keep) keep=1 ;;
+      -h|--help) usage; exit 0 ;;
+      *) usage >&2; exit 2 ;;
+    esac
+    shift
+  done
+  [[ $reps =~ ^[1-9][0-9]*$ ]] || die "bad repetition count: $reps"
+  ((size > 0)) || die "size must be above 0"
+  local k
+  for k in $kinds; do [[ " $ALL_KINDS " == *" $k "* ]] || die "unknown data kind: $k"; done
+  orv=$(realpath -m -- "$orv")
+}
+
+# The programs a tool needs to run, one command name each.
+tool_programs() {
+  case $1 in
+    cp) echo cp ;;
+    orv) echo "$orv" ;;
+    zstd) echo zstd ;;
+    gzip) echo gzip ;;
+    openssl) echo openssl ;;
+    gpg) echo gpg ;;
+    age) echo "age age-keygen" ;;
+    *) die "unknown tool: $1" ;;
+  esac
+}
+
+tool_present() {
+  local p
+  for p in $(tool_programs "$1"); do command -v "$p" >/dev/null 2>&1 || [[ -x $p ]] || return 1; done
+}
+
+# Chooses the tools: an explicit list must be complete; the default skips missing
+# optional tools with a note but never orv, so the comparison cannot silently lose it.
+select_tools() {
+  local missing=() chosen=() t
+  for t in setsid perl cmp sha256sum; do command -v "$t" >/dev/null || die "missing program: $t"; done
+  [[ -x /usr/bin/time ]] || die "missing /usr/bin/time (Debian package: time)"
+  if [[ -n $tools ]]; then
+    for t in $tools; do
+      tool_present "$t" || die "missing: $(tool_programs "$t") (tool $t was asked for)"
+    done
+    return
+  fi
+  for t in $ALL_TOOLS; do
+    if tool_present "$t"; then chosen+=("$t"); continue; fi
+    [[ $t == orv ]] && die "orv not found at $orv (build it: cmake --preset release && cmake --build --preset release)"
+    missing+=("$t")
+  done
+  command -v gnuplot >/dev/null || missing+=("gnuplot (no plot)")
+  if ((${#missing[@]})); then
+    note "not installed, skipped: ${missing[*]}"
+    note "as root, scripts/setup.sh --extra installs the Debian ones; age: apt-get install age"
+  fi
+  tools="${chosen[*]}"
+}
+
+has_tool() { [[ " $tools " == *" $1 "* ]]; }
+
+# --- test data -------------------------------------------------------------------------
+
+# Random bytes: AES-128-CTR keystream under a fixed key, the same on every machine.
+make_random() {
+  head -c "$size" /dev/zero |
+    openssl enc -aes-128-ctr -nosalt -K 000102030405060708090a0b0c0d0e0f \
+      -iv 00000000000000000000000000000000 >"$1"
+}
+
+# Perl stands in where openssl is missing: a seeded 64-bit xorshift, slower but exact.
+make_random_perl() {
+  perl -e '
+    use integer; my ($left) = @ARGV; my $x = 88172645463325252; binmode STDOUT;
+    while ($left > 0) {
+      my $buf = "";
+      for (1 .. 8192) { $x ^= $x << 13; $x ^= ($x >> 7) & 0x01FFFFFFFFFFFFFF; $x ^= $x << 17;
+                        $buf .= pack("Q<", $x); }
+      my $n = $left < length($buf) ? $left : length($buf);
+      print substr($buf, 0, $n); $left -= $n;
+    }' "$size" >"$1"
+}
+
+mixed_list() {
+  # shellcheck disable=SC2086
+  { find $MIXED_SOURCES -type f -readable -size +0 -print0 2>/dev/null || true; } | sort -z
+}
+
+# Typical mixed data: system files (programs, headers, texts, compressed pages)
+# concatenated in a fixed order, repeated until the size is reached.
+make_mixed() {
+  local list=$1.list total rounds i
+  mixed_list >"$list"
+  total=$(xargs -0 stat -c %s -- <"$list" | awk '{ s += $1 } END { print s + 0 }')
+  ((total > 0)) || die "no readable files under $MIXED_SOURCES"
+  rounds=$(((size + total - 1) / total))
+  set +o pipefail
+  for ((i = 0; i < rounds; i++)); do xargs -0 cat -- <"$list" 2>/dev/null; done | head -c "$size" >"$1"
+  set -o pipefail
+  corpus_note="$(tr -cd '\0' <"$list" | wc -c) files, $total bytes under ${MIXED_SOURCES// /, }"
+  rm -f "$list"
+}
+
+# Highly repetitive data: long runs of a few byte values (0xFE among them), lengths
+# from a seeded generator, with a short text record between some of the runs.
+make_repetitive() {
+  perl -e '
+    my ($left) = @ARGV; my $x = 20240601; binmode STDOUT;
+    sub rnd { $x = ($x * 1103515245 + 12345) % 2147483648; return $x >> 8; }
+    my @values = (0x00, 0x00, 0x00, 0xFF, 0x20, 0x41, 0x30, 0xFE);
+    my ($buf, $record) = ("", 0);
+    while ($left > 0) {
+      my $span = 1 << (rnd() % 17);
+      $buf .= chr($values[rnd() % @values]) x ($span + rnd() % $span);
+      $buf .= sprintf("record %08d\r\n", $record++) if rnd() % 4 == 0;
+      next if length($buf) < (1 << 20) && length($buf) < $left;
+      my $n = $left < length($buf) ? $left : length($buf);
+      print substr($buf, 0, $n); $left -= $n; $buf = "";
+    }' "$size" >"$1"
+}
+
+make_data() {
+  local k file
+  for k in $kinds; do
+    file=$k.bin
+    note "making $file ($size bytes)"
+    case $k in
+      random) if command -v openssl >/dev/null; then make_random "$file"; else make_random_perl "$file"; fi ;;
+      mixed) make_mixed "$file" ;;
+      repetitive) make_repetitive "$file" ;;
+    esac
+    [[ $(stat -c %s "$file") -eq $size ]] || die "could not make $file of $size bytes"
+    data_notes+=("| $k | $(sha256sum "$file" | cut -c1-16) |")
+  done
+  sync -- *.bin
+}
+
+# --- measuring --------------------------------------------------------------------------
+
+# Runs one command with no terminal (stdin from /dev/null, stdout to SINK, and its own
+# session when the script has a controlling terminal)
+# and leaves its wall time (µs), CPU time (ms), peak RSS (KiB) and status in T_*.
+timed() {
+  local sink=$1 start end
+  shift
+  rm -f "$timefile"
+  start=${EPOCHREALTIME/./}
+  T_RC=0
+  $detach /usr/bin/time -v -o "$timefile" "$@" <"/dev/null" >"$sink" 2>"$errfile" || T_RC=$?
+  end=${EPOCHREALTIME/./}
+  T_WALL_US=$((end - start))
+  read -r T_CPU_MS T_RSS_KIB < <(awk -F': ' '
+    /User time \(seconds\)/ { cpu += $2 } /System time \(seconds\)/ { cpu += $2 }
+    /Maximum resident set size/ { rss = $2 }
+    END { printf "%d %d\n", cpu * 1000 + 0.5, rss }' "$timefile" 2>/dev/null || echo "0 0")
+}
+
+# Appends one measurement to raw.csv; a failed check is recorded and listed at the end.
+record() {
+  local kind=$1 step=$2 out=$3 ok=$4 why=${5:-} outbytes=0
+  [[ -n $out && -f $out ]] && outbytes=$(stat -c %s "$out")
+  [[ -n $out && -f $out ]] && sync -- "$out"
+  echo "$rep,$kind,$step,$size,$outbytes,$T_WALL_US,$T_CPU_MS,$T_RSS_KIB,$ok" >>"$rawcsv"
+  ((ok)) && return
+  failures+=("rep $rep, $kind: $step: $why")
+  note "FAILED: $kind: $step: $why"
+  sed 's/^/    /' "$errfile" | tail -n 5 >&2
+}
+
+# Status of the last command, then that OUT exists (and, given PLAIN, equals it).
+check() {
+  local out=$1 plain=${2:-}
+  if ((T_RC != 0)); then why="exit status $T_RC"; return 1; fi
+  if [[ ! -s $out ]]; then why="no output $out"; return 1; fi
+  if [[ -n $plain ]] && ! cmp -s -- "$plain" "$out"; then why="$out differs from $plain"; return 1; fi
+  why=""
+}
+
+# One tool's pair of commands on one file: encode to ENC, decode to DEC, compare.
+pair() {
+  local k=$1 enc_step=$2 enc=$3 dec_step=$4 dec=$5 why
+  rm -f -- "$enc" "$dec"
+  "pair_${enc_step%% *}_enc" "$k" "$enc"
+  if check "$enc"; then record "$k" "$enc_step" "$enc" 1; else record "$k" "$enc_step" "$enc" 0 "$why"; fi
+  "pair_${enc_step%% *}_dec" "$k" "$enc" "$dec"
+  if check "$dec" "$k.bin"; then record "$k" "$dec_step" "$dec" 1; else record "$k" "$dec_step" "$dec" 0 "$why"; fi
+  rm -f -- "$enc" "$dec"
+}
+
+pair_zstd_enc() { timed "$logdir/zstd.out" zstd -1 -q -f "$1.bin" -o "$2"; }
+pair_zstd_dec() { timed "$logdir/zstd.out" zstd -d -q -f "$2" -o "$3"; }
+pair_gzip_enc() { timed "$2" gzip -1 -c "$1.bin"; }
+pair_gzip_dec() { timed "$3" gzip -d -c "$2"; }
+pair_openssl_enc() { timed "$logdir/openssl.out" openssl enc -aes-128-ctr -pbkdf2 -pass file:pass.txt -in "$1.bin" -out "$2"; }
+pair_openssl_dec() { timed "$logdir/openssl.out" openssl enc -d -aes-128-ctr -pbkdf2 -pass file:pass.txt -in "$2" -out "$3"; }
+gpg_common=(gpg --batch --yes --quiet --no-symkey-cache --pinentry-mode loopback --passphrase-file pass.txt)
+pair_gpg_enc() { timed "$logdir/gpg.out" "${gpg_common[@]}" --symmetric -o "$2" "$1.bin"; }
+pair_gpg_dec() { timed "$logdir/gpg.out" "${gpg_common[@]}" --decrypt -o "$3" "$2"; }
+pair_age_enc() { timed "$logdir/age.out" age -r "$age_recipient" -o "$2" "$1.bin"; }
+pair_age_dec() { timed "$logdir/age.out" age -d -i age.key -o "$3" "$2"; }
+
+run_cp() {
+  local k=$1 why
+  rm -f -- "$k.cp"
+  timed "$logdir/cp.out" cp --reflink=never -- "$k.bin" "$k.cp"
+  if check "$k.cp" "$k.bin"; then record "$k" cp "$k.cp" 1; else record "$k" cp "$k.cp" 0 "$why"; fi
+  rm -f -- "$k.cp"
+}
+
+# Input-data files end their lines with CR LF; names are relative to the work files.
+write_cfg() {
+  local file=$1 line
+  shift
+  : >"$file"
+  chmod 600 "$file"
+  for line in "$@"; do printf '%s\r\n' "$line" >>"$file"; done
+}
+
+# orv writes its report only after a run without failure, so the report is the proof.
+check_orv() {
+  local report=$1 out=${2:-} plain=${3:-}
+  if ((T_RC != 0)); then why="exit status $T_RC"; return 1; fi
+  if grep -qiE 'aborted|error' "$logdir/orv.out"; then why="$(grep -iE -m1 'aborted|error' "$logdir/orv.out")"; return 1; fi
+  if [[ ! -s $report ]]; then why="no report $report"; return 1; fi
+  [[ -z $out ]] || check "$out" "$plain"
+}
+
+orv_step() {
+  local k=$1 step=$2 report=$3 out=$4 plain=$5 why
+  shift 5
+  rm -f -- "$report"
+  timed "$logdir/orv.out" "$orv" "$@"
+  if check_orv "$report" "$out" "$plain"; then record "$k" "$step" "$out" 1; else record "$k" "$step" "$out" 0 "$why"; fi
+}
+
+run_orv() {
+  local k=$1 code
+  write_cfg "$k-e.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
+    "FILE_DECODE=s:$k.bin" "FILE_ENCODE=s:$k.orv"
+  rm -f -- "$k.orv" "$k.unorv"
+  if ((orv_log)); then
+    orv_step "$k" "orv e /s" "$k-e.rep" "$k.orv" "" e /i "$k-e.cfg" /r "$k-e.rep" /q /s "$k.log"
+    rm -f -- "$k.orv" "$k.log"
+  fi
+  orv_step "$k" "orv e" "$k-e.rep" "$k.orv" "" e /i "$k-e.cfg" /r "$k-e.rep" /q
+  code=$(sed -n 's/^VLSI=s:\([^\r]*\)\r*$/\1/p' "$k-e.rep" 2>/dev/null | head -n 1)
+  write_cfg "$k-d.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "VLSI=s:$code" \
+    "FILE_ENCODE=s:$k.orv" "FILE_DECODE=s:$k.unorv"
+  orv_step "$k" "orv d" "$k-d.rep" "$k.unorv" "$k.bin" d /i "$k-d.cfg" /r "$k-d.rep"
+  rm -f -- "$k.unorv"
+  orv_step "$k" "orv t" "$k-t.rep" "" "" t /i "$k-d.cfg" /r "$k-t.rep"
+  if [[ -e $k.unorv ]]; then
+    failures+=("rep $rep, $k: orv t: wrote $k.unorv")
+    rm -f -- "$k.unorv"
+  fi
+  orv_step "$k" "orv i" "$k-i.rep" "" "" i /i "$k-d.cfg" /r "$k-i.rep"
+  rm -f -- "$k.orv" "$k"-?.rep
+}
+
+run_tool() {
+  local k=$1 t=$2
+  case $t in
+    cp) run_cp "$k" ;;
+    orv) run_orv "$k" ;;
+    zstd) pair "$k" "zstd -1" "$k.zst" "zstd -d" "$k.unzst" ;;
+    gzip) pair "$k" "gzip -1" "$k.gz" "gunzip" "$k.ungz" ;;
+    openssl) pair "$k" "openssl enc" "$k.ossl" "openssl enc -d" "$k.unossl" ;;
+    gpg) pair "$k" "gpg -c" "$k.gpg" "gpg -d" "$k.ungpg" ;;
+    age) pair "$k" "age -e" "$k.age" "age -d" "$k.unage" ;;
+  esac
+}
+
+prepare_secrets() {
+  printf '%s\n' "$PASSPHRASE" >pass.txt
+  chmod 600 pass.txt
+  if has_tool gpg; then
+    export GNUPGHOME="$files/gnupg"
+    mkdir -m 700 "$GNUPGHOME"
+  fi
+  if has_tool age; then
+    age-keygen -o age.key 2>/dev/null
+    age_recipient=$(age-keygen -y age.key)
+  fi
+}
+
+# The harness's own cost: the median wall time of a command that does nothing.
+measure_floor() {
+  local samples=() i
+  for ((i = 0; i < 5; i++)); do timed "$logdir/true.out" true; samples+=("$T_WALL_US"); done
+  floor_us=$(printf '%s\n' "${samples[@]}" | sort -n | sed -n 3p)
+}
+
+run_all() {
+  local k t
+  echo "rep,kind,command,plain_bytes,out_bytes,wall_us,cpu_ms,peak_rss_kib,ok" >"$rawcsv"
+  for ((rep = 1; rep <= reps; rep++)); do
+    for k in $kinds; do
+      note "rep $rep/$reps, $k"
+      for t in $tools; do run_tool "$k" "$t"; done
+    done
+  done
+}
+
+# --- results ----------------------------------------------------------------------------
+
+machine_notes() {
+  local dev
+  dev=$(df --output=source "$work" | tail -n 1)
+  echo "| CPU | $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) logical CPUs |"
+  echo "| memory | $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) |"
+  echo "| disk | $dev, $(df --output=fstype "$work" | tail -n 1), $(df -h --output=size "$work" | tail -n 1 | tr -d ' ') |"
+  echo "| kernel | $(uname -sr) |"
+  echo "| tools | $(tool_versions) |"
+}
+
+tool_versions() {
+  local v=() t
+  for t in $tools; do
+    case $t in
+      cp) v+=("$(cp --version | head -n 1)") ;;
+      orv) v+=("orv $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo '?')") ;;
+      zstd) v+=("zstd $(zstd -V | sed -n 's/.* v\([0-9.]*\).*/\1/p')") ;;
+      gzip) v+=("$(gzip --version | head -n 1)") ;;
+      openssl) v+=("$(openssl version | cut -d' ' -f1-2)") ;;
+      gpg) v+=("$(gpg --version | head -n 1)") ;;
+      age) v+=("age $(age --version)") ;;
+    esac
+  done
+  local joined
+  joined=$(printf "%s; " "${v[@]}")
+  echo "${joined%; }"
+}
+
+# Medians per file and command over the successful repetitions, each as a ratio to cp
+# of the same file; writes results.csv, the markdown table and the plot's data.
+summarise() {
+  awk -F, -v csv="$work/results.csv" -v dat="$work/plot.dat" -v kinds="$kinds" '
+    function median(list,   n, a, i, j, t) {
+      n = split(list, a, " ")
+      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] + 0 > t + 0; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    function ratio(x, base) { return base > 0 ? sprintf("%.2f", x / base) : "-" }
+    NR == 1 { next }
+    {
+      key = $2 SUBSEP $3
+      if (!(key in seen)) { seen[key] = 1; order[++groups] = key; if (!($3 in cmdseen)) { cmdseen[$3] = 1; cmds[++ncmd] = $3 } }
+      runs[key]++
+      if ($9 != 1) next
+      good[key]++; plain[key] = $4; outb[key] = $5
+      wall[key] = wall[key] " " $6; cpu[key] = cpu[key] " " $7; rss[key] = rss[key] " " $8
+    }
+    END {
+      print "command,data,reps_ok,reps,plain_bytes,out_bytes,wall_s,wall_x_cp,mb_per_s,mb_per_s_x_cp,cpu_s,cpu_x_cp,peak_rss_mib,peak_rss_x_cp" > csv
+      print "| data | command | wall s | ×cp | MB/s | ×cp | CPU s | ×cp | peak RSS MiB | ×cp | output % |"
+      print "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
+      for (g = 1; g <= groups; g++) {
+        key = order[g]; split(key, p, SUBSEP); kind = p[1]; cmd = p[2]
+        if (!good[key]) { printf "| %s | %s | failed | | | | | | | | |\n", kind, cmd; continue }
+        w = median(wall[key]); c = median(cpu[key]); r = median(rss[key])
+        base = kind SUBSEP "cp"
+        bw = good[base] ? median(wall[base]) : 0; bc = good[base] ? median(cpu[base]) : 0; br = good[base] ? median(rss[base]) : 0
+        info = (cmd == "orv i")
+        mbs = w > 0 ? plain[key] / w : 0; bmbs = bw > 0 ? plain[key] / bw : 0
+        tput[kind, cmd] = info ? "-" : sprintf("%.1f", mbs)
+        outpct = (outb[key] > 0 && cmd !~ /-d$|^gunzip$|^orv d$|^cp$/) ? sprintf("%.1f", 100 * outb[key] / plain[key]) : ""
+        printf "| %s | %s | %.3f | %s | %s | %s | %.2f | %s | %.1f | %s | %s |\n", kind, cmd, w / 1e6, ratio(w, bw),
+          tput[kind, cmd], info ? "-" : ratio(mbs, bmbs), c / 1000, ratio(c, bc), r / 1024, ratio(r, br), outpct
+        printf "%s,%s,%d,%d,%d,%d,%.6f,%s,%s,%s,%.3f,%s,%.1f,%s\n", cmd, kind, good[key], runs[key], plain[key], outb[key],
+          w / 1e6, ratio(w, bw), tput[kind, cmd], info ? "-" : ratio(mbs, bmbs), c / 1000, ratio(c, bc), r / 1024, ratio(r, br) > csv
+      }
+      nk = split(kinds, ks, " ")
+      line = "command"; for (i = 1; i <= nk; i++) line = line " " ks[i]; print line > dat
+      for (i = 1; i <= ncmd; i++) {
+        if (cmds[i] == "orv i") continue
+        line = "\"" cmds[i] "\""
+        for (j = 1; j <= nk; j++) { v = tput[ks[j], cmds[i]]; line = line " " (v == "" ? "-" : v) }
+        print line > dat
+      }
+    }' "$rawcsv"
+}
+
+# The size in MiB or GiB when it is a whole number of them, else in bytes.
+size_text() {
+  if ((size % (1 << 30) == 0)); then echo "$((size >> 30)) GiB"
+  elif ((size % (1 << 20) == 0)); then echo "$((size >> 20)) MiB"
+  elif ((size == ORV_MAX_PLAIN)); then echo "1 GiB - 16 KiB"
+  else echo "$size bytes"; fi
+}
+
+write_results() {
+  local md="$work/results.md"
+  {
+    echo "# orv side-by-side comparison"
+    echo
+    echo "$(date -u '+%Y-%m-%d %H:%M UTC'): $size bytes ($(size_text)) per file, $reps repetition(s), medians; MB = 10^6 bytes of the plain file."
+    echo
+    echo "Wall times are taken around each command and include about $((floor_us / 1000)).$(printf %03d $((floor_us % 1000))) ms of harness cost (the median wall time of \`true\` measured the same way)."
+    echo
+    echo "| machine | |"
+    echo "|---|---|"
+    machine_notes
+    echo
+    echo "| data | SHA-256 (first 16 hex digits) |"
+    echo "|---|---|"
+    printf '%s\n' "${data_notes[@]}"
+    [[ -z $corpus_note ]] || { echo; echo "Mixed data: $corpus_note."; }
+    echo
+    summarise
+  } >"$md"
+  cat "$md"
+}
+
+plot() {
+  command -v gnuplot >/dev/null || return 0
+  gnuplot -e "datafile='$work/plot.dat'; outfile='$work/throughput.png'; heading='Throughput, $(size_text) files, median of $reps'" \
+    "$ROOT/bench/plot.gp" || { failures+=("gnuplot failed"); return 0; }
+  note "plot: $work/throughput.png"
+}
+
+cleanup() {
+  if [[ -n ${GNUPGHOME:-} && -d ${GNUPGHOME:-} ]] && command -v gpgconf >/dev/null; then
+    gpgconf --homedir "$GNUPGHOME" --kill gpg-agent 2>/dev/null || true
+  fi
+  [[ -n ${files:-} && -d ${files:-} ]] || return 0
+  if ((keep)); then note "kept the test files in $files"; else rm -rf -- "$files"; fi
+}
+
+main() {
+  parse_args "$@"
+  select_tools
+  if has_tool orv && ((size > ORV_MAX_PLAIN)); then
+    note "a container holds at most $MAX_PACKS packs ($ORV_MAX_PLAIN bytes); orv e may refuse $size bytes"
+  fi
+  mkdir -p "$work"
+  work=$(realpath -- "$work")
+  files=$(mktemp -d "$work/files.XXXXXX")
+  logdir="$work/logs"
+  mkdir -p "$logdir"
+  rawcsv="$work/raw.csv"
+  timefile="$logdir/time.txt"
+  errfile="$logdir/stderr.txt"
+  corpus_note=""
+  detach=""
+  if ( : </dev/tty ) 2>/dev/null; then detach=setsid; fi
+  data_notes=()
+  trap cleanup EXIT
+  cd "$files"
+  make_data
+  prepare_secrets
+  measure_floor
+  note "measuring: ${tools// /, }; data: ${kinds// /, }"
+  run_all
+  write_results
+  plot
+  note "results: $work/results.md, $work/results.csv, raw: $rawcsv"
+  if ((${#failures[@]})); then
+    note "${#failures[@]} failure(s):"
+    printf '  %s\n' "${failures[@]}" >&2
+    exit 1
+  fi
+  note "every command ran and every output round-tripped"
+}
+
+main "$@"
