@@ -1,0 +1,17 @@
+// Splitting paths at their last "/" or "\" and the default container name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// Everything up to and including the last separator ("" when there is none).
+std::string dirgenerate(std::string_view pathfile);
+// Everything after the last separator (the whole path when there is none).
+std::string filenamegenerate(std::string_view value);
+// The input path with its name's first dot and all after it replaced by ".orv"
+// ("noname.orv" for an empty name or one starting with a dot).
+std::string filenameorvcreate(std::string_view value);
+
+}  // namespace orv

@@ -1,0 +1,51 @@
+// The session log: plain lines ended by CR LF between a start and a finish marker. One
+// descriptor opened in append mode is kept and every line goes out with a single
+// write, so the file is complete up to the last line written even when the run stops.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ops/log_sink.h"
+
+namespace orv {
+
+inline constexpr std::string_view log_start_marker = "-- Start session --";
+inline constexpr std::string_view log_finish_marker = "-- Finish session --";
+
+class SessionLog : public LogSink {
+ public:
+  // A blank path means no log: every call then does nothing and succeeds.
+  explicit SessionLog(std::string path);
+  SessionLog(const SessionLog&) = delete;
+  SessionLog& operator=(const SessionLog&) = delete;
+  ~SessionLog() override;
+
+  // LOGDEBUG: "start" (any case) creates or empties the file (mode 0600 when created)
+  // and writes the start marker; "finish" (any case) writes the finish marker and an
+  // empty line and closes the file; any other text is one line. False when the file
+  // cannot be opened or written; error_text() then names it.
+  bool write_line(std::string_view value);
+  void logdebug(std::string_view value) override { write_line(value); }
+  bool ok() const override { return error_.empty(); }
+  std::string error_text() const override { return error_; }
+
+  const std::string& path() const { return path_; }
+  bool enabled() const { return enabled_; }
+
+ private:
+  bool open_file(bool truncate);
+  bool put(std::string_view bytes);
+  void close_file();
+
+  std::string path_;
+  bool enabled_ = false;
+  int fd_ = -1;
+  std::string error_;
+};
+
+// The logging half of ORVCOMLETE: the message, then the finish marker. False when the
+// log could not be written.
+bool orvcomlete_log(SessionLog& log, std::string_view text);
+
+}  // namespace orv

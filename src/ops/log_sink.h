@@ -1,0 +1,29 @@
+// Where the operations write their trace: one call per log line. The session log of the
+// driver implements it; tests collect the lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // Writes one line, exactly as given.
+  virtual void logdebug(std::string_view line) = 0;
+  // False once a line could not be written; the operation then stops with retf::io_error.
+  virtual bool ok() const { return true; }
+  // What went wrong, naming the log file (meaningful when ok() is false).
+  virtual std::string error_text() const { return {}; }
+};
+
+// A LogSink that keeps its lines in memory.
+class MemoryLog : public LogSink {
+ public:
+  void logdebug(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+}  // namespace orv

@@ -1,0 +1,26 @@
+// The collaborators an operation works with, filled by the driver (or a test).
+#pragma once
+
+#include <string>
+
+#include "codec/random_source.h"
+#include "format/datetime.h"
+#include "ops/log_sink.h"
+#include "term/console.h"
+#include "ui/progress_bar.h"
+
+namespace orv {
+
+struct OpContext {
+  Console& console;
+  LogSink& log;
+  ProgressBar& bar;
+  RandomSource& random;
+  Clock& clock;
+  // Set with retf::io_error and retf::too_large: one line naming the file and the cause.
+  std::string error;
+  // Set with retf::interrupted: the signal number.
+  int signal = 0;
+};
+
+}  // namespace orv
