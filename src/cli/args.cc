@@ -65,7 +65,8 @@ struct KeyRow {
 
 std::vector<KeyRow> read_keys(std::string_view keys, bool& complete) {
   std::vector<KeyRow> rows;
-  for (const SsiElement& e : ssi_elements(split(keys, key_separator, complete))) {
+  const std::string items = split(keys, key_separator, complete);
+  for (const SsiElement& e : ssi_elements(items)) {
     if (rows.size() == max_key_items) break;
     const std::string_view item = e.value;
     std::string name = std::string(key_prefix) + lcase_char(item.front());

@@ -1,6 +1,7 @@
 #include "params/rsp_datagram.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -30,9 +31,9 @@ std::int64_t round_even(double v) {
 
 std::string hex_field(std::uint64_t bits, int digits) {
   static constexpr char digit_chars[] = "0123456789ABCDEF";
-  std::string out;
-  for (int i = 0; i < digits; ++i) {
-    out.insert(out.begin(), digit_chars[bits & 0xFu]);
+  std::string out(static_cast<std::size_t>(digits), '0');
+  for (auto it = out.rbegin(); it != out.rend(); ++it) {
+    *it = digit_chars[bits & 0xFu];
     bits >>= 4;
   }
   return out;
@@ -98,7 +99,7 @@ void rsp_datagram_split(std::string_view rspdatagram, std::string& str_name,
   value = trim(value);
   if (!known_type_word(type)) {
     if (value.empty()) value.swap(type);
-    if (type.empty()) type = "s";
+    if (type.empty()) type.assign(1, 's');
   }
   str_name = std::move(name);
   str_type = std::move(type);

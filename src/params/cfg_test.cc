@@ -1,0 +1,214 @@
+#include "params/cfg.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "params/rsp.h"
+
+namespace orv {
+namespace {
+
+std::vector<std::string> texts(std::string_view rec) {
+  std::vector<std::string> out;
+  for (const SsiElement& e : ssi_elements(rec)) out.emplace_back(e.value);
+  return out;
+}
+
+std::string record_of(const std::vector<std::string>& datagrams) {
+  std::string rec;
+  for (const std::string& d : datagrams) ssiput(rec, d, "S", 0);
+  return rec;
+}
+
+const CfgStamp fixed_stamp{"12-31-1999", "23:59:58"};
+
+std::string header_lines() {
+  return "[" + std::string(cfg_banner) + "\r\n" + std::string(cfg_identification) +
+         "\r\nCreated by 12-31-1999 - 23:59:58]\r\n\r\n";
+}
+
+class CfgFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orv_cfg_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    for (const std::string& f : made_) ::unlink(f.c_str());
+    ::rmdir(dir_.c_str());
+  }
+
+  std::string path(const std::string& name) {
+    made_.push_back(dir_ + "/" + name);
+    return made_.back();
+  }
+  static void write(const std::string& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  static std::string slurp(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static mode_t mode_of(const std::string& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+
+  std::string dir_;
+  std::vector<std::string> made_;
+};
+
+TEST(CfgParse, KeepsOnlyDatagramLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> elements;
+  };
+  const Case cases[] = {
+      {"comments, blocks, blanks, leading blanks",
+       "# list\r\n[header\r\nLOGIN=s:nobody\r\nstill header]\r\n\r\n  LOGIN=s:someone\r\n"
+       "DESCRIPTION=monthly archive \r\n",
+       {"LOGIN=s:someone", "DESCRIPTION=monthly archive "}},
+      {"a closed bracket line opens no block", "[section]\r\nA=s:1\r\n", {"A=s:1"}},
+      {"a lone ] outside a block is a datagram", "]\r\n", {"]"}},
+      {"# inside a block does not close it", "[h\r\n# x]\r\nB=s:2\r\nend]\r\nC=s:3\r\n",
+       {"C=s:3"}},
+      {"a bracket line inside a block closes it", "[a\r\n[b]\r\nD=s:4\r\n", {"D=s:4"}},
+      {"trailing blanks after ] still close", "[a\r\nz]  \r\nE=s:5", {"E=s:5"}},
+      {"LF line ends and a last line without one", "F=s:6\nG=s:7", {"F=s:6", "G=s:7"}},
+      {"tabs are not blanks", "\t#x\r\n", {"\t#x"}},
+      {"nothing to store", "# only\r\n\r\n   \r\n", {}},
+  };
+  for (const Case& c : cases) {
+    std::string rec;
+    EXPECT_EQ(cfg_parse(c.text, rec), SsiStatus::stored) << c.what;
+    EXPECT_EQ(texts(rec), c.elements) << c.what;
+  }
+}
+
+TEST(CfgParse, RefusedLineLeavesTheRecordAsItWas) {
+  const std::string start = record_of({"LOGIN=s:a"});
+  std::string rec = start;
+  const std::string text = "B=s:1\r\nC=s:" + std::string(ssi_max_value, 'x') + "\r\n";
+  EXPECT_EQ(cfg_parse(text, rec), SsiStatus::value_too_long);
+  EXPECT_EQ(rec, start);
+}
+
+TEST(CfgFormat, WritesHeaderBlockThenOneElementALine) {
+  EXPECT_EQ(cfg_format("", fixed_stamp), header_lines());
+  EXPECT_EQ(cfg_format(record_of({"DATE=s:12-31-1999", "TIME=s:23:59:58"}), fixed_stamp),
+            header_lines() + "DATE=s:12-31-1999\r\nTIME=s:23:59:58\r\n");
+  std::string read_back;
+  ASSERT_EQ(cfg_parse(header_lines(), read_back), SsiStatus::stored);
+  EXPECT_TRUE(texts(read_back).empty());
+}
+
+// True when `text` has the form of `shape`, in which '9' stands for any digit.
+bool fits(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+TEST(CfgStampNow, GivesZeroPaddedLocalDateAndTime) {
+  const CfgStamp now = cfg_stamp_now();
+  ASSERT_TRUE(fits(now.date, "99-99-9999")) << now.date;
+  ASSERT_TRUE(fits(now.time, "99:99:99")) << now.time;
+  EXPECT_GE(std::stoi(now.date.substr(0, 2)), 1);
+  EXPECT_LE(std::stoi(now.date.substr(0, 2)), 12);
+  EXPECT_GE(std::stoi(now.date.substr(3, 2)), 1);
+  EXPECT_LE(std::stoi(now.time.substr(0, 2)), 23);
+}
+
+TEST_F(CfgFileTest, LoadAppendsToWhatTheRecordHolds) {
+  const std::string file = path("data.cfg");
+  write(file, "# list\r\n[header\r\nLOGIN=s:nobody\r\nstill header]\r\n\r\n  LOGIN=s:b\r\n"
+              "DESCRIPTION=monthly archive \r\n");
+  std::string rec = record_of({"LOGIN=s:a"});
+  int status = 1;
+  rsp_load_cfg(file, rec, status);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(texts(rec), (std::vector<std::string>{"LOGIN=s:a", "LOGIN=s:b",
+                                                  "DESCRIPTION=monthly archive "}));
+  EXPECT_EQ(rspget(rec, "LOGIN"), "a");
+  EXPECT_EQ(rspget(rec, "DESCRIPTION"), "monthly archive");
+}
+
+TEST_F(CfgFileTest, LoadFailsWithoutTouchingTheRecord) {
+  const std::string empty = path("empty.cfg");
+  write(empty, "");
+  const std::string too_big = path("big.cfg");
+  std::string big;
+  for (int i = 0; i < 4; ++i) big += "P" + std::to_string(i) + "=s:" + std::string(9000, 'v') + "\r\n";
+  write(too_big, big);
+  const std::string start = record_of({"LOGIN=s:a"});
+  for (const std::string& file : {empty, too_big, dir_ + "/missing.cfg", dir_}) {
+    std::string rec = start;
+    int status = -1;
+    rsp_load_cfg(file, rec, status);
+    EXPECT_EQ(status, 0) << file;
+    EXPECT_EQ(rec, start) << file;
+  }
+}
+
+TEST_F(CfgFileTest, SaveThenLoadGivesTheSameDatagrams) {
+  const std::string file = path("report.cfg");
+  std::string rec = record_of({"DATE=s:12-31-1999", "TIME=s:23:59:58"});
+  int status = 0;
+  rsp_save_cfg(file, rec, status, fixed_stamp);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(slurp(file), header_lines() + "DATE=s:12-31-1999\r\nTIME=s:23:59:58\r\n");
+
+  std::string back;
+  rsp_load_cfg(file, back, status);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(back, rec);
+  EXPECT_EQ(rspget(back, "TIME"), "23:59:58");
+}
+
+TEST_F(CfgFileTest, NewReportIsPrivateAndAnExistingOneKeepsItsMode) {
+  const mode_t old_mask = ::umask(022);
+  const std::string fresh = path("fresh.cfg");
+  const std::string existing = path("existing.cfg");
+  write(existing, "old contents that are longer than the new ones will be, by far\r\n");
+  ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
+  std::string rec = record_of({"VLSI=s:CODE"});
+  int status = 0;
+  rsp_save_cfg(fresh, rec, status, fixed_stamp);
+  EXPECT_EQ(status, -1);
+  rsp_save_cfg(existing, rec, status, fixed_stamp);
+  EXPECT_EQ(status, -1);
+  ::umask(old_mask);
+  EXPECT_EQ(mode_of(fresh), 0600u);
+  EXPECT_EQ(mode_of(existing), 0640u);
+  EXPECT_EQ(slurp(existing), header_lines() + "VLSI=s:CODE\r\n");
+}
+
+TEST_F(CfgFileTest, SaveFailsWhenTheFileCannotBeWritten) {
+  std::string rec = record_of({"VLSI=s:CODE"});
+  int status = -1;
+  rsp_save_cfg(dir_ + "/no/such/dir/report.cfg", rec, status, fixed_stamp);
+  EXPECT_EQ(status, 0);
+  status = -1;
+  rsp_save_cfg(dir_, rec, status, fixed_stamp);
+  EXPECT_EQ(status, 0);
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to fail a write";
+  status = -1;
+  rsp_save_cfg("/dev/full", rec, status, fixed_stamp);
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace orv
