@@ -20,11 +20,13 @@ void MemoryScreen::clear() {
   for (auto& line : cells_) line.fill(Cell{' ', fg_, bg_});
   cursor_row_ = 1;
   cursor_col_ = 1;
+  wrap_pending_ = false;
   ++clears_;
 }
 
 void MemoryScreen::locate(int row, int column) {
   if (!in_range(row, 1, rows) || !in_range(column, 1, columns)) ++invalid_;
+  wrap_pending_ = false;
   cursor_row_ = std::clamp(row, 1, rows);
   cursor_col_ = std::clamp(column, 1, columns);
 }
@@ -43,6 +45,7 @@ void MemoryScreen::print(std::string_view text) {
 void MemoryScreen::newline() {
   transcript_.push_back(pending_);
   pending_.clear();
+  wrap_pending_ = false;
   next_row();
 }
 
@@ -66,10 +69,19 @@ MemoryScreen::Cell& MemoryScreen::cell_ref(int row, int column) {
   return cells_.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1));
 }
 
-// A byte written into the last column moves the cursor to the start of the next row.
+// As on a terminal, a byte written into the last column leaves the cursor there; the
+// next byte wraps first, so a full row followed by a line end takes one row, not two.
 void MemoryScreen::put(char c) {
+  if (wrap_pending_) {
+    wrap_pending_ = false;
+    next_row();
+  }
   cell_ref(cursor_row_, cursor_col_) = Cell{c, fg_, bg_};
-  if (++cursor_col_ > columns) next_row();
+  if (cursor_col_ == columns) {
+    wrap_pending_ = true;
+  } else {
+    ++cursor_col_;
+  }
 }
 
 void MemoryScreen::next_row() {

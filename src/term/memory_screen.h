@@ -61,6 +61,7 @@ class MemoryScreen : public Console {
   std::array<std::array<Cell, columns>, rows> cells_{};
   int cursor_row_ = 1;
   int cursor_col_ = 1;
+  bool wrap_pending_ = false;
   bool visible_ = true;
   CursorShape shape_ = CursorShape::underline;
   int fg_ = 7;

@@ -39,13 +39,31 @@ TEST(MemoryScreen, TextPastColumn80WrapsAndTheLastRowScrolls) {
   EXPECT_EQ(s.invalid_calls(), 0);
 }
 
-TEST(MemoryScreen, FullRowLeavesCursorOnNextRow) {
+TEST(MemoryScreen, FullRowThenLineEndTakesOneRow) {
   MemoryScreen s;
   s.print(std::string(80, '-'));
+  EXPECT_EQ(s.row(), 1);
+  EXPECT_EQ(s.column(), 80);
+  s.newline();
   EXPECT_EQ(s.row(), 2);
   EXPECT_EQ(s.column(), 1);
-  s.newline();
-  EXPECT_EQ(s.row(), 3);
+  s.print("x");
+  EXPECT_EQ(s.row_text(2), "x");
+}
+
+TEST(MemoryScreen, FullBottomRowScrollsOnlyWhenMoreFollows) {
+  MemoryScreen s;
+  s.print("top");
+  s.locate(25, 1);
+  s.print(std::string(80, '#'));
+  EXPECT_EQ(s.row_text(1), "top");
+  s.locate(25, 80);
+  s.print("!");
+  EXPECT_EQ(s.row_text(1), "top");
+  s.print("?");
+  EXPECT_EQ(s.row_text(1), "");
+  EXPECT_EQ(s.row_text(24), std::string(79, '#') + "!");
+  EXPECT_EQ(s.row_text(25), "?");
 }
 
 TEST(MemoryScreen, ClearUsesCurrentColoursAndHomesCursor) {
