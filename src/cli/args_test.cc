@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "params/rsp.h"
+#include "params/ssi_testing.h"
 #include "params/ssi.h"
 
 namespace orv {
 namespace {
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
-
-std::vector<std::string> texts(std::string_view rec) {
-  std::vector<std::string> out;
-  for (const SsiElement& e : ssi_elements(rec)) out.emplace_back(e.value);
-  return out;
-}
 
 // The whole record getargs must produce: the three positional parameters, then the keys.
 std::vector<std::string> expected_record(const std::string& command, const std::string& in,
@@ -35,7 +30,7 @@ struct Case {
 
 void expect_parsed(const Case& c) {
   const std::string rec = getargs(c.tail);
-  EXPECT_EQ(texts(rec), expected_record(c.command, c.file_in, c.file_out, c.keys))
+  EXPECT_EQ(ssi_texts(rec), expected_record(c.command, c.file_in, c.file_out, c.keys))
       << "[" << c.tail << "]";
   EXPECT_EQ(rspget(rec, "COMMAND"), c.command) << c.tail;
   EXPECT_EQ(rspget(rec, "FILE_IN"), c.file_in) << c.tail;
@@ -126,7 +121,7 @@ TEST(Split, CutsAtAnySeparatorAndDropsEmptyWords) {
       {"", " ", {}},
       {" \t ", " \t", {}},
   };
-  for (const SplitCase& c : cases) EXPECT_EQ(texts(split(c.list, c.separators)), c.words) << c.list;
+  for (const SplitCase& c : cases) EXPECT_EQ(ssi_texts(split(c.list, c.separators)), c.words) << c.list;
   EXPECT_EQ(split("   ", " "), "");
   EXPECT_EQ(split("ab", " "), std::string("\x0A\x00\x01\x00\x44\x53\x02\x00" "ab", 10));
 }

@@ -11,21 +11,10 @@
 #include <vector>
 
 #include "params/rsp.h"
+#include "params/ssi_testing.h"
 
 namespace orv {
 namespace {
-
-std::vector<std::string> texts(std::string_view rec) {
-  std::vector<std::string> out;
-  for (const SsiElement& e : ssi_elements(rec)) out.emplace_back(e.value);
-  return out;
-}
-
-std::string record_of(const std::vector<std::string>& datagrams) {
-  std::string rec;
-  for (const std::string& d : datagrams) ssiput(rec, d, "S", 0);
-  return rec;
-}
 
 const CfgStamp fixed_stamp{"12-31-1999", "23:59:58"};
 
@@ -91,12 +80,12 @@ TEST(CfgParse, KeepsOnlyDatagramLines) {
   for (const Case& c : cases) {
     std::string rec;
     EXPECT_EQ(cfg_parse(c.text, rec), SsiStatus::stored) << c.what;
-    EXPECT_EQ(texts(rec), c.elements) << c.what;
+    EXPECT_EQ(ssi_texts(rec), c.elements) << c.what;
   }
 }
 
 TEST(CfgParse, RefusedLineLeavesTheRecordAsItWas) {
-  const std::string start = record_of({"LOGIN=s:a"});
+  const std::string start = ssi_record_of({"LOGIN=s:a"});
   std::string rec = start;
   const std::string text = "B=s:1\r\nC=s:" + std::string(ssi_max_value, 'x') + "\r\n";
   EXPECT_EQ(cfg_parse(text, rec), SsiStatus::value_too_long);
@@ -105,11 +94,11 @@ TEST(CfgParse, RefusedLineLeavesTheRecordAsItWas) {
 
 TEST(CfgFormat, WritesHeaderBlockThenOneElementALine) {
   EXPECT_EQ(cfg_format("", fixed_stamp), header_lines());
-  EXPECT_EQ(cfg_format(record_of({"DATE=s:12-31-1999", "TIME=s:23:59:58"}), fixed_stamp),
+  EXPECT_EQ(cfg_format(ssi_record_of({"DATE=s:12-31-1999", "TIME=s:23:59:58"}), fixed_stamp),
             header_lines() + "DATE=s:12-31-1999\r\nTIME=s:23:59:58\r\n");
   std::string read_back;
   ASSERT_EQ(cfg_parse(header_lines(), read_back), SsiStatus::stored);
-  EXPECT_TRUE(texts(read_back).empty());
+  EXPECT_TRUE(ssi_texts(read_back).empty());
 }
 
 // True when `text` has the form of `shape`, in which '9' stands for any digit.
@@ -136,11 +125,11 @@ TEST_F(CfgFileTest, LoadAppendsToWhatTheRecordHolds) {
   const std::string file = path("data.cfg");
   write(file, "# list\r\n[header\r\nLOGIN=s:nobody\r\nstill header]\r\n\r\n  LOGIN=s:b\r\n"
               "DESCRIPTION=monthly archive \r\n");
-  std::string rec = record_of({"LOGIN=s:a"});
+  std::string rec = ssi_record_of({"LOGIN=s:a"});
   int status = 1;
   rsp_load_cfg(file, rec, status);
   EXPECT_EQ(status, -1);
-  EXPECT_EQ(texts(rec), (std::vector<std::string>{"LOGIN=s:a", "LOGIN=s:b",
+  EXPECT_EQ(ssi_texts(rec), (std::vector<std::string>{"LOGIN=s:a", "LOGIN=s:b",
                                                   "DESCRIPTION=monthly archive "}));
   EXPECT_EQ(rspget(rec, "LOGIN"), "a");
   EXPECT_EQ(rspget(rec, "DESCRIPTION"), "monthly archive");
@@ -153,7 +142,7 @@ TEST_F(CfgFileTest, LoadFailsWithoutTouchingTheRecord) {
   std::string big;
   for (int i = 0; i < 4; ++i) big += "P" + std::to_string(i) + "=s:" + std::string(9000, 'v') + "\r\n";
   write(too_big, big);
-  const std::string start = record_of({"LOGIN=s:a"});
+  const std::string start = ssi_record_of({"LOGIN=s:a"});
   for (const std::string& file : {empty, too_big, dir_ + "/missing.cfg", dir_}) {
     std::string rec = start;
     int status = -1;
@@ -165,7 +154,7 @@ TEST_F(CfgFileTest, LoadFailsWithoutTouchingTheRecord) {
 
 TEST_F(CfgFileTest, SaveThenLoadGivesTheSameDatagrams) {
   const std::string file = path("report.cfg");
-  std::string rec = record_of({"DATE=s:12-31-1999", "TIME=s:23:59:58"});
+  std::string rec = ssi_record_of({"DATE=s:12-31-1999", "TIME=s:23:59:58"});
   int status = 0;
   rsp_save_cfg(file, rec, status, fixed_stamp);
   EXPECT_EQ(status, -1);
@@ -184,7 +173,7 @@ TEST_F(CfgFileTest, NewReportIsPrivateAndAnExistingOneKeepsItsMode) {
   const std::string existing = path("existing.cfg");
   write(existing, "old contents that are longer than the new ones will be, by far\r\n");
   ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
-  std::string rec = record_of({"VLSI=s:CODE"});
+  std::string rec = ssi_record_of({"VLSI=s:CODE"});
   int status = 0;
   rsp_save_cfg(fresh, rec, status, fixed_stamp);
   EXPECT_EQ(status, -1);
@@ -197,7 +186,7 @@ TEST_F(CfgFileTest, NewReportIsPrivateAndAnExistingOneKeepsItsMode) {
 }
 
 TEST_F(CfgFileTest, SaveFailsWhenTheFileCannotBeWritten) {
-  std::string rec = record_of({"VLSI=s:CODE"});
+  std::string rec = ssi_record_of({"VLSI=s:CODE"});
   int status = -1;
   rsp_save_cfg(dir_ + "/no/such/dir/report.cfg", rec, status, fixed_stamp);
   EXPECT_EQ(status, 0);

@@ -6,20 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "params/ssi_testing.h"
+
 namespace orv {
 namespace {
-
-std::vector<std::string> texts(std::string_view rec) {
-  std::vector<std::string> out;
-  for (const SsiElement& e : ssi_elements(rec)) out.emplace_back(e.value);
-  return out;
-}
-
-std::string record_of(const std::vector<std::string>& datagrams) {
-  std::string rec;
-  for (const std::string& d : datagrams) ssiput(rec, d, "S", 0);
-  return rec;
-}
 
 TEST(RspDatagramJoin, WritesNamesTypeLettersAndHexValues) {
   struct Case {
@@ -83,23 +73,23 @@ TEST(RspPut, StoresByteExactAndReplacesInPlace) {
 
   ASSERT_TRUE(rspput(rec, "file_encode_size", "d", 99, ""));
   EXPECT_EQ(ssigetsize(rec), 1);
-  EXPECT_EQ(texts(rec), std::vector<std::string>{"file_encode_size=d:00000063"});
+  EXPECT_EQ(ssi_texts(rec), std::vector<std::string>{"file_encode_size=d:00000063"});
 
   ASSERT_TRUE(rspput(rec, "  VLSI ", "s", 0, "ABC"));
   ASSERT_TRUE(rspput(rec, "vlsi", "s", 0, "XYZ"));
-  EXPECT_EQ(texts(rec), (std::vector<std::string>{"file_encode_size=d:00000063", "vlsi=s:XYZ"}));
+  EXPECT_EQ(ssi_texts(rec), (std::vector<std::string>{"file_encode_size=d:00000063", "vlsi=s:XYZ"}));
 }
 
 TEST(RspPut, ReplacesTheLastOfTwoEqualNames) {
-  std::string rec = record_of({"LOGIN=s:a", "DATE=s:1", "login=s:b"});
+  std::string rec = ssi_record_of({"LOGIN=s:a", "DATE=s:1", "login=s:b"});
   ASSERT_TRUE(rspput(rec, "Login", "s", 0, "c"));
-  EXPECT_EQ(texts(rec), (std::vector<std::string>{"LOGIN=s:a", "DATE=s:1", "Login=s:c"}));
+  EXPECT_EQ(ssi_texts(rec), (std::vector<std::string>{"LOGIN=s:a", "DATE=s:1", "Login=s:c"}));
   EXPECT_EQ(rspget(rec, "LOGIN"), "a");
 }
 
 TEST(RspGet, FindsEachParameterByItsSplitName) {
   const std::string rec =
-      record_of({"XDATE=s:1", "DATE=s:2", "LOGIN = s:x", "PATH=c:\\d", "SIZE=d:000004D2"});
+      ssi_record_of({"XDATE=s:1", "DATE=s:2", "LOGIN = s:x", "PATH=c:\\d", "SIZE=d:000004D2"});
   struct Case {
     std::string request, value;
   };
@@ -111,7 +101,7 @@ TEST(RspGet, FindsEachParameterByItsSplitName) {
 
   std::string replaced = rec;
   ASSERT_TRUE(rspput(replaced, "DATE", "s", 0, "3"));
-  EXPECT_EQ(texts(replaced)[1], "DATE=s:3");
+  EXPECT_EQ(ssi_texts(replaced)[1], "DATE=s:3");
   EXPECT_EQ(rspget(replaced, "DATE"), "3");
 }
 
