@@ -1,0 +1,48 @@
+#include "cli/output_names.h"
+
+#include <gtest/gtest.h>
+
+namespace orv {
+namespace {
+
+struct SplitCase {
+  const char* path;
+  const char* dir;
+  const char* name;
+};
+
+TEST(OutputNames, SplitsAtTheLastSeparatorOfEitherKind) {
+  const SplitCase cases[] = {
+      {"", "", ""},
+      {"name.txt", "", "name.txt"},
+      {"/", "/", ""},
+      {"c:\\dir\\", "c:\\dir\\", ""},
+      {"c:\\data\\report.txt", "c:\\data\\", "report.txt"},
+      {"a/b\\c", "a/b\\", "c"},
+      {"a\\b/c", "a\\b/", "c"},
+      {"c:name", "", "c:name"},
+      {"/usr/local/bin/orv", "/usr/local/bin/", "orv"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dirgenerate(c.path), c.dir) << c.path;
+    EXPECT_EQ(filenamegenerate(c.path), c.name) << c.path;
+  }
+}
+
+TEST(OutputNames, DefaultContainerNameReplacesEverythingFromTheFirstDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"c:\\data\\report.txt", "c:\\data\\report.orv"},
+      {"archive.tar.gz", "archive.orv"},
+      {"readme", "readme.orv"},
+      {".profile", "noname.orv"},
+      {"c:\\data\\", "c:\\data\\noname.orv"},
+      {"", "noname.orv"},
+      {"a.b.c", "a.orv"},
+      {"x.", "x.orv"},
+      {"Dir.v2/Report.TXT", "Dir.v2/Report.orv"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(filenameorvcreate(in), out) << in;
+}
+
+}  // namespace
+}  // namespace orv
