@@ -1,0 +1,75 @@
+#include "cli/session_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+constexpr mode_t log_mode = 0600;  // the log holds the credentials code
+
+}  // namespace
+
+SessionLog::SessionLog(std::string path) : path_(std::move(path)), enabled_(!trim(path_).empty()) {}
+
+SessionLog::~SessionLog() { close_file(); }
+
+bool SessionLog::write_line(std::string_view value) {
+  if (!enabled_) return true;
+  const std::string word = lcase(value);
+  if (word == "start") {
+    close_file();
+    if (!open_file(true)) return false;
+    return put(std::string(log_start_marker) + std::string(line_end));
+  }
+  if (fd_ < 0 && !open_file(false)) return false;
+  if (word == "finish") {
+    const bool written =
+        put(std::string(log_finish_marker) + std::string(line_end) + std::string(line_end));
+    close_file();
+    return written;
+  }
+  return put(std::string(value) + std::string(line_end));
+}
+
+bool SessionLog::open_file(bool truncate) {
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+  fd_ = ::open(path_.c_str(), flags, log_mode);
+  if (fd_ >= 0) return true;
+  error_ = "Log file `" + path_ + "` cannot be opened: " + std::strerror(errno);
+  return false;
+}
+
+bool SessionLog::put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = "Log file `" + path_ + "` cannot be written: " +
+               std::strerror(n < 0 ? errno : EIO);
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void SessionLog::close_file() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool orvcomlete_log(SessionLog& log, std::string_view text) {
+  const bool message = log.write_line(text);
+  const bool marker = log.write_line("finish");
+  return message && marker;
+}
+
+}  // namespace orv
