@@ -1,0 +1,127 @@
+# bash completion for orv, the Orvantis file encoder.
+# Installed as share/bash-completion/completions/orv; it can also be sourced directly.
+
+# Prints the words to offer as file names: directories and every file, or, for a
+# container expected as input (commands d, i, t), directories and *.orv files only.
+_orv_files() {
+    local cur=$1 only_containers=$2 f
+    while IFS= read -r f; do
+        if [[ -d $f || $only_containers != 1 ]]; then
+            printf '%s\n' "$f"
+        elif [[ ${f,,} == *.orv ]]; then
+            printf '%s\n' "$f"
+        fi
+    done < <(compgen -f -- "$cur")
+}
+
+_orv() {
+    local cur prev
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=""
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+
+    local long_value_opts="--log --report --input-data"
+    local long_opts="--log --log= --report --report= --input-data --input-data= --quiet --base-dir --keep-code --help -h --version --"
+    local keys="/s /r /i /q /b /v"
+
+    # Walk the words before the cursor the way orv reads them: long options (and the
+    # value after --log, --report, --input-data) are taken out first, then the command
+    # letter, up to two file names and the key section.
+    local i word command="" positional=0 in_keys=0 after_dashdash=0 skip_value=0 first=1
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if ((skip_value)); then
+            skip_value=0
+            continue
+        fi
+        if ((after_dashdash)); then
+            ((positional++))
+            continue
+        fi
+        case $word in
+            --) after_dashdash=1; continue ;;
+            --log | --report | --input-data) skip_value=1; continue ;;
+            --*=* | --* | -h) continue ;;
+        esac
+        if ((in_keys)); then
+            continue
+        fi
+        if ((first)) && [[ ${#word} == 1 && edit == *"${word,,}"* ]]; then
+            command=${word,,}
+        elif [[ $word == /* ]]; then
+            in_keys=1
+        elif ((positional < 2)); then
+            ((positional++))
+            ((positional == 2)) && in_keys=1
+        fi
+        first=0
+    done
+
+    local only_containers=0
+    [[ $positional == 0 && $command == [dit] ]] && only_containers=1
+
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=()
+
+    # The value of a long option: any file, absolute paths included.
+    if ((skip_value)); then
+        mapfile -t COMPREPLY < <(_orv_files "$cur" 0)
+        return
+    fi
+    case $cur in
+        --log=* | --report=* | --input-data=*)
+            local opt=${cur%%=*}= value=${cur#*=}
+            mapfile -t COMPREPLY < <(_orv_files "$value" 0)
+            COMPREPLY=("${COMPREPLY[@]/#/$opt}")
+            return
+            ;;
+    esac
+
+    if ((after_dashdash)); then
+        mapfile -t COMPREPLY < <(_orv_files "$cur" "$only_containers")
+        return
+    fi
+
+    # The file after a key that takes one (/s, /r, /i): a plain name, since a key value
+    # cannot hold "/".
+    if ((in_keys)); then
+        case ${prev,,} in
+            /s | /r | /i)
+                if [[ $cur != /* ]]; then
+                    mapfile -t COMPREPLY < <(_orv_files "$cur" 0)
+                    return
+                fi
+                ;;
+        esac
+    fi
+
+    case $cur in
+        -*)
+            compopt +o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -W "$long_opts" -- "$cur")
+            [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
+            return
+            ;;
+        /*)
+            compopt +o filenames 2>/dev/null
+            local offer=$keys
+            ((first)) && offer="$keys /help /?"
+            mapfile -t COMPREPLY < <(compgen -W "$offer" -- "${cur,,}")
+            return
+            ;;
+    esac
+
+    ((in_keys)) && return
+
+    if ((first)); then
+        # The command letter, or straight away the input file (encode is the default).
+        local files
+        mapfile -t COMPREPLY < <(compgen -W "e d i t" -- "$cur")
+        mapfile -t files < <(_orv_files "$cur" 0)
+        COMPREPLY+=("${files[@]}")
+        return
+    fi
+    mapfile -t COMPREPLY < <(_orv_files "$cur" "$only_containers")
+}
+
+complete -F _orv orv
