@@ -39,6 +39,8 @@ class MemoryScreen : public Console {
   int bg(int row, int column) const { return cell(row, column).bg; }
   const Cell& cell(int row, int column) const;
 
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_col_; }
   bool cursor_visible() const { return visible_; }
   CursorShape cursor_shape() const { return shape_; }
   int current_fg() const { return fg_; }

@@ -1,0 +1,12 @@
+// The usage screen shown for "/help" and "/?": two pages of text with a key wait between.
+#pragma once
+
+#include "term/console.h"
+
+namespace orv {
+
+// Prints the first page, waits for a key, prints the second page and returns; the caller
+// ends the run. A signal that breaks the wait skips the second page.
+void video_help(Console& console, KeySource& keys);
+
+}  // namespace orv

@@ -1,0 +1,231 @@
+#include "ui/line_editor.h"
+
+#include "term/keys.h"
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+constexpr int max_length = 78;
+constexpr int max_lmax = 16384;
+constexpr int default_lmax = 256;
+constexpr int field_fg = 11;
+constexpr int field_bg = 1;
+constexpr int first_typed = 32;
+
+// The state of one edit; positions are 1-based as the user sees them.
+struct Field {
+  std::string s;
+  int length = 0;  // visible text width L; the field has L + 2 cells
+  int lmax = 0;
+  int position = 1;
+  int frame = 1;
+  int p = 1;
+  int row = 1;
+  int col = 1;
+  bool exit_to_next = false;
+  bool masked = false;
+
+  int size() const { return static_cast<int>(s.size()); }
+  int last_cell() const { return length + 2; }
+
+  char shown(int index) const {  // character `index` of the text, blank past its end
+    if (index > size()) return ' ';
+    return masked ? '*' : s[static_cast<std::size_t>(index - 1)];
+  }
+
+  void move_right() {
+    ++position;
+    if (position > last_cell() && p == last_cell()) ++frame;
+    if (p < last_cell()) ++p;
+  }
+
+  void move_left() {
+    --position;
+    if (p > 1) {
+      if (p <= 2 && frame > 1) {
+        --frame;
+      } else {
+        --p;
+      }
+    }
+  }
+
+  void home() {
+    position = 1;
+    p = 1;
+    frame = 1;
+  }
+
+  void end() {
+    position = size() + 1;
+    p = position < last_cell() ? position : last_cell();
+    frame = position - length - 1;
+    if (frame <= 0) frame = 1;
+  }
+};
+
+void draw(Console& console, const Field& f) {
+  std::string cells;
+  if (f.frame == 1) {
+    for (int i = 1; i <= f.length + 1; ++i) cells.push_back(f.shown(i));
+  } else {
+    cells.push_back('<');
+    for (int i = 1; i <= f.length; ++i) cells.push_back(f.shown(f.frame + i));
+  }
+  cells.push_back(f.size() > f.frame + f.length ? '>' : ' ');
+  console.locate(f.row, f.col);
+  console.print(cells);
+  console.locate(f.row, f.col - 1 + f.p);
+}
+
+CursorShape shape_of(int insertkey) {
+  return insertkey == 0 ? CursorShape::underline : CursorShape::block;
+}
+
+bool allowed(std::string_view chars, char c) {
+  return chars.empty() || lcase(chars).find(lcase_char(c)) != std::string::npos;
+}
+
+// The keys that end editing and report their scan code.
+bool is_exit_scan(int scan_code) {
+  switch (scan_code) {
+    case scan::up:
+    case scan::down:
+    case scan::page_up:
+    case scan::page_down:
+    case scan::f11:
+    case scan::f12:
+      return true;
+    default:
+      return scan_code >= scan::f1 && scan_code <= scan::f10;
+  }
+}
+
+class FieldKeys {
+ public:
+  FieldKeys(Console& console, Field& field, int& insertkey, std::string_view chars)
+      : console_(console), f_(field), insertkey_(insertkey), chars_(chars) {}
+
+  // Handles one key; returns the RET value it ends editing with, or 0.
+  int handle(const std::string& k) {
+    if (k.empty()) return LineEditor::ret_interrupted;
+    if (k[0] == '\0') return k.size() > 1 ? extended(static_cast<unsigned char>(k[1])) : 0;
+    return ordinary(k[0]);
+  }
+
+ private:
+  int extended(int scan_code) {
+    if (is_exit_scan(scan_code)) return scan_code;
+    switch (scan_code) {
+      case scan::home:
+        f_.home();
+        break;
+      case scan::end:
+        f_.end();
+        break;
+      case scan::insert:
+        insertkey_ = insertkey_ == 0 ? -1 : 0;
+        console_.set_cursor_shape(shape_of(insertkey_));
+        break;
+      case scan::left:
+        if (f_.position > 1) f_.move_left();
+        break;
+      case scan::right:
+        if (f_.position < f_.size() + 1) f_.move_right();
+        break;
+      case scan::del:
+        if (f_.position <= f_.size()) f_.s.erase(static_cast<std::size_t>(f_.position - 1), 1);
+        break;
+      default:
+        break;
+    }
+    return 0;
+  }
+
+  int ordinary(char c) {
+    switch (c) {
+      case key::backspace:
+        if (f_.position > 1) {
+          f_.s.erase(static_cast<std::size_t>(f_.position - 2), 1);
+          f_.move_left();
+        }
+        return 0;
+      case key::tab:
+        return LineEditor::ret_tab;
+      case key::enter:
+        return LineEditor::ret_enter;
+      case key::escape:
+        return key::escape;
+      default:
+        if (static_cast<unsigned char>(c) >= first_typed && allowed(chars_, c)) type(c);
+        return 0;
+    }
+  }
+
+  void type(char c) {
+    const auto at = [this](int index) { return static_cast<std::size_t>(index - 1); };
+    if (f_.size() < f_.lmax) {
+      if (insertkey_ == 0) {
+        f_.s.insert(at(f_.position), 1, c);
+      } else if (f_.position <= f_.size()) {
+        f_.s[at(f_.position)] = c;
+      } else {
+        f_.s.push_back(c);
+      }
+      f_.move_right();
+    } else if (insertkey_ != 0) {
+      // Full text: the cursor after the end replaces the last character and stays.
+      const int stepins = f_.position > f_.lmax ? 1 : 0;
+      f_.s[at(f_.position - stepins)] = c;
+      if (f_.position < f_.lmax) f_.move_right();
+    }
+  }
+
+  Console& console_;
+  Field& f_;
+  int& insertkey_;
+  std::string_view chars_;
+};
+
+}  // namespace
+
+void LineEditor::virtual_input(Console& console, KeySource& keys, std::string& value,
+                               int& length, int& lmax, std::string_view chars, int& ret,
+                               int& retf, bool masked) {
+  Field f;
+  f.exit_to_next = (retf & flag_exit_when_full) != 0;
+  if ((retf & flag_overwrite) != 0) insertkey_ = -1;
+  ret = 0;
+  retf = 0;
+  f.row = console.row();
+  f.col = console.column();
+  f.s = value;
+  f.masked = masked;
+  console.set_cursor_visible(true);
+  console.set_cursor_shape(shape_of(insertkey_));
+  if (length < 1 || length > max_length) length = max_length;
+  if (lmax < 1 || lmax > max_lmax) lmax = default_lmax;
+  f.length = length;
+  f.lmax = lmax;
+  if (f.size() > lmax) f.s.resize(static_cast<std::size_t>(lmax));
+  console.color(field_fg, field_bg);
+
+  FieldKeys handler(console, f, insertkey_, chars);
+  while (ret == 0) {
+    draw(console, f);
+    if (f.exit_to_next && f.size() >= f.lmax) {
+      ret = ret_tab;
+      break;
+    }
+    std::string k;
+    readkbd(keys, k);
+    ret = handler.handle(k);
+  }
+  console.set_cursor_visible(false);
+  value = f.s;
+}
+
+void LineEditor::readkbd(KeySource& keys, std::string& retchar) { retchar = keys.read_key(); }
+
+}  // namespace orv
