@@ -1,0 +1,186 @@
+#include "codec/rle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "codec/codec_testing.h"
+
+namespace orv {
+namespace {
+
+using testing::hex;
+
+std::string compress_per_byte(std::string_view plain) {
+  RleCompressor c;
+  std::string out;
+  for (std::size_t i = 0; i < plain.size(); ++i) out += c.rlec(plain.substr(i, 1));
+  out += c.rlec("");
+  EXPECT_TRUE(c.idle());
+  return out;
+}
+
+std::string expand_per_byte(std::string_view coded) {
+  RleExpander e;
+  std::string out;
+  for (std::size_t i = 0; i < coded.size(); ++i) out += e.rled(coded.substr(i, 1));
+  out += e.rled("");
+  EXPECT_TRUE(e.idle());
+  return out;
+}
+
+std::string compress_block(std::string_view plain) {
+  RleCompressor c;
+  std::string out;
+  c.compress_block(plain, out);
+  EXPECT_TRUE(c.idle());
+  return out;
+}
+
+std::string expand_block(std::string_view coded) {
+  RleExpander e;
+  std::string out;
+  e.expand_block(coded, out);
+  EXPECT_TRUE(e.idle());
+  return out;
+}
+
+struct Pair {
+  const char* plain;
+  const char* coded;
+};
+
+// Plain and coded forms that convert into each other both ways.
+const Pair exact_pairs[] = {
+    {"", ""},
+    {"61", "61"},
+    {"61 61", "61 61"},
+    {"61 61 61", "61 61 61"},
+    {"4*61", "FE 04 61"},
+    {"5*00", "FE 05 00"},
+    {"255*61", "FE FF 61"},
+    {"256*61", "FE FF 61 61"},
+    {"257*61", "FE FF 61 61 61"},
+    {"510*61", "FE FF 61 FE FF 61"},
+    {"FE", "FE 00"},
+    {"3*FE", "FE 00 FE 00 FE 00"},
+    {"4*FE", "FE 04 FE"},
+    {"254*FE", "FE FE FE"},
+    {"256*FE", "FE FF FE FE 00"},
+    {"61 62 FE 63", "61 62 FE 00 63"},
+    {"4*04 FE", "FE 04 04 FE 00"},
+    {"3*61 62", "61 61 61 62"},
+    {"4*00 4*FE 4*FF", "FE 04 00 FE 04 FE FE 04 FF"},
+};
+
+TEST(Rle, CompressesToTheCodedForm) {
+  for (const Pair& p : exact_pairs) {
+    EXPECT_EQ(compress_per_byte(hex(p.plain)), hex(p.coded)) << p.plain;
+    EXPECT_EQ(compress_block(hex(p.plain)), hex(p.coded)) << p.plain;
+  }
+}
+
+TEST(Rle, ExpandsTheCodedForm) {
+  std::vector<Pair> cases(std::begin(exact_pairs), std::end(exact_pairs));
+  cases.insert(cases.end(), {
+                                {"4*61 62", "FE 04 61 62"},
+                                {"FE FE", "FE 00 FE 00"},
+                                {"2*61", "FE 02 61"},  // short counts are never made but still read
+                                {"254*61", "FE FE 61"},
+                                {"255*00 41", "FE FF 00 41"},
+                            });
+  for (const Pair& p : cases) {
+    EXPECT_EQ(expand_per_byte(hex(p.coded)), hex(p.plain)) << p.coded;
+    EXPECT_EQ(expand_block(hex(p.coded)), hex(p.plain)) << p.coded;
+  }
+}
+
+TEST(Rle, DamagedDataNeverFails) {
+  const Pair cases[] = {
+      {"", "FE"},                 // a lone flag at the end is dropped
+      {"61", "61 FE"},
+      {"", "FE 05"},              // a run token cut off after its count yields nothing
+      {"61 62", "61 62 FE 09"},
+      {"5*00", "FE 05 00 FE"},
+  };
+  for (const Pair& p : cases) {
+    EXPECT_EQ(expand_per_byte(hex(p.coded)), hex(p.plain)) << p.coded;
+    EXPECT_EQ(expand_block(hex(p.coded)), hex(p.plain)) << p.coded;
+  }
+  for (std::uint32_t seed = 0; seed < 20; ++seed) {
+    const std::string garbage = testing::random_runs(3000, seed, hex("FE 00 01 FF"), 3);
+    EXPECT_EQ(expand_block(garbage), expand_per_byte(garbage)) << "seed " << seed;
+  }
+}
+
+TEST(Rle, JoinsOneRun) {
+  const Pair cases[] = {
+      {"", ""},           {"61", "61"},           {"3*61", "61 61 61"},       {"4*61", "FE 04 61"},
+      {"FE", "FE 00"},    {"2*FE", "FE 00 FE 00"}, {"255*FE", "FE FF FE"},    {"256*61", "FE FF 61 61"},
+      {"4*61 62", "FE 04 61 62"},  // unequal bytes are coded run by run, as the compressor does
+  };
+  for (const Pair& p : cases) EXPECT_EQ(rlejoin(hex(p.plain)), hex(p.coded)) << p.plain;
+}
+
+TEST(Rle, RoundTripsAndBlockFormsMatch) {
+  for (const testing::Sample& s : testing::property_samples()) {
+    const std::string coded = compress_per_byte(s.data);
+    ASSERT_EQ(compress_block(s.data), coded) << s.name;
+    ASSERT_EQ(expand_per_byte(coded), s.data) << s.name;
+    ASSERT_EQ(expand_block(coded), s.data) << s.name;
+    ASSERT_EQ(rlejoin(s.data), coded) << s.name;
+  }
+}
+
+TEST(Rle, WorstCaseIsSevenBytesPerFour) {
+  std::string worst;
+  while (worst.size() < 16384) worst += hex("FE FE FE 41");
+  EXPECT_EQ(compress_block(worst).size(), 28672U);
+  for (std::uint32_t seed = 0; seed < 8; ++seed) {
+    const std::string pack = testing::random_runs(16384, seed, hex("FE 41"), 4);
+    EXPECT_LE(compress_block(pack).size(), 28672U) << "seed " << seed;
+  }
+}
+
+// The block forms must pick up a stream the per-byte calls left open.
+TEST(Rle, BlockFormsContinueAnOpenStream) {
+  const std::string plain = hex("7*61 62 3*FE 300*63 64 64");
+  for (std::size_t cut = 0; cut <= plain.size(); ++cut) {
+    RleCompressor c;
+    std::string coded;
+    for (std::size_t i = 0; i < cut; ++i) coded += c.rlec(plain.substr(i, 1));
+    c.compress_block(std::string_view(plain).substr(cut), coded);
+    ASSERT_EQ(coded, compress_per_byte(plain)) << "cut " << cut;
+  }
+  const std::string coded = hex("FE 07 61 62 FE 00 FE 00 FE FF 63 FE 2D 63 FE 05");
+  for (std::size_t cut = 0; cut <= coded.size(); ++cut) {
+    RleExpander e;
+    std::string plain_out;
+    for (std::size_t i = 0; i < cut; ++i) plain_out += e.rled(coded.substr(i, 1));
+    e.expand_block(std::string_view(coded).substr(cut), plain_out);
+    ASSERT_EQ(plain_out, expand_per_byte(coded)) << "cut " << cut;
+  }
+}
+
+TEST(Rle, EveryStreamEndsIdle) {
+  RleCompressor c;
+  RleExpander e;
+  EXPECT_EQ(c.rlec(""), "");
+  EXPECT_EQ(e.rled(""), "");
+  EXPECT_EQ(c.rlec("a"), "");
+  EXPECT_FALSE(c.idle());
+  EXPECT_EQ(c.rlec(""), "a");
+  EXPECT_TRUE(c.idle());
+  EXPECT_EQ(e.rled(hex("FE")), "");
+  EXPECT_EQ(e.rled(hex("09")), "");
+  EXPECT_FALSE(e.idle());
+  EXPECT_EQ(e.rled(""), "");
+  EXPECT_TRUE(e.idle());
+  // A fresh stream after the end is not disturbed by the last one.
+  EXPECT_EQ(e.rled("x"), "");
+  EXPECT_EQ(e.rled(""), "x");
+}
+
+}  // namespace
+}  // namespace orv

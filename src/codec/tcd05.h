@@ -1,0 +1,37 @@
+// The packs' byte cipher: a 16-bit state started from the key and advanced by a byte
+// counter gives one keystream byte per data byte; output = keystream − input (mod 256),
+// so the same transformation deciphers what it enciphered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// The state that replaces one whose high byte is zero. Containers depend on this value.
+inline constexpr std::uint16_t crc_default = 0xBB3D;
+
+inline constexpr std::string_view tcd05_init_command = "init";
+inline constexpr std::string_view tcd05_init_reply = "TCD05 initialized...";
+
+class Tcd05 {
+ public:
+  // "init" (any case) restarts the stream from the low 16 bits of `curkey` and returns
+  // the init reply; "" returns "" and leaves the state alone; a byte returns its
+  // enciphered byte (several bytes are taken in turn). `curkey` is read only at "init".
+  std::string tcd05(std::string_view inputbyte, std::int64_t curkey);
+
+  // Restarts from `key` and transforms data[0..n) in place: the bytes tcd05() would
+  // return after "init". Leaves this object's stream untouched.
+  void cipher_block(std::int64_t key, char* data, std::size_t n) const;
+
+ private:
+  unsigned char next_keystream();
+
+  std::uint32_t code_ = 0;   // generator state, 0..65535
+  std::uint64_t count_ = 0;  // bytes since the last init
+};
+
+}  // namespace orv

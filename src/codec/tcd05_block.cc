@@ -1,0 +1,66 @@
+// Block cipher form. Between two replacements by crc_default the state after byte n is
+// the state after byte m XOR (m+1) XOR ... XOR n, a closed form with no chain from byte
+// to byte, so a chunk's keystream is computed in parallel and redone one byte at a time
+// only in the rare chunk where a state drops below 256.
+#include <cstddef>
+
+#include "codec/tcd05.h"
+#include "codec/tcd05_stream.h"
+
+namespace orv {
+namespace {
+
+constexpr std::size_t chunk = 64;
+
+struct Stream {
+  std::uint32_t code;
+  std::uint32_t count;  // modulo 2^16 is all the state ever sees of it
+};
+
+// Keystream for the next m bytes assuming no replacement; false if one would occur.
+bool chunk_closed_form(const Stream& s, unsigned char* ks, std::size_t m) {
+  const std::uint32_t base = s.code ^ xor_prefix(s.count & tcd05_state_mask);
+  std::uint32_t low_states = 0;
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::uint32_t n = (s.count + static_cast<std::uint32_t>(j) + 1) & tcd05_state_mask;
+    const std::uint32_t state = (base ^ xor_prefix(n)) & tcd05_state_mask;
+    low_states |= static_cast<std::uint32_t>(state < tcd05_min_state);
+    ks[j] = static_cast<unsigned char>(state);
+  }
+  return low_states == 0;
+}
+
+void chunk_stepwise(Stream& s, unsigned char* ks, std::size_t m) {
+  for (std::size_t j = 0; j < m; ++j) {
+    ++s.count;
+    s.code = tcd05_floor((s.code ^ s.count) & tcd05_state_mask);
+    ks[j] = static_cast<unsigned char>(s.code);
+  }
+}
+
+void advance(Stream& s, std::size_t m) {
+  const std::uint32_t next = s.count + static_cast<std::uint32_t>(m);
+  s.code = (s.code ^ xor_prefix(s.count & tcd05_state_mask) ^ xor_prefix(next & tcd05_state_mask)) &
+           tcd05_state_mask;
+  s.count = next;
+}
+
+}  // namespace
+
+void Tcd05::cipher_block(std::int64_t key, char* data, std::size_t n) const {
+  Stream s{tcd05_floor(tcd05_key_state(key)), 0};
+  unsigned char ks[chunk];
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t m = n - done < chunk ? n - done : chunk;
+    if (chunk_closed_form(s, ks, m)) {
+      advance(s, m);
+    } else {
+      chunk_stepwise(s, ks, m);
+    }
+    auto* p = reinterpret_cast<unsigned char*>(data + done);
+    for (std::size_t j = 0; j < m; ++j) p[j] = static_cast<unsigned char>(ks[j] - p[j]);
+    done += m;
+  }
+}
+
+}  // namespace orv
