@@ -1,0 +1,47 @@
+#include "ops/env.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+constexpr mode_t new_file_mode = 0666;  // less the umask
+
+int probe_create(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, new_file_mode);
+  if (fd < 0) return exists_missing;
+  ::close(fd);
+  return exists_created;
+}
+
+int probe_read(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return exists_missing;
+  struct stat st {};
+  const bool nonempty = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  ::close(fd);
+  return nonempty ? exists_nonempty : exists_missing;
+}
+
+}  // namespace
+
+int exists(std::string_view fln, std::string_view par) {
+  const std::string path(fln);
+  if (path.empty()) return exists_missing;
+  return ucase(par) == "S" ? probe_create(path) : probe_read(path);
+}
+
+std::string abspath() {
+  char buf[PATH_MAX];
+  if (::realpath("/proc/self/exe", buf) == nullptr) return {};
+  return buf;
+}
+
+}  // namespace orv

@@ -1,0 +1,152 @@
+#include "ops/op_common.h"
+
+#include <algorithm>
+
+#include "codec/checksum.h"
+#include "codec/crc16.h"
+#include "format/number_text.h"
+#include "format/version.h"
+#include "ops/status.h"
+#include "ops/vlsi.h"
+#include "params/rsp.h"
+#include "term/interrupt.h"
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+constexpr int bar_fg = 11;
+constexpr int bar_bg = 1;
+constexpr int normal_fg = 7;
+constexpr int normal_bg = 0;
+constexpr int checksum_bits = 16;
+
+}  // namespace
+
+std::string num(std::int64_t value) { return number_text(static_cast<double>(value)); }
+
+void log_line(OpContext& ctx, std::string_view text) { ctx.log.logdebug(text); }
+
+void log_line(OpContext& ctx, std::string_view label, std::int64_t value) {
+  ctx.log.logdebug(std::string(label) + num(value));
+}
+
+void log_filein(OpContext& ctx, std::string_view starting, const std::string& filein,
+                std::int64_t size) {
+  log_line(ctx, starting);
+  log_line(ctx, "----------------------------- FILE_IN information");
+  log_line(ctx, "FILE_IN:       " + filein);
+  log_line(ctx, "FILE_IN_SIZE: ", size);
+}
+
+int progress_row(Console& console) { return std::min(console.row(), Console::rows); }
+
+void show_progress(OpContext& ctx, int row, std::int64_t i, std::int64_t count) {
+  // Exact integer shares, so the last pack always reads 100 %.
+  const auto fill = static_cast<int>(ProgressBar::full_width * i / count);
+  const std::int64_t percent = 100 * i / count;
+  int max = ProgressBar::full_width;
+  ctx.console.color(bar_fg, bar_bg);
+  ctx.bar.virtual_statusbar(ctx.console, row, 1, max, fill);
+  ctx.console.color(normal_fg, normal_bg);
+  ctx.console.print_line("Complete" + num(percent) + "% /" + num(i) + " pack of" + num(count));
+}
+
+std::string file_line(std::string_view verb, const std::string& in, const std::string* out) {
+  std::string line = std::string(verb) + " file `" + in + "`";
+  if (out != nullptr) line += " to `" + *out + "`";
+  return line;
+}
+
+int poll_run(OpContext& ctx) {
+  if (const int sig = pending_signal(); sig != 0) {
+    ctx.signal = sig;
+    return retf::interrupted;
+  }
+  if (!ctx.log.ok()) {
+    ctx.error = ctx.log.error_text();
+    return retf::io_error;
+  }
+  return retf::ok;
+}
+
+int read_failure(OpContext& ctx, const FileSource& in) {
+  if (!in.failed()) return retf::damaged;
+  ctx.error = in.error();
+  return retf::io_error;
+}
+
+bool version_matches(std::string_view version) {
+  return version_convert(version, "ver->bin") == version_convert(current_version, "ver->bin");
+}
+
+int authenticate(OpContext& ctx, std::string& login, std::string& password, std::string& vlsi,
+                 std::int64_t& key) {
+  login = lcase(login);
+  password = lcase(password);
+  std::int64_t vlsilogin = 0;
+  std::int64_t vlsipassword = 0;
+  std::int64_t vlsirand = 0;
+  if (!vlsi_load(vlsilogin, vlsipassword, vlsirand, vlsi)) return retf::bad_vlsi;
+  if (checksum(login, 0, checksum_bits) % vlsi_login_modulus != vlsilogin) return retf::auth_failed;
+  if (checksum(password, 0, checksum_bits) != vlsipassword) return retf::auth_failed;
+  key = keygenerate(crc(password, 0), vlsirand);
+  log_line(ctx, "----------------------------- Authentication");
+  log_line(ctx, "VLSI:          " + vlsi);
+  log_line(ctx, "VLSI_LOGIN:   ", vlsilogin);
+  log_line(ctx, "VLSI_PASSWORD:", vlsipassword);
+  log_line(ctx, "VLSI_RAND:    ", vlsirand);
+  return retf::ok;
+}
+
+int load_front_heads(OpContext& ctx, FileSource& in, LoadedHeads& heads) {
+  std::string version;
+  const bool mark = load_markhead(in, version);
+  if (in.failed()) return read_failure(ctx, in);
+  if (!mark || !version_matches(version)) return retf::bad_version;
+  log_line(ctx, "Load Mark_Head: Ok");
+  int flags = 0;
+  if (!load_filehead(in, heads.ofilename, heads.ofilesize, flags)) return read_failure(ctx, in);
+  log_line(ctx, "Load File_Head: Ok");
+  log_line(ctx, " --> FILE_OUT:      " + heads.ofilename);
+  log_line(ctx, " --> FILE_OUT_SIZE:", heads.ofilesize);
+  return retf::ok;
+}
+
+int load_main_head(OpContext& ctx, FileSource& in, LoadedHeads& heads) {
+  if (!load_mainhead(in, heads.sizepool, heads.count)) return read_failure(ctx, in);
+  log_line(ctx, "Load Main_Head: Ok");
+  log_line(ctx, " --> SIZE_POOL:", heads.sizepool);
+  log_line(ctx, " --> COUNT:    ", heads.count);
+  return retf::ok;
+}
+
+int load_add_head(OpContext& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add) {
+  if (!load_addhead(in, add.sizereal, add.datec, add.timec, add.description)) {
+    return read_failure(ctx, in);
+  }
+  if (add.sizereal != fileinsize) return retf::damaged;
+  log_line(ctx, "Load Add_Head: Ok");
+  log_line(ctx, " --> FILE_IN_SIZE:", add.sizereal);
+  log_line(ctx, " --> DATE_CREATE : " + add.datec);
+  log_line(ctx, " --> TIME_CREATE : " + add.timec);
+  log_line(ctx, " --> DESCRIPTION : " + add.description);
+  return retf::ok;
+}
+
+void put_load_record(std::string& rspstruct, const std::string* vlsi, const std::string* login,
+                     const std::string& filein, const LoadedHeads& heads,
+                     std::int64_t fileinsize, const AddHeadValues& add) {
+  rspstruct.clear();
+  if (vlsi != nullptr) rspput(rspstruct, "VLSI", "s", 0, *vlsi);
+  if (login != nullptr) rspput(rspstruct, "LOGIN", "s", 0, *login);
+  rspput(rspstruct, "FILE_ENCODE", "s", 0, filein);
+  rspput(rspstruct, "FILE_DECODE", "s", 0, heads.ofilename);
+  rspput(rspstruct, "FILE_ENCODE_SIZE", "d", static_cast<double>(fileinsize), "");
+  rspput(rspstruct, "FILE_DECODE_SIZE", "d", static_cast<double>(heads.ofilesize), "");
+  rspput(rspstruct, "DATE", "s", 0, add.datec);
+  rspput(rspstruct, "TIME", "s", 0, add.timec);
+  rspput(rspstruct, "DESCRIPTION", "s", 0, add.description);
+}
+
+}  // namespace orv

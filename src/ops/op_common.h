@@ -1,0 +1,78 @@
+// Pieces the four operations share: number text for log lines, the per-pack progress,
+// the credentials check of decode and test, and the end-of-pack polls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ops/file_source.h"
+#include "ops/op_context.h"
+
+namespace orv {
+
+inline constexpr std::string_view current_version = "3.00";
+
+// A whole number in the log's number text form (" 5", "-5", " 1.073725E+09").
+std::string num(std::int64_t value);
+
+void log_line(OpContext& ctx, std::string_view text);
+void log_line(OpContext& ctx, std::string_view label, std::int64_t value);
+
+// "----------------------------- FILE_IN information" and the two lines after it.
+void log_filein(OpContext& ctx, std::string_view starting, const std::string& filein,
+                std::int64_t size);
+
+// The cursor row where the pack loop draws its bar (at most the last row).
+int progress_row(Console& console);
+
+// The bar and the "Complete…" line for pack `i` of `count`, about to be processed.
+void show_progress(OpContext& ctx, int row, std::int64_t i, std::int64_t count);
+
+// The line "<verb> file `in`" (+ " to `out`" when `out` is given).
+std::string file_line(std::string_view verb, const std::string& in, const std::string* out);
+
+// retf::interrupted when a signal is pending, retf::io_error when the log failed, else 0.
+int poll_run(OpContext& ctx);
+
+// The status for a container read that came up short: an I/O error or damage.
+int read_failure(OpContext& ctx, const FileSource& in);
+
+// True when the stored version converts to the same record as ours.
+bool version_matches(std::string_view version);
+
+// The credentials of decode and test: lower-cases login and password, reads the code and
+// compares the checksums (the login's modulo 10000). Logs the authentication lines on
+// success. Returns 0, retf::bad_vlsi or retf::auth_failed; `key` gets the working key.
+int authenticate(OpContext& ctx, std::string& login, std::string& password, std::string& vlsi,
+                 std::int64_t& key);
+
+// The text the log and the result record show for the load heads.
+struct LoadedHeads {
+  std::string ofilename;
+  std::uint32_t ofilesize = 0;
+  std::uint32_t sizepool = 0;
+  std::uint32_t count = 0;
+};
+
+// The mark and file heads, logged as they pass ("Load file" section). 0 or a retf value.
+int load_front_heads(OpContext& ctx, FileSource& in, LoadedHeads& heads);
+// The main head, logged. 0 or a retf value.
+int load_main_head(OpContext& ctx, FileSource& in, LoadedHeads& heads);
+
+struct AddHeadValues {
+  std::uint32_t sizereal = 0;
+  std::string datec;
+  std::string timec;
+  std::string description;
+};
+
+// Reads the add head and compares the container length; logs it when it passes.
+int load_add_head(OpContext& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add);
+
+// The result record of decode, test and info (with_credentials adds VLSI and LOGIN).
+void put_load_record(std::string& rspstruct, const std::string* vlsi, const std::string* login,
+                     const std::string& filein, const LoadedHeads& heads,
+                     std::int64_t fileinsize, const AddHeadValues& add);
+
+}  // namespace orv

@@ -1,0 +1,198 @@
+// ORV.ENCODE: a plain file into a container, head by head and pack by pack.
+#include "codec/checksum.h"
+#include "codec/crc16.h"
+#include "ops/env.h"
+#include "ops/op_common.h"
+#include "ops/operations.h"
+#include "ops/pack_codec.h"
+#include "ops/safe_output.h"
+#include "ops/vlsi.h"
+#include "params/rsp.h"
+#include "text/product.h"
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+constexpr int checksum_bits = 16;
+
+struct EncodeFiles {
+  FileSource in;
+  SafeOutput out;
+};
+
+int encode_checks(OpContext& ctx, const std::string& login, const std::string& password,
+                  const std::string& filein, const std::string& fileout,
+                  const std::string& description, EncodeFiles& files) {
+  if (exists(filein, "") == exists_missing || !files.in.open(filein)) return retf::input_missing;
+  if (getcountpack(files.in.size()) > max_pack_count) {
+    ctx.error = "File: `" + filein + "` is too large: a container holds at most " +
+                std::to_string(max_plain_size) + " bytes (" + std::to_string(max_pack_count) +
+                " packs)";
+    return retf::too_large;
+  }
+  if (description.size() > max_description) {
+    ctx.error = "The description is too long: a container holds at most " +
+                std::to_string(max_description) + " bytes of it";
+    return retf::too_large;
+  }
+  if (filein == fileout || !output_target_usable(fileout, filein)) return retf::output_unusable;
+  if (!files.out.open(fileout)) return retf::output_unusable;
+  if (login.empty() || password.empty()) return retf::auth_failed;
+  return retf::ok;
+}
+
+// Makes a new code unless a 32-character one was supplied; logs the credentials.
+void settle_credentials(OpContext& ctx, std::string& login, std::string& password,
+                        std::string& vlsi, std::int64_t rand) {
+  if (vlsi.size() != vlsi_length) {
+    vlsi.clear();
+    login = lcase(login);
+    password = lcase(password);
+    vlsi_make(checksum(login, 0, checksum_bits), checksum(password, 0, checksum_bits), rand,
+              vlsi, ctx.random);
+  }
+  log_line(ctx, "----------------------------- Authentication");
+  log_line(ctx, "VLSI:          " + vlsi);
+  log_line(ctx, "VLSI_LOGIN:   ", checksum(login, 0, checksum_bits));
+  log_line(ctx, "VLSI_PASSWORD:", checksum(password, 0, checksum_bits));
+  log_line(ctx, "VLSI_RAND:    ", rand);
+}
+
+int write_failed(OpContext& ctx, const SafeOutput& out) {
+  ctx.error = out.error();
+  return retf::io_error;
+}
+
+int read_plain_failed(OpContext& ctx, const FileSource& in, const std::string& filein) {
+  ctx.error = in.failed() ? in.error()
+                          : "Read error on `" + filein + "`: the file became shorter while it was read";
+  return retf::io_error;
+}
+
+struct PackLoop {
+  std::int64_t fileinsize = 0;
+  std::int64_t count = 0;
+  std::int64_t key = 0;
+  std::int64_t poolsize = 0;
+};
+
+int write_packs(OpContext& ctx, EncodeFiles& files, const std::string& filein, PackLoop& loop) {
+  const int row = progress_row(ctx.console);
+  PackCodec codec;
+  std::string plain;
+  std::string coded;
+  std::string block;
+  for (std::int64_t i = 1; i <= loop.count; ++i) {
+    show_progress(ctx, row, i, loop.count);
+    const std::int64_t sizepack =
+        i < loop.count ? pack_plain_size : loop.fileinsize - (loop.count - 1) * pack_plain_size;
+    if (!files.in.read(static_cast<std::size_t>(sizepack), plain)) {
+      return read_plain_failed(ctx, files.in, filein);
+    }
+    const std::uint16_t crcpack = codec.encode(plain, loop.key, coded);
+    const auto resultsize = static_cast<std::uint32_t>(coded.size());
+    loop.poolsize += resultsize;
+    block.clear();
+    save_packhead(block, resultsize, crcpack);
+    block += coded;
+    if (!files.out.write(block)) return write_failed(ctx, files.out);
+    log_line(ctx, "Save Pack" + num(i) + ": Ok");
+    log_line(ctx, " --> SIZE_PACK_COMPRESS:", resultsize);
+    log_line(ctx, " --> SIZE_PACK_ORIGINAL:", sizepack);
+    log_line(ctx, " --> CRC_PACK          :", crcpack);
+    if (const int status = poll_run(ctx); status != retf::ok) return status;
+  }
+  return retf::ok;
+}
+
+int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filein,
+                    const std::string& fileout, const std::string& description, PackLoop& loop,
+                    std::int64_t& sizereal) {
+  log_line(ctx, "----------------------------- Save file");
+  std::string head;
+  save_markhead(head, product_banner, current_version);
+  if (!files.out.write(head)) return write_failed(ctx, files.out);
+  log_line(ctx, "Save Mark_Head: Ok");
+  head.clear();
+  save_filehead(head, filein, static_cast<std::uint32_t>(loop.fileinsize), ctx.random);
+  if (!files.out.write(head)) return write_failed(ctx, files.out);
+  log_line(ctx, "Save File_Head: Ok");
+  log_line(ctx, " --> FILE_IN:      " + filein);
+  log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
+  const std::int64_t mainheadseek = files.out.position();
+  head.clear();
+  save_mainhead(head, 0, static_cast<std::uint32_t>(loop.count));
+  if (!files.out.write(head)) return write_failed(ctx, files.out);
+  log_line(ctx, "Save Main_Head: Ok");
+  ctx.console.print_line(file_line("Encoding", filein, &fileout));
+  if (const int status = write_packs(ctx, files, filein, loop); status != retf::ok) return status;
+  sizereal = files.out.position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
+  head.clear();
+  save_addhead(head, static_cast<std::uint32_t>(sizereal), ctx.clock.date(), ctx.clock.time(),
+               description);
+  if (!files.out.write(head)) return write_failed(ctx, files.out);
+  log_line(ctx, "Save Add_Head: Ok");
+  log_line(ctx, " --> FILE_IN_SIZE:", sizereal);
+  log_line(ctx, " --> DATE_CREATE : " + ctx.clock.date());
+  log_line(ctx, " --> TIME_CREATE : " + ctx.clock.time());
+  log_line(ctx, " --> DESCRIPTION : " + description);
+  head.clear();
+  save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize), static_cast<std::uint32_t>(loop.count));
+  if (!files.out.write_at(mainheadseek, head)) return write_failed(ctx, files.out);
+  log_line(ctx, "Correct Main_Head: Ok");
+  log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
+  log_line(ctx, " --> COUNT:    ", loop.count);
+  return retf::ok;
+}
+
+void put_encode_record(OpContext& ctx, std::string& rspstruct, const std::string& vlsi,
+                       const std::string& login, const std::string& filein,
+                       const std::string& fileout, std::int64_t sizereal,
+                       std::int64_t fileinsize, const std::string& description) {
+  rspstruct.clear();
+  rspput(rspstruct, "VLSI", "s", 0, vlsi);
+  rspput(rspstruct, "LOGIN", "s", 0, login);
+  rspput(rspstruct, "FILE_ENCODE", "s", 0, fileout);
+  rspput(rspstruct, "FILE_DECODE", "s", 0, filein);
+  rspput(rspstruct, "FILE_ENCODE_SIZE", "d", static_cast<double>(sizereal), "");
+  rspput(rspstruct, "FILE_DECODE_SIZE", "d", static_cast<double>(fileinsize), "");
+  rspput(rspstruct, "DATE", "s", 0, ctx.clock.date());
+  rspput(rspstruct, "TIME", "s", 0, ctx.clock.time());
+  rspput(rspstruct, "DESCRIPTION", "s", 0, description);
+}
+
+}  // namespace
+
+void orv_encode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
+                std::string& fileout, std::string& description, std::string& vlsi,
+                std::string& rspstruct, int& ret, int& retf) {
+  ret = 0;
+  retf = retf::ok;
+  ctx.error.clear();
+  ctx.signal = 0;
+  EncodeFiles files;
+  retf = encode_checks(ctx, login, password, filein, fileout, description, files);
+  if (retf != retf::ok) return;
+  PackLoop loop;
+  loop.fileinsize = files.in.size();
+  loop.count = getcountpack(loop.fileinsize);
+  log_filein(ctx, "ENCODE Starting...", filein, loop.fileinsize);
+  std::int64_t rand = 0;
+  if (!randgenerate(vlsi, ctx.random, rand)) {
+    retf = retf::bad_vlsi;
+    return;
+  }
+  loop.key = keygenerate(crc(lcase(password), 0), rand);
+  settle_credentials(ctx, login, password, vlsi, rand);
+  std::int64_t sizereal = 0;
+  retf = write_container(ctx, files, filein, fileout, description, loop, sizereal);
+  if (retf == retf::ok) retf = poll_run(ctx);
+  if (retf == retf::ok && !files.out.commit()) retf = write_failed(ctx, files.out);
+  if (retf != retf::ok) return;
+  put_encode_record(ctx, rspstruct, vlsi, login, filein, fileout, sizereal, loop.fileinsize,
+                    description);
+  ret = ret_done;
+}
+
+}  // namespace orv
