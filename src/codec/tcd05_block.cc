@@ -10,24 +10,26 @@
 namespace orv {
 namespace {
 
-constexpr std::size_t chunk = 64;
+constexpr std::uint32_t chunk = 64;
 
 struct Stream {
   std::uint32_t code;
   std::uint32_t count;  // modulo 2^16 is all the state ever sees of it
 };
 
-// Keystream for the next m bytes assuming no replacement; false if one would occur.
-bool chunk_closed_form(const Stream& s, unsigned char* ks, std::size_t m) {
-  const std::uint32_t base = s.code ^ xor_prefix(s.count & tcd05_state_mask);
-  std::uint32_t low_states = 0;
-  for (std::size_t j = 0; j < m; ++j) {
-    const std::uint32_t n = (s.count + static_cast<std::uint32_t>(j) + 1) & tcd05_state_mask;
-    const std::uint32_t state = (base ^ xor_prefix(n)) & tcd05_state_mask;
-    low_states |= static_cast<std::uint32_t>(state < tcd05_min_state);
+// Keystream for the next full chunk assuming no replacement; false if one would occur.
+// 16-bit lanes and a fixed trip count let the compiler vectorise the loop.
+bool chunk_closed_form(const Stream& s, unsigned char* ks) {
+  const auto base = static_cast<std::uint16_t>(s.code ^ xor_prefix(s.count & tcd05_state_mask));
+  const auto first = static_cast<std::uint16_t>(s.count + 1);
+  std::uint16_t high_and = 0xFFFF;
+  for (std::uint16_t j = 0; j < chunk; ++j) {
+    const auto state = static_cast<std::uint16_t>(base ^ xor_prefix16(static_cast<std::uint16_t>(first + j)));
+    // A state below 256 has no high bits; AND-ing a flag per lane finds one.
+    high_and &= static_cast<std::uint16_t>(state >= tcd05_min_state ? 0xFFFF : 0);
     ks[j] = static_cast<unsigned char>(state);
   }
-  return low_states == 0;
+  return high_and != 0;
 }
 
 void chunk_stepwise(Stream& s, unsigned char* ks, std::size_t m) {
@@ -51,15 +53,20 @@ void Tcd05::cipher_block(std::int64_t key, char* data, std::size_t n) const {
   Stream s{tcd05_floor(tcd05_key_state(key)), 0};
   unsigned char ks[chunk];
   for (std::size_t done = 0; done < n;) {
-    const std::size_t m = n - done < chunk ? n - done : chunk;
-    if (chunk_closed_form(s, ks, m)) {
-      advance(s, m);
-    } else {
-      chunk_stepwise(s, ks, m);
-    }
     auto* p = reinterpret_cast<unsigned char*>(data + done);
-    for (std::size_t j = 0; j < m; ++j) p[j] = static_cast<unsigned char>(ks[j] - p[j]);
-    done += m;
+    if (n - done < chunk) {
+      const std::size_t m = n - done;
+      chunk_stepwise(s, ks, m);
+      for (std::size_t j = 0; j < m; ++j) p[j] = static_cast<unsigned char>(ks[j] - p[j]);
+      break;
+    }
+    if (chunk_closed_form(s, ks)) {
+      advance(s, chunk);
+    } else {
+      chunk_stepwise(s, ks, chunk);
+    }
+    for (std::size_t j = 0; j < chunk; ++j) p[j] = static_cast<unsigned char>(ks[j] - p[j]);
+    done += chunk;
   }
 }
 

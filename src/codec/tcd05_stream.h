@@ -21,7 +21,15 @@ inline std::uint32_t tcd05_key_state(std::int64_t key) {
 // 1 XOR 2 XOR ... XOR n, which follows a period of four in n.
 inline std::uint32_t xor_prefix(std::uint32_t n) {
   const std::uint32_t second_bit = (n >> 1) & 1U;
-  return (n & 1U) ? (second_bit ^ 1U) : (n | second_bit);
+  const std::uint32_t odd = 0U - (n & 1U);  // all ones for odd n
+  return ((second_bit ^ 1U) & odd) | ((n | second_bit) & ~odd);
+}
+
+// The same in 16-bit arithmetic, for the vectorised block form.
+inline std::uint16_t xor_prefix16(std::uint16_t n) {
+  const auto second_bit = static_cast<std::uint16_t>((n >> 1) & 1U);
+  const auto odd = static_cast<std::uint16_t>(0U - (n & 1U));
+  return static_cast<std::uint16_t>(((second_bit ^ 1U) & odd) | ((n | second_bit) & ~odd));
 }
 
 }  // namespace orv
