@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::size_t max_value_length = 255;
 constexpr std::size_t record_size = 4;
-constexpr std::size_t method_length = 8;
 constexpr int build_low_bits = 64;
 constexpr int status_low_mask = 3;
 constexpr int status_high_bit = 4;
@@ -30,12 +29,13 @@ constexpr std::array<Range, 5> ranges{{
 
 unsigned byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
+// The method lower-cased and without blanks and tabs.
 std::string clean_method(std::string_view method) {
   std::string out;
   for (char c : lcase(method)) {
     if (c != ' ' && c != '\t') out.push_back(c);
   }
-  return out.size() == method_length ? out : "bin->ver";
+  return out;
 }
 
 }  // namespace
