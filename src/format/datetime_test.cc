@@ -53,6 +53,11 @@ TEST(FormatDate, UnpacksEveryWordUnsigned) {
   EXPECT_EQ(format_date(bytes(0x33, 0x9F) + "tail", "refat"), "31.12.2005");
 }
 
+TEST(FormatDate, DatesOutsideThePackedYearsWrapTheWord) {
+  EXPECT_EQ(format_date("01-01-1979", "fat"), bytes(0xFE, 0x21));  // -479 modulo 65536
+  EXPECT_EQ(format_date("01-01-2108", "fat"), bytes(0x00, 0x21));  // year 128 leaves 16 bits
+}
+
 TEST(FormatDate, ModeWordsAnyCaseAndTheOtherWords) {
   struct Case { const char* fd; const char* mode; const char* out; };
   const Case cases[] = {
