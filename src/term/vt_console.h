@@ -1,0 +1,65 @@
+// The console on a Linux terminal: VT/xterm escape sequences and UTF-8 text, or, when
+// the output is not a terminal (or TERM=dumb), plain lines without any escape sequence.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "term/console.h"
+#include "term/cursor_tracker.h"
+
+namespace orv {
+
+class VtKeys;
+
+enum class OutputStyle {
+  vt,           // escape sequences and colours
+  vt_no_color,  // escape sequences, but no colour (NO_COLOR)
+  plain,        // no escape sequence at all
+};
+
+// The style for an output that is (or is not) a terminal, given the values of TERM and
+// NO_COLOR (nullptr when unset).
+OutputStyle output_style(bool is_terminal, const char* term, const char* no_color);
+// The style for `fd` in this process's environment.
+OutputStyle output_style_for(int fd);
+
+class VtConsole : public Console {
+ public:
+  // `keys`, when given, answers cursor position queries before the position is known.
+  VtConsole(int fd, OutputStyle style, VtKeys* keys = nullptr);
+  ~VtConsole() override;
+  VtConsole(const VtConsole&) = delete;
+  VtConsole& operator=(const VtConsole&) = delete;
+
+  void clear() override;
+  int row() override;
+  int column() override;
+  void locate(int row, int column) override;
+  void set_cursor_visible(bool visible) override;
+  void set_cursor_shape(CursorShape shape) override;
+  void color(int foreground, int background) override;
+  void print(std::string_view text) override;
+  void newline() override;
+
+  // Plain style: writes out the unfinished line, ending it.
+  void finish_line();
+
+ private:
+  bool escapes() const { return style_ != OutputStyle::plain; }
+  void emit(std::string_view bytes);
+  void learn_position();
+  void plain_put(char c);
+  void plain_show();
+  void plain_end_line();
+
+  int fd_;
+  OutputStyle style_;
+  VtKeys* keys_;
+  CursorTracker pos_;
+  bool position_known_ = false;
+  bool interactive_plain_ = false;  // a dumb terminal: the line is redrawn with CR
+  std::string line_;                // plain style: the current row's bytes so far
+};
+
+}  // namespace orv
