@@ -164,7 +164,7 @@ class FieldKeys {
   }
 
   void type(char c) {
-    const auto at = [this](int index) { return static_cast<std::size_t>(index - 1); };
+    const auto at = [](int index) { return static_cast<std::size_t>(index - 1); };
     if (f_.size() < f_.lmax) {
       if (insertkey_ == 0) {
         f_.s.insert(at(f_.position), 1, c);
