@@ -1,0 +1,283 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codec/checksum.h"
+#include "codec/tcd04.h"
+#include "format/binfield.h"
+#include "format/heads.h"
+#include "ops/ops_testing.h"
+#include "text/product.h"
+
+namespace orv {
+namespace {
+
+using testing::Harness;
+using testing::OpsTest;
+using testing::read_file;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+// A container of an empty plain file whose file head stores `name` exactly as given.
+std::string empty_container(std::string_view name) {
+  ScriptedRandom rnd({0.5});
+  std::string c;
+  save_markhead(c, product_banner, "3.00");
+  c.push_back(static_cast<char>(name.size()));
+  c += mk(checksum(name, 0, 16), 2);
+  c += tcd04(name, tcd04_encode_mode, rnd);
+  c += mk(0, 4);
+  save_mainhead(c, 0, 0);
+  save_addhead(c, static_cast<std::uint32_t>(c.size() + 12), "12-21-2024", "10:26:07", "");
+  return c;
+}
+
+// Runs the rest of a test in `dir`, going back afterwards.
+class InDirectory {
+ public:
+  explicit InDirectory(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+  ~InDirectory() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+class DecodeStatus : public OpsTest {
+ protected:
+  void SetUp() override {
+    OpsTest::SetUp();
+    plain_ = testing::random_bytes(3 * 16384 + 10, 5);
+    write_file(path("plain.bin"), plain_);
+    Harness h;
+    ASSERT_EQ(encode(h, path("plain.bin"), path("c.orv")).retf, 0);
+    code_ = last_vlsi_;
+    container_ = read_file(path("c.orv"));
+    write_file(path("target.bin"), "existing file");
+  }
+
+  testing::Outcome run(Harness& h, const std::string& out_name, std::string login = "user",
+                       std::string password = "secret") {
+    out_ = out_name.empty() ? std::string() : path(out_name);
+    return decode(h, path("c.orv"), out_, code_, login, password);
+  }
+
+  void expect_target_untouched() {
+    EXPECT_EQ(read_file(path("target.bin")), "existing file");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin", "target.bin"}));
+  }
+
+  std::string plain_;
+  std::string code_;
+  std::string container_;
+  std::string out_;
+};
+
+TEST_F(DecodeStatus, MissingOrEmptyContainerIsFlagOne) {
+  write_file(path("empty.orv"), "");
+  for (const char* in : {"missing.orv", "empty.orv"}) {
+    Harness h;
+    std::string out = path("target.bin");
+    EXPECT_EQ(decode(h, path(in), out, code_).retf, retf::input_missing);
+    EXPECT_TRUE(h.log.lines.empty());
+  }
+  EXPECT_EQ(read_file(path("target.bin")), "existing file");
+}
+
+TEST_F(DecodeStatus, SameTextForBothPathsIsFlagTwoBeforeAnythingIsLogged) {
+  Harness h;
+  std::string out = path("c.orv");
+  EXPECT_EQ(decode(h, path("c.orv"), out, code_).retf, retf::output_unusable);
+  EXPECT_TRUE(h.log.lines.empty());
+  EXPECT_TRUE(read_file(path("c.orv")) == container_);
+}
+
+TEST_F(DecodeStatus, UnusableOutputIsFlagTwoAfterTheFileHead) {
+  fs::create_directory(path("dir"));
+  for (const char* out : {"dir", "./c.orv", "none/x"}) {
+    Harness h;
+    EXPECT_EQ(run(h, out).retf, retf::output_unusable) << out;
+    EXPECT_EQ(h.log.lines.back(), " --> FILE_OUT_SIZE: 49162") << out;
+  }
+  EXPECT_TRUE(read_file(path("c.orv")) == container_);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "dir", "plain.bin", "target.bin"}));
+}
+
+TEST_F(DecodeStatus, StoredNameThatIsTheContainerItselfIsFlagTwo) {
+  fs::rename(path("c.orv"), path("plain.bin.keep"));
+  fs::rename(path("plain.bin"), path("plain.orig"));
+  fs::rename(path("plain.bin.keep"), path("plain.bin"));  // the container now bears the stored name
+  InDirectory here(dir_);
+  Harness h;
+  std::string out;
+  EXPECT_EQ(decode(h, "plain.bin", out, code_).retf, retf::output_unusable);
+  EXPECT_EQ(out, "plain.bin");
+  EXPECT_TRUE(read_file(path("plain.bin")) == container_);
+}
+
+TEST_F(DecodeStatus, WrongLoginIsFlagFourBeforeTheContainerIsRead) {
+  Harness h;
+  EXPECT_EQ(run(h, "target.bin", "someone").retf, retf::auth_failed);
+  EXPECT_EQ(h.log.lines.size(), 4u);
+  EXPECT_TRUE(h.screen.transcript().empty());
+  expect_target_untouched();
+}
+
+TEST_F(DecodeStatus, WrongPasswordWithTheSameChecksumFailsAtTheFirstPack) {
+  Harness h;
+  const auto o = run(h, "target.bin", "user", "sercet");  // two letters swapped
+  EXPECT_EQ(o.retf, retf::auth_failed);
+  EXPECT_EQ(h.log.lines.back(), " --> COUNT:     4");
+  expect_target_untouched();
+}
+
+TEST_F(DecodeStatus, DamagedLaterPackIsFlagFourAndNothingIsWritten) {
+  std::string damaged = container_;
+  const std::size_t first = 94 + 2 * 9;
+  const std::size_t second = first + 4 + cv(std::string_view(damaged).substr(first, 2), 2);
+  damaged[second + 4 + 100] ^= 0x40;
+  write_file(path("c.orv"), damaged);
+  Harness h;
+  EXPECT_EQ(run(h, "target.bin").retf, retf::auth_failed);
+  EXPECT_EQ(h.log.lines[h.log.lines.size() - 4], "Load Pack 1: Ok");
+  EXPECT_EQ(read_file(path("target.bin")), "existing file");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin", "target.bin"}));
+}
+
+TEST_F(DecodeStatus, OtherVersionIsFlagEight) {
+  std::string other = container_;
+  other[79] = 4;  // 4.00
+  write_file(path("c.orv"), other);
+  Harness h;
+  EXPECT_EQ(run(h, "target.bin").retf, retf::bad_version);
+  EXPECT_EQ(h.log.lines.back(), "----------------------------- Load file");
+  expect_target_untouched();
+}
+
+TEST_F(DecodeStatus, DamagedStoredNameIsFlagSixteenBeforeAnyPack) {
+  std::string damaged = container_;
+  damaged[85] ^= 0x01;
+  write_file(path("c.orv"), damaged);
+  Harness h;
+  EXPECT_EQ(run(h, "target.bin").retf, retf::damaged);
+  EXPECT_EQ(h.log.lines.back(), "Load Mark_Head: Ok");
+  expect_target_untouched();
+}
+
+TEST_F(DecodeStatus, AppendedContainerIsFlagSixteenWithTheCompleteOutputInPlace) {
+  write_file(path("c.orv"), container_ + "x");
+  Harness h;
+  const auto o = run(h, "target.bin");
+  EXPECT_EQ(o.retf, retf::damaged);
+  EXPECT_EQ(o.ret, 0);
+  EXPECT_EQ(o.rsp, "");
+  EXPECT_TRUE(read_file(path("target.bin")) == plain_);
+  EXPECT_TRUE(h.log.lines.back().starts_with(" --> CRC_PACK          :"));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin", "target.bin"}));
+}
+
+TEST_F(DecodeStatus, MalformedCodeIsItsOwnStatusAfterTheStartLines) {
+  code_ = "not a credentials code";
+  Harness h;
+  EXPECT_EQ(run(h, "target.bin").retf, retf::bad_vlsi);
+  EXPECT_EQ(h.log.lines.size(), 4u);
+  expect_target_untouched();
+}
+
+TEST_F(DecodeStatus, EmptyOutputNameUsesTheStoredBaseNameOnly) {
+  fs::create_directory(path("work"));
+  write_file(path("work/c.orv"), empty_container("../escape.txt"));
+  InDirectory here(path("work"));
+  Harness h;
+  std::string out;
+  std::string code = code_;
+  EXPECT_EQ(decode(h, "c.orv", out, code).retf, 0);
+  EXPECT_EQ(out, "escape.txt");
+  EXPECT_TRUE(fs::exists(path("work/escape.txt")));
+  EXPECT_FALSE(fs::exists(path("escape.txt")));
+}
+
+TEST_F(DecodeStatus, StoredNamesWithoutAFileNameAreFlagSixteen) {
+  for (const char* name : {"", ".", "..", "dir/", "a\\.."}) {
+    fs::create_directory(path("work"));
+    write_file(path("work/c.orv"), empty_container(name));
+    {
+      InDirectory here(path("work"));
+      Harness h;
+      std::string out;
+      EXPECT_EQ(decode(h, "c.orv", out, code_).retf, retf::damaged) << name;
+      EXPECT_EQ(out, "") << name;
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin", "target.bin", "work"}));
+    EXPECT_EQ(fs::remove_all(path("work")), 2u) << name;
+  }
+}
+
+TEST_F(DecodeStatus, ZeroPackContainerDecodesToAnEmptyFile) {
+  write_file(path("c.orv"), empty_container("nothing.txt"));
+  Harness h;
+  const auto o = run(h, "target.bin");
+  EXPECT_EQ(o.retf, 0);
+  EXPECT_EQ(read_file(path("target.bin")), "");
+  EXPECT_EQ(h.bar.dots(), 0);  // no bar drawn
+}
+
+TEST_F(DecodeStatus, WrongPoolSizeIsIgnored) {
+  std::string other = container_;
+  other.replace(88 + 18, 4, mk(7, 4));
+  write_file(path("c.orv"), other);
+  Harness h;
+  EXPECT_EQ(run(h, "target.bin").retf, 0);
+  EXPECT_TRUE(read_file(path("target.bin")) == plain_);
+}
+
+TEST_F(DecodeStatus, DamagedContainersEndWithAStatusAndLeaveNothing) {
+  const std::size_t first = 94 + 2 * 9;
+  std::string long_pack = container_;
+  long_pack.replace(first, 2, mk(28000, 2));  // runs past later packs and the end
+  std::string many_packs = container_;
+  many_packs.replace(first - 2, 2, mk(60000, 2));
+  std::string few_bytes = container_.substr(0, 3);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int flag;
+    bool complete;  // every pack passed: the output is put in place
+  };
+  std::vector<Case> cases = {
+      {"few bytes", few_bytes, retf::bad_version, false},
+      {"cut in the file head", container_.substr(0, 90), retf::damaged, false},
+      {"cut in the main head", container_.substr(0, 110), retf::damaged, false},
+      {"cut in a pack", container_.substr(0, container_.size() / 2), retf::damaged, false},
+      {"pack length past the end", long_pack, retf::auth_failed, false},
+      {"count past the packs", many_packs, retf::damaged, false},
+      {"cut in the add head", container_.substr(0, container_.size() - 8), retf::damaged, true},
+  };
+  for (const auto& c : cases) {
+    write_file(path("c.orv"), c.bytes);
+    Harness h;
+    EXPECT_EQ(run(h, "target.bin").retf, c.flag) << c.what;
+    EXPECT_TRUE(read_file(path("target.bin")) == (c.complete ? plain_ : "existing file")) << c.what;
+    EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin", "target.bin"})) << c.what;
+  }
+}
+
+TEST_F(DecodeStatus, RunCodeCutOffByTheEndOfItsPackFailsTheCrc) {
+  write_file(path("plain.bin"), "aaaaaaaa");  // one run token: FE 08 61
+  Harness e;
+  ASSERT_EQ(encode(e, path("plain.bin"), path("c.orv")).retf, 0);
+  std::string c = read_file(path("c.orv"));
+  const std::size_t first = 94 + 2 * 9;
+  ASSERT_EQ(cv(std::string_view(c).substr(first, 2), 2), 3u);
+  c.replace(first, 2, mk(2, 2));
+  c.erase(first + 4 + 2, 1);  // the run's byte is gone
+  c.replace(c.size() - 17, 4, mk(static_cast<std::int64_t>(c.size()), 4));
+  write_file(path("c.orv"), c);
+  Harness h;
+  EXPECT_EQ(decode(h, path("c.orv"), out_ = path("target.bin"), last_vlsi_).retf, retf::auth_failed);
+  EXPECT_EQ(read_file(path("target.bin")), "existing file");
+}
+
+}  // namespace
+}  // namespace orv
