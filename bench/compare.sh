@@ -518,6 +518,8 @@ main() {
   if ( : </dev/tty ) 2>/dev/null; then detach=setsid; fi
   data_notes=()
   trap cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   cd "$files"
   make_data
   prepare_secrets
