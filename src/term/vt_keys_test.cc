@@ -1,6 +1,7 @@
 #include "term/vt_keys.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <pthread.h>
 #include <termios.h>
@@ -105,6 +106,18 @@ class PtyTest : public ::testing::Test {
     tcgetattr(slave, &t);
     return t;
   }
+  // What the program wrote to the terminal, collected until it has been quiet a while.
+  std::string written() const {
+    std::string out;
+    char buf[256];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
   void type(const std::string& bytes) const {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -138,10 +151,7 @@ TEST_F(PtyTest, TerminalObjectRestoresModesAndColoursWhenItGoesAway) {
     t.console().set_cursor_visible(false);
   }
   EXPECT_EQ(modes().c_lflag, original.c_lflag);
-  char buf[256];
-  const ssize_t n = read(master, buf, sizeof buf);
-  ASSERT_GT(n, 0);
-  const std::string shown(buf, static_cast<std::size_t>(n));
+  const std::string shown = written();
   EXPECT_NE(shown.find("\x1b[0m\x1b[?25h"), std::string::npos) << shown;
 }
 
@@ -154,9 +164,7 @@ TEST_F(PtyTest, CursorQueryUsesTheTerminalsAnswerAndKeepsOtherKeys) {
   type("q\x1b[12;34R");  // a key typed ahead, then the answer
   EXPECT_EQ(console.row(), 12);
   EXPECT_EQ(console.column(), 34);
-  char buf[16];
-  const ssize_t n = read(master, buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n > 0 ? n : 0)), "\x1b[6n");
+  EXPECT_EQ(written(), "\x1b[6n");
   EXPECT_EQ(keys.read_key(), "q");
   console.print("ab");
   EXPECT_EQ(console.column(), 36);
