@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -175,6 +177,48 @@ TEST_F(DecodeStatus, AppendedContainerIsFlagSixteenWithTheCompleteOutputInPlace)
   EXPECT_TRUE(read_file(path("target.bin")) == plain_);
   EXPECT_TRUE(h.log.lines.back().starts_with(" --> CRC_PACK          :"));
   EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin", "target.bin"}));
+}
+
+TEST_F(DecodeStatus, InterruptionLeavesTheTargetAsItWas) {
+  raise_pending_signal(SIGINT);
+  Harness h;
+  EXPECT_EQ(run(h, "target.bin").retf, retf::interrupted);
+  EXPECT_EQ(h.ctx.signal, SIGINT);
+  EXPECT_EQ(h.log.lines[h.log.lines.size() - 4], "Load Pack 1: Ok");
+  expect_target_untouched();
+}
+
+// A log whose file became unwritable after its first line.
+class BrokenLog : public LogSink {
+ public:
+  void logdebug(std::string_view) override { ++lines; }
+  bool ok() const override { return lines < 1; }
+  std::string error_text() const override { return "Log file `run.log` cannot be written: disk full"; }
+  int lines = 0;
+};
+
+TEST_F(DecodeStatus, LogThatCannotBeWrittenStopsTheRunWithNothingInPlace) {
+  Harness h;
+  BrokenLog log;
+  OpContext ctx{h.screen, log, h.bar, h.random, h.clock, {}, 0};
+  std::string login = "user";
+  std::string password = "secret";
+  std::string in = path("c.orv");
+  std::string out = path("target.bin");
+  std::string rsp;
+  int ret = 0;
+  int retf = 0;
+  orv_decode(ctx, login, password, in, out, code_, rsp, ret, retf);
+  EXPECT_EQ(retf, retf::io_error);
+  EXPECT_EQ(ctx.error, "Log file `run.log` cannot be written: disk full");
+  expect_target_untouched();
+  std::string plain = path("plain.bin");
+  std::string container = path("new.orv");
+  std::string description;
+  std::string vlsi;
+  orv_encode(ctx, login, password, plain, container, description, vlsi, rsp, ret, retf);
+  EXPECT_EQ(retf, retf::io_error);
+  expect_target_untouched();
 }
 
 TEST_F(DecodeStatus, MalformedCodeIsItsOwnStatusAfterTheStartLines) {
