@@ -1,9 +1,18 @@
 // orv: hands the arguments and the real terminal to the driver.
-#include <cstdio>
+#include <string>
+#include <vector>
 
-#include "text/product.h"
+#include "cli/driver.h"
+#include "codec/random_source.h"
+#include "format/datetime.h"
+#include "ops/env.h"
+#include "term/terminal.h"
 
-int main() {
-  std::printf("\n%.*s\n\n", static_cast<int>(orv::product_banner.size()), orv::product_banner.data());
-  return 0;
+int main(int argc, char** argv) {
+  orv::Terminal terminal;
+  orv::SystemClock clock;
+  orv::ClockRandom random;
+  orv::DriverEnv env{orv::abspath(), clock, random};
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return orv::run_driver(args, terminal.console(), terminal.keys(), env);
 }

@@ -1,0 +1,30 @@
+// The single exit of every abnormal end: the message and the finish marker go to the log,
+// the screen is cleared in light grey on black and shows the message alone.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/driver_state.h"
+#include "cli/session_log.h"
+#include "term/console.h"
+
+namespace orv {
+
+// An abnormal end that is not an operation's failure flag (exit status 64).
+RunEnd abort_end(std::string message);
+
+// The end after the run-ending signal `signo` (exit status 128 + signo).
+RunEnd signal_end(int signo);
+
+// signal_end for a signal recorded meanwhile; nothing when none arrived.
+StepResult pending_signal_end();
+
+// ORVCOMLETE: logs (when `log` is given) and shows `end.message`; returns its status.
+int orvcomlete(Console& console, SessionLog* log, const RunEnd& end);
+
+// `text` with each UTF-8 sequence of a character that code page 866 has replaced by its
+// byte, so that the console shows it; every other byte is kept as it is.
+std::string screen_text(std::string_view text);
+
+}  // namespace orv

@@ -1,0 +1,90 @@
+#include "cli/driver.h"
+
+#include "cli/completion.h"
+#include "cli/driver_args.h"
+#include "cli/driver_dispatch.h"
+#include "cli/driver_input.h"
+#include "cli/driver_report.h"
+#include "cli/driver_status.h"
+#include "cli/output_names.h"
+#include "cli/prompts.h"
+#include "cli/session_log.h"
+#include "ops/op_context.h"
+#include "text/product.h"
+#include "ui/help_screen.h"
+#include "ui/line_editor.h"
+#include "ui/progress_bar.h"
+
+namespace orv {
+namespace {
+
+// The run from the opened log on: every step that can end it returns its end.
+class Run {
+ public:
+  Run(Console& console, KeySource& keys, DriverEnv& env, RunState& state, SessionLog& log)
+      : console_(console), keys_(keys), env_(env), s_(state), log_(log) {}
+
+  StepResult steps() {
+    if (!log_.write_line("start")) return abort_end(log_.error_text());
+    if (StepResult end = obtain_values()) return end;
+    if (StepResult end = pending_signal_end()) return end;
+    if (s_.orv_action == "e") {
+      if (StepResult end = check_report_target(s_)) return end;
+    }
+    OpContext ctx{console_, log_, bar_, env_.random, env_.clock, {}, 0};
+    dispatch(ctx, s_);
+    if (StepResult end = failure_end(ctx, s_)) return end;
+    if (!log_.ok()) return abort_end(log_.error_text());
+    if (StepResult end = pending_signal_end()) return end;
+    return show_result(console_, s_, CfgStamp{env_.clock.date(), env_.clock.time()});
+  }
+
+  // The banner and the finish marker of a completed run.
+  int finish() {
+    console_.newline();
+    console_.print_line(product_banner);
+    console_.newline();
+    if (log_.write_line("finish")) return exit_status::success;
+    // The results are on the screen already; the message goes below them.
+    console_.print_line(screen_text(log_.error_text()));
+    return exit_status::abnormal;
+  }
+
+ private:
+  StepResult obtain_values() {
+    if (s_.orv_keyi.empty()) return ask_values(console_, keys_, editor_, s_);
+    return read_input_data(console_, s_);
+  }
+
+  Console& console_;
+  KeySource& keys_;
+  DriverEnv& env_;
+  RunState& s_;
+  SessionLog& log_;
+  LineEditor editor_;
+  ProgressBar bar_;
+};
+
+int show_help(Console& console, KeySource& keys) {
+  video_help(console, keys);
+  if (StepResult end = pending_signal_end()) return orvcomlete(console, nullptr, *end);
+  return exit_status::success;
+}
+
+}  // namespace
+
+int run_driver(const std::vector<std::string>& args, Console& console, KeySource& keys,
+               DriverEnv& env) {
+  console.clear();
+  RunState state;
+  state.directory = dirgenerate(env.program_path);
+  state.strcommand = command_tail(args);
+  if (is_help_request(state.strcommand)) return show_help(console, keys);
+  read_command(state);
+  SessionLog log(state.logfile);
+  Run run(console, keys, env, state, log);
+  if (StepResult end = run.steps()) return orvcomlete(console, &log, *end);
+  return run.finish();
+}
+
+}  // namespace orv

@@ -1,0 +1,26 @@
+// The whole run of orv: from the argument vector to the exit status, on a given console
+// and key source, so that tests can run it in-process on an in-memory screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "codec/random_source.h"
+#include "format/datetime.h"
+#include "term/console.h"
+
+namespace orv {
+
+// What the run takes from its surroundings besides the console and the keys.
+struct DriverEnv {
+  std::string program_path;  // the running executable's full path ("" when unknown)
+  Clock& clock;              // dates and times of containers and reports
+  RandomSource& random;      // the credentials' random number and the name filler
+};
+
+// Runs one command as given by `args` (the program's arguments, without its name) and
+// returns the exit status (driver_status.h). Never ends the process itself.
+int run_driver(const std::vector<std::string>& args, Console& console, KeySource& keys,
+               DriverEnv& env);
+
+}  // namespace orv

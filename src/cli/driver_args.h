@@ -1,0 +1,24 @@
+// The first steps of a run: the command tail, the help request, the command, the file
+// names and the keys read from the parsed tail, and the paths the keys name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/driver_state.h"
+
+namespace orv {
+
+// The arguments joined by single blanks, without leading blanks (trailing ones kept).
+std::string command_tail(const std::vector<std::string>& args);
+
+// True for a tail of exactly "/help" or "/?", in any letter case.
+bool is_help_request(std::string_view strcommand);
+
+// Parses `state.strcommand` and sets the command (default "e"), the file names, the six
+// keys and the log, report and input-data paths; /B moves those three into
+// `state.directory`.
+void read_command(RunState& state);
+
+}  // namespace orv

@@ -1,0 +1,76 @@
+#include "cli/driver_dispatch.h"
+
+#include "cli/completion.h"
+#include "cli/output_names.h"
+#include "ops/operations.h"
+#include "ops/vlsi.h"
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+constexpr int normal_fg = 7;
+constexpr int normal_bg = 0;
+constexpr int code_fg = 14;
+
+std::string quoted(const std::string& name) { return "`" + name + "`"; }
+
+void show_vlsi(Console& console, const std::string& vlsi) {
+  console.color(code_fg, normal_bg);
+  console.newline();
+  console.print_line("   VLSI: " + vlsi);
+  console.newline();
+  console.color(normal_fg, normal_bg);
+}
+
+void encode(OpContext& ctx, RunState& s) {
+  if (trim(s.fileout).empty()) s.fileout = filenameorvcreate(s.filein);
+  if (!key_on(s.orv_keyv)) s.vlsi.clear();
+  orv_encode(ctx, s.login, s.password, s.filein, s.fileout, s.description, s.vlsi, s.rspstruct,
+             s.ret, s.retf);
+  // A failed encode has no code worth keeping; its message replaces the screen anyway.
+  if (s.retf == retf::ok && !key_on(s.orv_keyq)) show_vlsi(ctx.console, s.vlsi);
+}
+
+// The messages of the flags an operation returns for what it found in the files.
+StepResult flag_end(const RunState& s, int flag) {
+  switch (flag) {
+    case retf::input_missing: return RunEnd{"File: " + quoted(s.filein) + " not found!", flag};
+    case retf::output_unusable: return RunEnd{"File: " + quoted(s.fileout) + " access error!", flag};
+    case retf::auth_failed: return RunEnd{"Authentication error: Login/Password!", flag};
+    case retf::bad_version:
+      return RunEnd{"Version of the file: " + quoted(s.filein) + " is incorrect or unknow file format!",
+                    flag};
+    case retf::damaged: return RunEnd{"File's data integrity error: " + quoted(s.filein), flag};
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void dispatch(OpContext& ctx, RunState& s) {
+  if (s.orv_action == "e") {
+    encode(ctx, s);
+  } else if (s.orv_action == "i") {
+    orv_info(ctx, s.filein, s.rspstruct, s.ret, s.retf);
+  } else if (s.orv_action == "t") {
+    orv_test(ctx, s.login, s.password, s.filein, s.vlsi, s.rspstruct, s.ret, s.retf);
+  } else if (s.orv_action == "d") {
+    orv_decode(ctx, s.login, s.password, s.filein, s.fileout, s.vlsi, s.rspstruct, s.ret, s.retf);
+  }
+}
+
+StepResult failure_end(const OpContext& ctx, const RunState& s) {
+  const int flags = s.retf;
+  if (flags == retf::ok) return std::nullopt;
+  for (const int flag : {retf::input_missing, retf::output_unusable, retf::auth_failed,
+                         retf::bad_version, retf::damaged}) {
+    if ((flags & flag) != 0) return flag_end(s, flag);
+  }
+  if ((flags & retf::too_large) != 0) return RunEnd{ctx.error, retf::too_large};
+  if ((flags & retf::interrupted) != 0) return signal_end(ctx.signal);
+  if ((flags & retf::bad_vlsi) != 0) return abort_end(std::string(vlsi_error_message));
+  return abort_end(ctx.error.empty() ? "Orvantis aborted. I/O error" : ctx.error);
+}
+
+}  // namespace orv

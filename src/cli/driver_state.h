@@ -1,0 +1,44 @@
+// The driver's variables for one run, and how a step that ends the run says so.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace orv {
+
+struct RunState {
+  std::string directory;   // the program's directory, ending with its separator
+  std::string strcommand;  // the command tail
+  std::string argstruct;   // the record parsed from the tail
+  std::string orv_action;  // "e", "d", "i" or "t"
+  std::string filein;
+  std::string fileout;
+  // Raw key values: "" when absent, "On" for a key given without a value.
+  std::string orv_keys, orv_keyr, orv_keyi, orv_keyq, orv_keyb, orv_keyv;
+  std::string logfile;
+  std::string reportfile;
+  std::string inputdatafile;
+  std::string vlsi;
+  std::string login;
+  std::string password;
+  std::string description;
+  std::string datainstruct;
+  std::string rspstruct;
+  int status = 0;
+  int ret = 0;
+  int retf = 0;
+};
+
+// An abnormal end: the one line left on the screen (and in the log) and the exit status.
+struct RunEnd {
+  std::string message;
+  int status = 0;
+};
+
+// What a step of the run gives back: nothing when the run goes on.
+using StepResult = std::optional<RunEnd>;
+
+// A key counts as set only when its value is exactly "On".
+inline bool key_on(const std::string& value) { return value == "On"; }
+
+}  // namespace orv

@@ -1,0 +1,106 @@
+#include "cli/prompts.h"
+
+#include <string_view>
+
+#include "cli/completion.h"
+#include "cli/output_names.h"
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+constexpr int normal_fg = 7;
+constexpr int normal_bg = 0;
+constexpr int wide_field = 62;
+constexpr int description_field = 59;
+constexpr int name_length = 255;
+constexpr int vlsi_field = 32;
+constexpr int min_password = 5;
+
+struct Field {
+  std::string_view label;
+  int width;
+  int lmax;
+  bool masked = false;
+};
+
+constexpr Field filein_field{"Enter FileIN:   ", wide_field, name_length};
+constexpr Field fileout_field{"Enter FileOUT:  ", wide_field, name_length};
+constexpr Field vlsi_prompt{"Enter VLSI (32 chars): ", vlsi_field, vlsi_field};
+constexpr Field login_field{"Enter Login:    ", wide_field, wide_field};
+constexpr Field password_field{"Enter Password: ", wide_field, wide_field, true};
+constexpr Field description_prompt{"Enter Description: ", description_field, name_length};
+
+// The label, the field on `value`, colours back to 7 on 0 and the line ended. False when
+// a run-ending signal broke the key wait.
+bool ask(Console& console, KeySource& keys, LineEditor& editor, const Field& field,
+         std::string& value) {
+  console.print(field.label);
+  int length = field.width;
+  int lmax = field.lmax;
+  int ret = 0;
+  int retf = 0;
+  editor.virtual_input(console, keys, value, length, lmax, "", ret, retf, field.masked);
+  console.color(normal_fg, normal_bg);
+  console.newline();
+  return ret != LineEditor::ret_interrupted;
+}
+
+bool one_of(const std::string& action, std::string_view letters) {
+  return action.size() == 1 && letters.find(action[0]) != std::string_view::npos;
+}
+
+StepResult broken() {
+  if (StepResult end = pending_signal_end()) return end;
+  return abort_end("Orvantis aborted. Interrupted");
+}
+
+StepResult ask_files(Console& console, KeySource& keys, LineEditor& editor, RunState& s) {
+  if (s.filein.empty()) {
+    if (!ask(console, keys, editor, filein_field, s.filein)) return broken();
+    if (trim(s.filein).empty()) return abort_end("Orvantis aborted. FILE_IN ERROR");
+  }
+  if (s.fileout.empty() && one_of(s.orv_action, "ed")) {
+    if (s.orv_action == "e") s.fileout = filenameorvcreate(s.filein);
+    if (!ask(console, keys, editor, fileout_field, s.fileout)) return broken();
+  }
+  return std::nullopt;
+}
+
+StepResult ask_vlsi(Console& console, KeySource& keys, LineEditor& editor, RunState& s) {
+  if (!ask(console, keys, editor, vlsi_prompt, s.vlsi)) return broken();
+  if (s.orv_action != "e") {
+    if (s.vlsi.size() != static_cast<std::size_t>(vlsi_field)) {
+      return abort_end("Orvantis aborted. VLSI ERROR");
+    }
+    return std::nullopt;
+  }
+  const bool kept = s.vlsi.size() == static_cast<std::size_t>(vlsi_field) && key_on(s.orv_keyv);
+  console.print_line(kept ? "VLSI not updated!" : "VLSI updated!");
+  return std::nullopt;
+}
+
+StepResult ask_credentials(Console& console, KeySource& keys, LineEditor& editor, RunState& s) {
+  if (!ask(console, keys, editor, login_field, s.login)) return broken();
+  if (s.login.empty()) return abort_end("Orvantis aborted. LOGIN ERROR");
+  if (!ask(console, keys, editor, password_field, s.password)) return broken();
+  if (s.password.size() < static_cast<std::size_t>(min_password)) {
+    return abort_end("Orvantis aborted. PASSWORD ERROR (5 and more characters)");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+StepResult ask_values(Console& console, KeySource& keys, LineEditor& editor, RunState& state) {
+  if (StepResult end = ask_files(console, keys, editor, state)) return end;
+  if (!one_of(state.orv_action, "etd")) return std::nullopt;
+  if (StepResult end = ask_vlsi(console, keys, editor, state)) return end;
+  if (StepResult end = ask_credentials(console, keys, editor, state)) return end;
+  if (state.orv_action == "e" && !ask(console, keys, editor, description_prompt, state.description)) {
+    return broken();
+  }
+  return std::nullopt;
+}
+
+}  // namespace orv

@@ -1,0 +1,14 @@
+// The questions of a run without an input-data file: each label, then the line editor on
+// the value, then the check that may end the run.
+#pragma once
+
+#include "cli/driver_state.h"
+#include "term/console.h"
+#include "ui/line_editor.h"
+
+namespace orv {
+
+// Asks for what `state.orv_action` needs and the command line left out.
+StepResult ask_values(Console& console, KeySource& keys, LineEditor& editor, RunState& state);
+
+}  // namespace orv

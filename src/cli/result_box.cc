@@ -1,0 +1,46 @@
+#include "cli/result_box.h"
+
+#include "params/rsp.h"
+
+namespace orv {
+namespace {
+
+constexpr std::string_view file_frame =
+    "+-----------+----------------------- File information -------------------------+";
+constexpr std::string_view authentic_frame =
+    "+-----------+--------------------- Authentic information ----------------------+";
+constexpr std::string_view closing_frame =
+    "+-----------+------------------------------------------------------------------+";
+static_assert(file_frame.size() == 80 && authentic_frame.size() == 80 && closing_frame.size() == 80,
+              "the frame lines span the screen");
+
+constexpr std::string_view password_shown = "****************";
+
+void row(Console& console, std::string_view label, std::string_view value) {
+  console.print_line(std::string(label) + std::string(value));
+}
+
+void record_row(Console& console, std::string_view rspstruct, std::string_view label,
+                std::string_view name) {
+  row(console, label, rspget(rspstruct, name));
+}
+
+}  // namespace
+
+void print_result_box(Console& console, std::string_view rspstruct, const std::string& login) {
+  console.newline();
+  console.print_line(file_frame);
+  record_row(console, rspstruct, "|FILE_ENCODE: ", "FILE_ENCODE");
+  record_row(console, rspstruct, "|FILE_DECODE: ", "FILE_DECODE");
+  record_row(console, rspstruct, "|DESCRIPTION: ", "DESCRIPTION");
+  record_row(console, rspstruct, "|TIME       : ", "TIME");
+  record_row(console, rspstruct, "|DATE       : ", "DATE");
+  console.print_line(authentic_frame);
+  record_row(console, rspstruct, "|VLSI       : ", "VLSI");
+  row(console, "|LOGIN      : ", login);
+  row(console, "|PASSWORD   : ", password_shown);
+  console.print_line(closing_frame);
+  console.newline();
+}
+
+}  // namespace orv

@@ -1,0 +1,15 @@
+// The framed result box shown at the end of a run that writes no report file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "term/console.h"
+
+namespace orv {
+
+// The box for the result record `rspstruct` and the login as the operation left it,
+// one line a row in the current colours; the password row always shows 16 asterisks.
+void print_result_box(Console& console, std::string_view rspstruct, const std::string& login);
+
+}  // namespace orv
