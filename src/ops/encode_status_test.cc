@@ -101,6 +101,20 @@ TEST_F(EncodeStatus, InputBeyondThe65535PackLimitIsRefusedBeforeWriting) {
   EXPECT_EQ(listing(), (std::vector<std::string>{"huge.bin", "plain.txt", "target.orv"}));
 }
 
+TEST_F(EncodeStatus, DescriptionLongerThanTheAddHeadHoldsIsRefused) {
+  Harness h;
+  const auto o = encode(h, path("plain.txt"), path("target.orv"), "user", "secret", "",
+                        std::string(max_description + 1, 'd'));
+  EXPECT_EQ(o.retf, retf::too_large);
+  EXPECT_NE(h.ctx.error.find("32767"), std::string::npos) << h.ctx.error;
+  expect_untouched(h, o, retf::too_large);
+  Harness fits;
+  EXPECT_EQ(encode(fits, path("plain.txt"), path("c.orv"), "user", "secret", "",
+                   std::string(max_description, 'd')).retf, 0);
+  Harness back;
+  EXPECT_EQ(info(back, path("c.orv")).retf, 0);
+}
+
 TEST_F(EncodeStatus, MalformedSuppliedCodeStopsAfterTheStartLines) {
   Harness h;
   const auto o = encode(h, path("plain.txt"), path("target.orv"), "user", "secret",

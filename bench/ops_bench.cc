@@ -1,0 +1,121 @@
+// Whole encode and decode runs of a file on disk, in bytes per second of plain data, with
+// the peak resident memory of the process as a counter (it stays near one pack plus the
+// file buffers, whatever the file size).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "codec/random_source.h"
+#include "format/datetime.h"
+#include "ops/operations.h"
+#include "term/memory_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orv;
+
+std::string make_data(std::size_t n, bool text) {
+  std::string s(n, '\0');
+  std::uint32_t x = 12345;
+  const std::string line = "Lorem ipsum dolor sit amet, consectetur adipiscing elit 0123456789\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    s[i] = text ? line[i % line.size()] : static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+struct Files {
+  fs::path dir;
+  std::string plain, container, back;
+  explicit Files(std::size_t size, bool text) {
+    std::string tmpl = (fs::temp_directory_path() / "orv-bench-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    plain = (dir / "plain.bin").string();
+    container = (dir / "c.orv").string();
+    back = (dir / "back.bin").string();
+    std::ofstream out(plain, std::ios::binary);
+    const std::string chunk = make_data(std::size_t{1} << 20, text);
+    for (std::size_t done = 0; done < size; done += chunk.size()) {
+      out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), size - done)));
+    }
+  }
+  ~Files() { fs::remove_all(dir); }
+};
+
+class NullLog : public LogSink {
+ public:
+  void logdebug(std::string_view) override {}
+};
+
+struct Context {
+  MemoryScreen screen;
+  NullLog log;
+  ProgressBar bar;
+  ClockRandom random{7};
+  FixedClock clock{"12-21-2024", "10:26:07"};
+  OpContext ctx{screen, log, bar, random, clock, {}, 0};
+};
+
+int encode(Files& f, std::string& vlsi) {
+  Context c;
+  std::string login = "user", password = "secret", in = f.plain, out = f.container, d = "bench";
+  std::string rsp;
+  int ret = 0, retf = 0;
+  orv_encode(c.ctx, login, password, in, out, d, vlsi, rsp, ret, retf);
+  return retf;
+}
+
+int decode(Files& f, std::string vlsi) {
+  Context c;
+  std::string login = "user", password = "secret", in = f.container, out = f.back, rsp;
+  int ret = 0, retf = 0;
+  orv_decode(c.ctx, login, password, in, out, vlsi, rsp, ret, retf);
+  return retf;
+}
+
+double peak_rss_kib() {
+  struct rusage ru {};
+  ::getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss);
+}
+
+void BM_Encode(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  Files f(size, state.range(1) != 0);
+  for (auto _ : state) {
+    std::string vlsi;
+    if (encode(f, vlsi) != 0) state.SkipWithError("encode failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["peak_rss_KiB"] = peak_rss_kib();
+}
+
+void BM_Decode(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  Files f(size, state.range(1) != 0);
+  std::string vlsi;
+  if (encode(f, vlsi) != 0) state.SkipWithError("encode failed");
+  for (auto _ : state) {
+    if (decode(f, vlsi) != 0) state.SkipWithError("decode failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["peak_rss_KiB"] = peak_rss_kib();
+}
+
+// {size, text?}
+BENCHMARK(BM_Encode)->Args({64 << 20, 0})->Args({64 << 20, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Args({64 << 20, 0})->Args({64 << 20, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
