@@ -1,0 +1,180 @@
+#include "cli/long_options.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "params/rsp.h"
+#include "text/product.h"
+
+namespace orv {
+namespace {
+
+constexpr std::string_view end_of_options = "--";
+constexpr std::string_view option_prefix = "--";
+constexpr std::string_view short_help = "-h";
+constexpr std::string_view switch_on = "On";
+constexpr std::string_view text_type = "s";
+constexpr std::string_view see_help = " (see orv --help)";
+constexpr std::string_view program_name = "orv";
+
+enum class Kind { file, flag, help, version };
+
+struct OptionSpec {
+  std::string_view name;
+  Kind kind;
+  std::string_view entry;  // the record name of its key; "" when it sets none
+};
+
+constexpr OptionSpec option_specs[] = {
+    {"--log", Kind::file, "key_s"},
+    {"--report", Kind::file, "key_r"},
+    {"--input-data", Kind::file, "key_i"},
+    {"--quiet", Kind::flag, "key_q"},
+    {"--base-dir", Kind::flag, "key_b"},
+    {"--keep-code", Kind::flag, "key_v"},
+    {"--help", Kind::help, ""},
+    {"-h", Kind::help, ""},
+    {"--version", Kind::version, ""},
+};
+
+bool is_option_word(std::string_view word) {
+  return word.starts_with(option_prefix) || word == short_help;
+}
+
+const OptionSpec* find_spec(std::string_view name) {
+  for (const OptionSpec& spec : option_specs) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+std::string usage_error(std::string_view text) {
+  return std::string(program_name) + ": " + std::string(text) + std::string(see_help);
+}
+
+std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+
+// Joined the way the command tail is: single blanks between, leading blanks dropped.
+std::string join_tail(const std::vector<std::string>& words) {
+  std::string tail;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += words[i];
+  }
+  const auto start = tail.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : tail.substr(start);
+}
+
+// Walks the arguments once, left to right.
+class Scanner {
+ public:
+  explicit Scanner(const std::vector<std::string>& args) : args_(args) {}
+
+  LongOptions run() {
+    std::vector<std::string> rest;
+    while (next_ < args_.size() && out_.action == LongAction::run) {
+      const std::string& word = args_[next_++];
+      if (word == end_of_options) {
+        out_.files.assign(args_.begin() + static_cast<std::ptrdiff_t>(next_), args_.end());
+        break;
+      }
+      if (is_option_word(word)) {
+        option(word);
+      } else {
+        rest.push_back(word);
+      }
+    }
+    if (out_.action == LongAction::run) out_.tail = join_tail(rest);
+    return out_;
+  }
+
+ private:
+  void option(std::string_view word) {
+    const auto eq = word.find('=');
+    const std::string_view name = word.substr(0, eq);
+    const OptionSpec* spec = find_spec(name);
+    if (spec == nullptr) return fail(usage_error("unknown option " + quoted(word)));
+    if (eq != std::string_view::npos && spec->kind != Kind::file) {
+      return fail(usage_error("option " + quoted(name) + " takes no value"));
+    }
+    switch (spec->kind) {
+      case Kind::help:
+        out_.action = LongAction::help;
+        break;
+      case Kind::version:
+        out_.action = LongAction::version;
+        break;
+      case Kind::flag:
+        out_.entries.push_back({std::string(spec->entry), std::string(switch_on)});
+        break;
+      case Kind::file:
+        file_option(*spec, eq == std::string_view::npos
+                               ? next_value()
+                               : std::optional(std::string(word.substr(eq + 1))));
+    }
+  }
+
+  // The argument after the option, unless it is missing or is itself an option.
+  std::optional<std::string> next_value() {
+    if (next_ >= args_.size() || is_option_word(args_[next_])) return std::nullopt;
+    return args_[next_++];
+  }
+
+  void file_option(const OptionSpec& spec, const std::optional<std::string>& value) {
+    if (!value || value->empty()) {
+      return fail(usage_error("option " + quoted(spec.name) + " needs a file name"));
+    }
+    out_.entries.push_back({std::string(spec.entry), *value});
+  }
+
+  void fail(std::string message) {
+    out_.action = LongAction::error;
+    out_.message = std::move(message);
+  }
+
+  const std::vector<std::string>& args_;
+  std::size_t next_ = 0;
+  LongOptions out_;
+};
+
+bool store(std::string& argstruct, std::string_view name, std::string_view value) {
+  return rspput(argstruct, name, text_type, 0, value);
+}
+
+std::string too_long(std::string_view value) {
+  return std::string(program_name) + ": a file name of " + std::to_string(value.size()) +
+         " bytes is too long";
+}
+
+std::string fill_file_slot(std::string& argstruct, const std::string& name) {
+  for (const std::string_view slot : {"FILE_IN", "FILE_OUT"}) {
+    if (!rspget(argstruct, slot).empty()) continue;
+    return store(argstruct, slot, name) ? std::string() : too_long(name);
+  }
+  return usage_error("no free file slot for " + quoted(name) +
+                     ": an input and an output file are given already");
+}
+
+}  // namespace
+
+LongOptions parse_long_options(const std::vector<std::string>& args) { return Scanner(args).run(); }
+
+std::string apply_long_options(const LongOptions& options, std::string& argstruct) {
+  for (const LongEntry& entry : options.entries) {
+    if (!store(argstruct, entry.name, entry.value)) return too_long(entry.value);
+  }
+  for (const std::string& name : options.files) {
+    std::string message = fill_file_slot(argstruct, name);
+    if (!message.empty()) return message;
+  }
+  return {};
+}
+
+std::vector<std::string> version_lines() {
+  return {std::string(product_banner),
+          std::string(program_name) + " " + std::string(product_version)};
+}
+
+}  // namespace orv

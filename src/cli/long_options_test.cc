@@ -1,0 +1,236 @@
+#include "cli/long_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/args.h"
+#include "params/rsp.h"
+#include "params/ssi_testing.h"
+
+namespace orv {
+namespace {
+
+using Args = std::vector<std::string>;
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries entries_of(const LongOptions& o) {
+  Entries out;
+  for (const LongEntry& e : o.entries) out.emplace_back(e.name, e.value);
+  return out;
+}
+
+std::string shown(const Args& args) {
+  std::ostringstream s;
+  for (const std::string& a : args) s << '[' << a << ']';
+  return s.str();
+}
+
+// The record the driver gets: the pre-pass, getargs on what is left, then the entries.
+struct Parsed {
+  std::string record;
+  std::string error;
+};
+
+Parsed parse_all(const Args& args) {
+  const LongOptions o = parse_long_options(args);
+  EXPECT_EQ(o.action, LongAction::run) << shown(args) << ' ' << o.message;
+  Parsed p{getargs(o.tail), {}};
+  p.error = apply_long_options(o, p.record);
+  return p;
+}
+
+TEST(LongOptions, TakesOptionsOutOfTheArguments) {
+  struct Case {
+    Args args;
+    std::string tail;
+    Entries entries;
+    Args files;
+  };
+  const Case cases[] = {
+      {{"e", "a.txt", "/s", "log.txt"}, "e a.txt /s log.txt", {}, {}},
+      {{"--log", "/var/log/orv run.log", "e", "a.txt"},
+       "e a.txt",
+       {{"key_s", "/var/log/orv run.log"}},
+       {}},
+      {{"e", "--log=/tmp/a=b:c.log", "a.txt"}, "e a.txt", {{"key_s", "/tmp/a=b:c.log"}}, {}},
+      {{"--report", "/r.cfg", "--input-data=/home/u/in data.cfg", "--quiet", "--base-dir",
+        "--keep-code"},
+       "",
+       {{"key_r", "/r.cfg"},
+        {"key_i", "/home/u/in data.cfg"},
+        {"key_q", "On"},
+        {"key_b", "On"},
+        {"key_v", "On"}},
+       {}},
+      {{"d", "--quiet", "b.orv", "/s", "x"}, "d b.orv /s x", {{"key_q", "On"}}, {}},
+      {{"--log", "a", "--log", "b"}, "", {{"key_s", "a"}, {"key_s", "b"}}, {}},
+      {{"e", "--", "/abs/in", "-x", "--log", "with blank", "-h"},
+       "e",
+       {},
+       {"/abs/in", "-x", "--log", "with blank", "-h"}},
+      {{"--", "e"}, "", {}, {"e"}},
+      {{"e", "--"}, "e", {}, {}},
+      // Words that are not options stay for the key grammar.
+      {{"-", "-5", "./--log", "-H", "-help", "-h=x"}, "- -5 ./--log -H -help -h=x", {}, {}},
+      {{"--log", "-", "e"}, "e", {{"key_s", "-"}}, {}},
+      {{"", "e", "a"}, "e a", {}, {}},
+      {{}, "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const LongOptions o = parse_long_options(c.args);
+    EXPECT_EQ(o.action, LongAction::run) << shown(c.args) << ' ' << o.message;
+    EXPECT_EQ(o.tail, c.tail) << shown(c.args);
+    EXPECT_EQ(entries_of(o), c.entries) << shown(c.args);
+    EXPECT_EQ(o.files, c.files) << shown(c.args);
+  }
+}
+
+TEST(LongOptions, HelpVersionAndUsageErrors) {
+  struct Case {
+    Args args;
+    LongAction action;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--help"}, LongAction::help, ""},
+      {{"-h"}, LongAction::help, ""},
+      {{"e", "a.txt", "-h", "/q"}, LongAction::help, ""},
+      {{"--version"}, LongAction::version, ""},
+      {{"--help", "--frobnicate"}, LongAction::help, ""},
+      {{"--frobnicate"}, LongAction::error, "orv: unknown option '--frobnicate' (see orv --help)"},
+      {{"--frobnicate", "--help"}, LongAction::error,
+       "orv: unknown option '--frobnicate' (see orv --help)"},
+      {{"e", "--frob=/x"}, LongAction::error, "orv: unknown option '--frob=/x' (see orv --help)"},
+      {{"---log"}, LongAction::error, "orv: unknown option '---log' (see orv --help)"},
+      {{"--Log", "x"}, LongAction::error, "orv: unknown option '--Log' (see orv --help)"},
+      {{"--lo", "x"}, LongAction::error, "orv: unknown option '--lo' (see orv --help)"},
+      {{"e", "--log"}, LongAction::error, "orv: option '--log' needs a file name (see orv --help)"},
+      {{"--report="}, LongAction::error,
+       "orv: option '--report' needs a file name (see orv --help)"},
+      {{"--input-data", ""}, LongAction::error,
+       "orv: option '--input-data' needs a file name (see orv --help)"},
+      {{"--log", "--quiet"}, LongAction::error,
+       "orv: option '--log' needs a file name (see orv --help)"},
+      {{"--log", "--", "x"}, LongAction::error,
+       "orv: option '--log' needs a file name (see orv --help)"},
+      {{"--quiet=yes"}, LongAction::error, "orv: option '--quiet' takes no value (see orv --help)"},
+      {{"--version=2"}, LongAction::error,
+       "orv: option '--version' takes no value (see orv --help)"},
+  };
+  for (const Case& c : cases) {
+    const LongOptions o = parse_long_options(c.args);
+    EXPECT_EQ(o.action, c.action) << shown(c.args);
+    EXPECT_EQ(o.message, c.message) << shown(c.args);
+  }
+}
+
+TEST(LongOptions, SetTheSameRecordAsTheirKeys) {
+  const std::pair<Args, std::string> cases[] = {
+      {{"e", "a.txt", "--log", "run.log", "--quiet"}, "e a.txt /s run.log /q"},
+      {{"--report=rep.cfg", "d", "b.orv", "--base-dir"}, "d b.orv /r rep.cfg /b"},
+      {{"t", "--input-data", "in.cfg", "--keep-code", "b.orv"}, "t b.orv /i in.cfg /v"},
+  };
+  for (const auto& [args, tail] : cases) {
+    const Parsed p = parse_all(args);
+    EXPECT_EQ(p.error, "") << shown(args);
+    EXPECT_EQ(ssi_texts(p.record), ssi_texts(getargs(tail))) << shown(args);
+  }
+}
+
+TEST(LongOptions, OverrideTheKeyOfTheSameLetterInPlace) {
+  for (const Args& args : {Args{"e", "a.txt", "/s", "dos.log", "/q", "--log", "/abs/long.log"},
+                           Args{"--log", "/abs/long.log", "e", "a.txt", "/sdos.log/q"}}) {
+    const Parsed p = parse_all(args);
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(ssi_texts(p.record), (std::vector<std::string>{"COMMAND=s:e", "FILE_IN=s:a.txt",
+                                                             "FILE_OUT=s:", "key_s=s:/abs/long.log",
+                                                             "key_q=s:On"}))
+        << shown(args);
+  }
+  EXPECT_EQ(rspget(parse_all({"e", "/qx", "--quiet"}).record, "KEY_Q"), "On");
+  EXPECT_EQ(rspget(parse_all({"--log", "a", "--log=b"}).record, "KEY_S"), "b");
+}
+
+TEST(LongOptions, NamesAfterDoubleDashFillTheFreeFileSlots) {
+  struct Case {
+    Args args;
+    std::string command, file_in, file_out;
+  };
+  const Case cases[] = {
+      {{"e", "--", "/home/a b/in.txt", "/tmp/out.orv"}, "e", "/home/a b/in.txt", "/tmp/out.orv"},
+      {{"e", "in.txt", "--", "/tmp/out.orv"}, "e", "in.txt", "/tmp/out.orv"},
+      {{"d", "/q", "--", "-h", "--log"}, "d", "-h", "--log"},
+      {{"--", "e"}, "", "e", ""},
+      {{"e", "--", "", "/only/out"}, "e", "/only/out", ""},
+      {{"e", "/i", "in.cfg", "--", "/abs"}, "e", "/abs", ""},
+      {{"./--log", "x"}, "", "./--log", "x"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse_all(c.args);
+    EXPECT_EQ(p.error, "") << shown(c.args);
+    EXPECT_EQ(rspget(p.record, "COMMAND"), c.command) << shown(c.args);
+    EXPECT_EQ(rspget(p.record, "FILE_IN"), c.file_in) << shown(c.args);
+    EXPECT_EQ(rspget(p.record, "FILE_OUT"), c.file_out) << shown(c.args);
+  }
+}
+
+TEST(LongOptions, RefusesWhatTheRecordCannotTake) {
+  const std::pair<Args, std::string> cases[] = {
+      {{"e", "a", "b", "--", "/c"},
+       "orv: no free file slot for '/c': an input and an output file are given already "
+       "(see orv --help)"},
+      {{"--", "/a", "/b", "/c"},
+       "orv: no free file slot for '/c': an input and an output file are given already "
+       "(see orv --help)"},
+      {{"--log", std::string(20000, 'x')}, "orv: a file name of 20000 bytes is too long"},
+      {{"--", std::string(17000, 'y')}, "orv: a file name of 17000 bytes is too long"},
+  };
+  for (const auto& [args, message] : cases) {
+    const LongOptions o = parse_long_options(args);
+    ASSERT_EQ(o.action, LongAction::run);
+    std::string record = getargs(o.tail);
+    EXPECT_EQ(apply_long_options(o, record), message);
+  }
+}
+
+// Without long options every example of the command-line grammar reads exactly as it
+// does when the tail goes to getargs directly.
+TEST(LongOptions, GrammarExamplesUnchanged) {
+  const char* const tails[] = {
+      "e a.txt",
+      "a.txt b.orv",
+      "D B.ORV /Q",
+      "e a.txt /s log.txt /q",
+      "e a.txt b.orv /slog.txt/r rep.cfg",
+      "e a.txt /s my log.txt",
+      "/q e a.txt",
+      "e a b c",
+      "x a.txt",
+      "a e",
+      "e /s c:/logs/run.log",
+      "e a.txt /s a /s b",
+      "",
+      "e\ta.txt\t/q",
+      "/help",
+      "- -5 /s -",
+  };
+  for (const std::string tail : tails) {
+    Args args;
+    std::istringstream words(tail);
+    for (std::string w; words >> w;) args.push_back(w);
+    const LongOptions o = parse_long_options(args);
+    ASSERT_EQ(o.action, LongAction::run) << tail;
+    EXPECT_TRUE(o.entries.empty()) << tail;
+    EXPECT_TRUE(o.files.empty()) << tail;
+    const Parsed p = parse_all(args);
+    EXPECT_EQ(p.error, "") << tail;
+    EXPECT_EQ(p.record, getargs(tail)) << tail;
+  }
+}
+
+}  // namespace
+}  // namespace orv
