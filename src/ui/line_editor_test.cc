@@ -110,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "ABCDEFGHIJK>", 2},
         ScrollCase{"right_stops_after_last", repeat(right_key, 45, {end_key}), "<456789abcd ",
                    12},
-        ScrollCase{"left_stops_at_first", repeat(left_key, 3), "ABCDEFGHIJK>", 1}),
+        ScrollCase{"left_stops_at_first", repeat(left_key, 3), "ABCDEFGHIJK>", 1},
+        ScrollCase{"right_inside_scrolled_field_moves_cursor",
+                   {end_key, left_key, left_key, left_key, right_key}, "<456789abcd ", 10}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(LineEditorTest, EndOfTextThatFitsLeavesNoMarkers) {
@@ -118,6 +120,10 @@ TEST_F(LineEditorTest, EndOfTextThatFitsLeavesNoMarkers) {
   edit("ABCDEFGHIJK", 10, 256);  // 11 characters: the last cell is free for the cursor
   EXPECT_EQ(field(12), "ABCDEFGHIJK ");
   EXPECT_EQ(cursor_cell(), 12);
+  keys.extended(scan::end).enter();
+  edit("ABCDEFGHIJ", 10, 256);
+  EXPECT_EQ(field(12), "ABCDEFGHIJ  ");
+  EXPECT_EQ(cursor_cell(), 11);
 }
 
 TEST_F(LineEditorTest, PrefilledFieldInsertsBeforeTheText) {
@@ -192,6 +198,12 @@ TEST_F(LineEditorTest, BackspaceAndDeleteAtTheEndsChangeNothing) {
   EXPECT_EQ(edit("abc", 10, 256).value, "abc");
   EXPECT_EQ(field(12), "abc         ");
   EXPECT_EQ(cursor_cell(), 4);
+}
+
+TEST_F(LineEditorTest, LeftAndBackspaceAtTheStartKeepTheCursorOnTheFirstCharacter) {
+  keys.extended(scan::left).backspace().extended(scan::left).text("x").enter();
+  EXPECT_EQ(edit("abc", 10, 256).value, "xabc");
+  EXPECT_EQ(cursor_cell(), 2);
 }
 
 TEST_F(LineEditorTest, BackspaceAndDeleteInsideTheText) {
