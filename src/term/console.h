@@ -27,7 +27,10 @@ class Console {
   // Foreground and background colour numbers 0–15 of the text palette.
   virtual void color(int foreground, int background) = 0;
   // Writes code page 866 bytes at the cursor, which advances; text past column 80
-  // wraps to the next row, and a row past the last scrolls the screen up.
+  // wraps to the next row, and a row past the last scrolls the screen up. As on a
+  // terminal, a byte in column 80 leaves the cursor there until the next byte, so a
+  // full row followed by newline() takes one row and the bottom-right cell can be
+  // drawn without scrolling.
   virtual void print(std::string_view text) = 0;
   // Ends the line: the cursor goes to column 1 of the next row (scrolling at the bottom).
   virtual void newline() = 0;
