@@ -1,0 +1,123 @@
+// Test fixture for whole runs of the driver: a private working directory, an in-memory
+// screen, scripted keys, a fixed clock and scripted random draws.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/driver.h"
+#include "codec/random_source.h"
+#include "format/datetime.h"
+#include "term/interrupt.h"
+#include "term/memory_screen.h"
+
+namespace orv::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void spit(const fs::path& path, std::string_view data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+inline unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;
+}
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "orv-driver-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    fs::create_directory(dir_ / "bin");
+    clear_pending_signal();
+  }
+  void TearDown() override {
+    clear_pending_signal();
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  // One whole run on a fresh screen; the program seems to live in <dir>/bin.
+  int run(std::vector<std::string> args, ScriptedKeys keys = {}) {
+    keys_used = std::move(keys);
+    return run_with(std::move(args), keys_used);
+  }
+  int run_with(std::vector<std::string> args, KeySource& keys) {
+    screen = MemoryScreen();
+    DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
+    return run_driver(args, screen, keys, env);
+  }
+
+  // The first screen row holding `text`, 0 when none does.
+  int find_row(std::string_view text) const {
+    for (int r = 1; r <= Console::rows; ++r) {
+      if (screen.row_full(r).find(text) != std::string::npos) return r;
+    }
+    return 0;
+  }
+
+  // Every text line the run printed (ended lines, then the unfinished one).
+  std::vector<std::string> lines() const {
+    std::vector<std::string> all = screen.transcript();
+    if (!screen.pending().empty()) all.push_back(screen.pending());
+    return all;
+  }
+
+  // The screen holds `text` from row 1 on (wrapped at 80 columns) in grey on black, and
+  // nothing else.
+  void expect_alone(const std::string& text) const {
+    const auto width = static_cast<std::size_t>(Console::columns);
+    int r = 1;
+    for (std::size_t at = 0; at < text.size() || r == 1; at += width, ++r) {
+      const std::string part = at < text.size() ? text.substr(at, width) : std::string();
+      EXPECT_EQ(screen.row_full(r).substr(0, part.size()), part) << "row " << r;
+      for (int c = 1; c <= static_cast<int>(part.size()); ++c) {
+        EXPECT_EQ(screen.fg(r, c), 7) << "row " << r << " column " << c;
+        EXPECT_EQ(screen.bg(r, c), 0) << "row " << r << " column " << c;
+      }
+    }
+    for (; r <= Console::rows; ++r) EXPECT_EQ(screen.row_text(r), "") << "row " << r;
+  }
+
+  fs::path dir_;
+  fs::path old_cwd_;
+  MemoryScreen screen;
+  ScriptedKeys keys_used;
+  FixedClock clock{"12-21-2024", "10:26:07"};
+  ScriptedRandom random{{0.25, 0.5, 0.75}};
+};
+
+// Scripted keys that keep a copy of the screen as it is when each key is awaited.
+class WatchingKeys : public KeySource {
+ public:
+  WatchingKeys(const MemoryScreen& screen, ScriptedKeys keys) : screen_(screen), keys_(std::move(keys)) {}
+  std::string read_key() override {
+    seen.push_back(screen_);
+    return keys_.read_key();
+  }
+  std::vector<MemoryScreen> seen;
+
+ private:
+  const MemoryScreen& screen_;
+  ScriptedKeys keys_;
+};
+
+}  // namespace orv::testing
