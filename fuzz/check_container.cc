@@ -1,0 +1,86 @@
+// Decode and test of arbitrary bytes as a container, with the fixed credentials.
+#include <string>
+
+#include "fuzz_checks.h"
+#include "fuzz_credentials.h"
+#include "fuzz_ops_rig.h"
+#include "fuzz_workdir.h"
+#include "ops/operations.h"
+#include "ops/status.h"
+#include "params/rsp.h"
+
+namespace orv::fuzz {
+namespace {
+
+constexpr std::string_view container_name = "in.orv";
+constexpr std::string_view output_name = "plain.out";
+
+OpResult run_decode(const std::string& container, const std::string& output) {
+  OpsRig rig;
+  OpResult r;
+  std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
+  std::string filein = container, fileout = output;
+  orv_decode(rig.ctx, login, password, filein, fileout, vlsi, r.rsp, r.ret, r.retf);
+  return r;
+}
+
+OpResult run_test(const std::string& container) {
+  OpsRig rig;
+  OpResult r;
+  std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
+  std::string filein = container;
+  orv_test(rig.ctx, login, password, filein, vlsi, r.rsp, r.ret, r.retf);
+  return r;
+}
+
+// The statuses an intact file system leaves for a read of any bytes.
+bool expected_status(int retf, bool empty) {
+  if (empty) return retf == retf::input_missing;
+  return retf == retf::ok || retf == retf::auth_failed || retf == retf::bad_version ||
+         retf == retf::damaged;
+}
+
+std::string check_result(const char* op, const OpResult& r, bool empty, const std::string& container) {
+  const std::string name(op);
+  if (!expected_status(r.retf, empty)) return name + ": unexpected status " + std::to_string(r.retf);
+  if ((r.retf == retf::ok) != (r.ret == ret_done)) return name + ": ret and retf disagree";
+  if (r.retf != retf::ok && r.rsp != untouched_record) return name + ": a failure changed the record";
+  if (r.retf == retf::ok && rspget(r.rsp, "FILE_ENCODE") != container) {
+    return name + ": the record does not name the container";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string check_container(std::string_view bytes) {
+  WorkDir& dir = work_dir();
+  dir.remove(output_name);
+  if (!dir.put(container_name, bytes)) return "cannot write the container file";
+  const std::string container = dir.path(container_name);
+  const OpResult decoded = run_decode(container, dir.path(output_name));
+  const OpResult tested = run_test(container);
+  for (const std::string& fault : {check_result("decode", decoded, bytes.empty(), container),
+                                   check_result("test", tested, bytes.empty(), container)}) {
+    if (!fault.empty()) return fault;
+  }
+  if (decoded.retf != tested.retf) {
+    return "decode gave " + std::to_string(decoded.retf) + ", test " + std::to_string(tested.retf);
+  }
+  // Output only after every pack passed: on success, or at the add head's length check.
+  const bool output = dir.exists(output_name);
+  if (decoded.retf == retf::ok && !output) return "decode succeeded without its output";
+  if (output && decoded.retf != retf::ok && decoded.retf != retf::damaged) {
+    return "decode failed with " + std::to_string(decoded.retf) + " and left its output";
+  }
+  const std::vector<std::string> names = dir.names();
+  const std::size_t expected = output ? 2 : 1;
+  if (names.size() != expected) {
+    std::string all;
+    for (const std::string& n : names) all += " " + n;
+    return "a temporary file was left:" + all;
+  }
+  return {};
+}
+
+}  // namespace orv::fuzz
