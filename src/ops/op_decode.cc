@@ -78,7 +78,9 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
   if (packs != retf::ok) return packs;
   const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);
   if (add == retf::io_error) return add;
-  // Every pack passed its CRC: the output is complete even when the add head is not.
+  // Every pack passed its CRC: the output is complete even when the add head is not, as
+  // long as it holds the stored plain size (a damaged pack count stops the packs early).
+  if (add != retf::ok && run.out.position() != run.heads.ofilesize) return add;
   return commit_output(ctx, run.out, add);
 }
 
