@@ -1,0 +1,58 @@
+# Shared pieces of the end-to-end scripts: the binary under test, a private working
+# directory removed on exit, and checks that stop the script with a clear reason.
+set -uo pipefail
+
+ORV="${1:-${ORV_BINARY:-}}"
+if [[ -z "$ORV" || ! -x "$ORV" ]]; then
+  echo "usage: $0 path/to/orv" >&2
+  exit 2
+fi
+ORV="$(cd "$(dirname "$ORV")" && pwd)/$(basename "$ORV")"
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/orv-e2e.XXXXXX")"
+cleanup_hooks=()
+cleanup() {
+  local hook
+  for hook in "${cleanup_hooks[@]}"; do eval "$hook"; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+cd "$WORK" || exit 2
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect_eq WHAT EXPECTED ACTUAL
+expect_eq() {
+  if [[ "$2" != "$3" ]]; then fail "$1: expected [$2], got [$3]"; fi
+}
+
+# expect_file_mode FILE MODE
+expect_file_mode() {
+  expect_eq "mode of $1" "$2" "$(stat -c %a "$1" 2>/dev/null)"
+}
+
+# A plain file of a few packs with every byte value in it.
+make_plain() {
+  {
+    for i in $(seq 1 2000); do printf 'line %d of the notes\r\n' "$i"; done
+    printf "$(printf '\\%03o' $(seq 0 255))"
+  } > "$1"
+}
+
+# The code of the "   VLSI: " line in a run's output.
+code_in() {
+  sed -n 's/^   VLSI: //p' "$1" | head -n 1
+}
+
+finish() {
+  if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "ok"
+  exit 0
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# An interactive encode with an empty command tail in a real terminal: the prompts in
+# order, the password as asterisks, the yellow code line and the result box; then the
+# decode of the container gives the file back.
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
+
+make_plain notes.txt
+cp notes.txt notes.orig
+
+run_line "clear; '$ORV'; echo EXIT=\$?"
+wait_for "Enter FileIN:"
+type_keys -l notes.txt; type_keys Enter
+wait_for "Enter FileOUT:  notes.orv"
+type_keys Enter
+wait_for "Enter VLSI (32 chars):"
+type_keys Enter
+wait_for "VLSI updated!"
+wait_for "Enter Login:"
+type_keys -l Alice; type_keys Enter
+wait_for "Enter Password:"
+type_keys -l secret1
+wait_for "Enter Password: *******"
+screen_text | grep -q secret1 && fail "the password is shown"
+type_keys Enter
+wait_for "Enter Description:"
+# The prompts from the top of the screen, in order, each label where it belongs.
+expect_eq "prompt rows" "Enter FileIN:   notes.txt|Enter FileOUT:  notes.orv|Enter VLSI (32 chars):|VLSI updated!|Enter Login:    Alice|Enter Password: *******|Enter Description:" \
+  "$(screen_text | head -n 7 | sed 's/ *$//' | paste -sd '|')"
+type_keys -l "typed in tmux"; type_keys Enter
+wait_for "EXIT=0"
+
+# The yellow line: colour 14 on 0 is bright yellow on black.
+yellow="$(screen_colours | grep -F '   VLSI: ')"
+[[ "$yellow" == *$'\e['*93*'m   VLSI: '* ]] || fail "the code line is not yellow: $(printf '%q' "$yellow")"
+code="$(screen_text | sed -n 's/^   VLSI: //p' | head -n 1)"
+expect_eq "code length" 32 "${#code}"
+
+run_line "clear; '$ORV' i notes.orv; echo EXIT=\$?"
+wait_for "EXIT=0"
+box="$(screen_text)"
+for row in \
+  "+-----------+----------------------- File information -------------------------+" \
+  "|FILE_ENCODE: notes.orv" "|FILE_DECODE: notes.txt" "|DESCRIPTION: typed in tmux" \
+  "+-----------+--------------------- Authentic information ----------------------+" \
+  "|PASSWORD   : ****************" \
+  "+-----------+------------------------------------------------------------------+"; do
+  grep -qxF -- "$row" <<< "$box" || fail "the box lacks the row [$row]"
+done
+
+run_line "clear; '$ORV' d notes.orv back.txt; echo EXIT=\$?"
+wait_for "Enter VLSI (32 chars):"
+type_keys -l "$code"; type_keys Enter
+wait_for "Enter Login:"
+type_keys -l alice; type_keys Enter
+wait_for "Enter Password:"
+type_keys -l secret1; type_keys Enter
+wait_for "EXIT=0"
+cmp -s back.txt notes.orig || fail "the decoded file differs"
+
+finish

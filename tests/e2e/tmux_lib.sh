@@ -1,0 +1,38 @@
+# Running orv in a private tmux server with an 80x25 window: a plain shell in the pane,
+# keys sent to it, and the screen read back with capture-pane, polling with a timeout.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+if ! command -v tmux > /dev/null 2>&1; then
+  echo "tmux is not installed: skipped"
+  exit 77
+fi
+
+TMUX_SOCKET="orv-test-$$"
+tmux_cmd() { tmux -L "$TMUX_SOCKET" "$@"; }
+cleanup_hooks+=("tmux -L '$TMUX_SOCKET' kill-server 2> /dev/null")
+
+# A shell with a short prompt in the working directory.
+tmux_cmd -f /dev/null new-session -d -x 80 -y 25 -s orv \
+  "cd '$WORK' && env -i HOME='$WORK' PATH='$PATH' TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
+tmux_cmd set-option -g status off > /dev/null
+
+screen_text() { tmux_cmd capture-pane -p -t orv; }
+screen_colours() { tmux_cmd capture-pane -p -e -t orv; }
+type_keys() { tmux_cmd send-keys -t orv "$@"; }
+# Types a command line and Enter.
+run_line() { tmux_cmd send-keys -t orv -l "$1"; tmux_cmd send-keys -t orv Enter; }
+
+# wait_for TEXT [SECONDS]: until the screen shows TEXT (a fixed string).
+wait_for() {
+  local limit=$(( ${2:-10} * 20 ))
+  for _ in $(seq 1 "$limit"); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed [$1]; it shows:"
+  screen_text >&2
+  return 1
+}
+
+# The shell is ready once its prompt is on the screen.
+wait_for '$'
