@@ -71,16 +71,25 @@ int show_help(Console& console, KeySource& keys) {
   return exit_status::success;
 }
 
+int show_version(Console& console) {
+  for (const std::string& line : version_lines()) console.print_line(line);
+  return exit_status::success;
+}
+
 }  // namespace
 
 int run_driver(const std::vector<std::string>& args, Console& console, KeySource& keys,
                DriverEnv& env) {
+  const LongOptions options = parse_long_options(args);
+  if (options.action == LongAction::version) return show_version(console);
   console.clear();
   RunState state;
   state.directory = dirgenerate(env.program_path);
-  state.strcommand = command_tail(args);
-  if (is_help_request(state.strcommand)) return show_help(console, keys);
-  read_command(state);
+  state.strcommand = options.tail;
+  if (options.action == LongAction::help || is_help_request(state.strcommand)) {
+    return show_help(console, keys);
+  }
+  if (StepResult end = read_command(state, options)) return orvcomlete(console, nullptr, *end);
   SessionLog log(state.logfile);
   Run run(console, keys, env, state, log);
   if (StepResult end = run.steps()) return orvcomlete(console, &log, *end);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/driver_state.h"
+#include "cli/long_options.h"
 
 namespace orv {
 
@@ -20,5 +21,9 @@ bool is_help_request(std::string_view strcommand);
 // keys and the log, report and input-data paths; /B moves those three into
 // `state.directory`.
 void read_command(RunState& state);
+
+// read_command with what the long options set added to the parsed tail; the usage
+// error that ends the run when they cannot be taken.
+StepResult read_command(RunState& state, const LongOptions& options);
 
 }  // namespace orv

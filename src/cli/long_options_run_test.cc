@@ -1,0 +1,202 @@
+// Whole runs given long options: absolute paths with blanks, the switches, help, version
+// and the usage errors.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/driver_testing.h"
+#include "params/cfg.h"
+#include "params/rsp.h"
+#include "text/product.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DriverTest;
+using testing::slurp;
+using testing::spit;
+
+constexpr std::string_view plain = "plain text, kept safe\n";
+
+ScriptedKeys answers(const std::vector<std::string>& values) {
+  ScriptedKeys keys;
+  for (const auto& v : values) keys.text(v).enter();
+  return keys;
+}
+
+class LongOptionsRun : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    ASSERT_EQ(dir_.string().front(), '/');
+    for (const char* d : {"in dir", "out dir", "logs", "reps"}) ::mkdir(d, 0700);
+    spit(in_, plain);
+    spit("a.txt", plain);
+  }
+
+  std::set<std::string> names_in(const fs::path& dir) const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  std::string abs(const char* relative) const { return (dir_ / relative).string(); }
+
+  std::string record_of(const std::string& cfg) const {
+    std::string rec;
+    int status = 0;
+    rsp_load_cfg(cfg, rec, status);
+    EXPECT_NE(status, 0) << cfg;
+    return rec;
+  }
+
+  bool shows_line(std::string_view start) const {
+    const auto all = lines();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const std::string& l) { return l.starts_with(start); });
+  }
+
+  // The code in the result box of the last run.
+  std::string box_code() const {
+    for (const auto& line : lines()) {
+      if (line.starts_with("|VLSI       : ")) return line.substr(14);
+    }
+    return {};
+  }
+
+  const std::string in_ = abs("in dir/plain text.txt");
+  const std::string out_ = abs("out dir/my box.orv");
+  const std::string log_ = abs("logs/run 1.log");
+  const std::string rep_ = abs("reps/report.cfg");
+};
+
+TEST_F(LongOptionsRun, AbsolutePathsWithBlanksGoThroughLogReportAndDoubleDash) {
+  ASSERT_EQ(run({"e", "--log", log_, "--report=" + rep_, "--", in_, out_},
+                answers({"", "alice", "secret1", "notes"})),
+            0);
+  const std::string log = slurp(log_);
+  EXPECT_TRUE(log.starts_with("-- Start session --\r\n")) << log;
+  EXPECT_TRUE(log.ends_with("-- Finish session --\r\n\r\n")) << log;
+  const std::string rep = record_of(rep_);
+  EXPECT_EQ(rspget(rep, "FILE_ENCODE"), out_);
+  const std::string code = rspget(rep, "VLSI");
+  ASSERT_EQ(code.size(), 32u);
+
+  const std::string back = abs("out dir/back again.txt");
+  ASSERT_EQ(run({"d", "--", out_, back}, answers({code, "alice", "secret1"})), 0);
+  EXPECT_EQ(slurp(back), plain);
+  // Nothing was made under a mangled, relative or split name.
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"a.txt", "bin", "in dir", "logs", "out dir",
+                                                   "reps"}));
+  EXPECT_EQ(names_in(dir_ / "out dir"), (std::set<std::string>{"my box.orv", "back again.txt"}));
+}
+
+TEST_F(LongOptionsRun, InputDataByAbsolutePath) {
+  ASSERT_EQ(run({"e", "--quiet", "--report", rep_, "--", in_, out_},
+                answers({"", "alice", "secret1", "notes"})),
+            0);
+  spit(rep_, slurp(rep_) + "PASSWORD=s:secret1\r\n");  // the report keeps no password
+  EXPECT_EQ(run({"t", "--input-data=" + rep_, "--log", log_}), 0);
+  EXPECT_NE(slurp(log_).find(out_), std::string::npos) << slurp(log_);
+  EXPECT_EQ(run({"t", "--input-data", abs("reps/missing.cfg")}), 64);
+  expect_alone("Orvantis aborted. File param `" + abs("reps/missing.cfg") + "` ERROR");
+}
+
+TEST_F(LongOptionsRun, SwitchesActAsTheirKeysAndOverrideThem) {
+  ASSERT_EQ(run({"e", "a.txt", "first.orv"}, answers({"", "alice", "secret1", ""})), 0);
+  const std::string code = box_code();
+  ASSERT_EQ(code.size(), 32u);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> typed;
+    const char* line;         // a line the run shows
+    const char* absent_line;  // a line it does not show, or "" for none
+    std::vector<std::string> files;    // made by the run
+    std::vector<std::string> missing;  // not made by the run
+  };
+  const Case cases[] = {
+      {{"e", "a.txt", "a.orv", "--quiet"}, {"", "alice", "secret1", ""}, "VLSI updated!",
+       "   VLSI: ", {"a.orv"}, {}},
+      {{"e", "a.txt", "a.orv", "--keep-code"}, {code, "alice", "secret1", ""},
+       "VLSI not updated!", "VLSI updated!", {"a.orv"}, {}},
+      {{"e", "a.txt", "a.orv", "/s", "dos.log", "--log", log_}, {"", "alice", "secret1", ""},
+       "   VLSI: ", "", {"a.orv", log_}, {"dos.log"}},
+      {{"--base-dir", "e", "a.txt", "a.orv", "--log", log_}, {"", "alice", "secret1", ""},
+       "   VLSI: ", "", {"a.orv", "bin/run 1.log"}, {log_}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& f : c.files) fs::remove(f);
+    for (const auto& f : c.missing) fs::remove(f);
+    ASSERT_EQ(run(c.args, answers(c.typed)), 0) << c.args.back();
+    EXPECT_TRUE(shows_line(c.line)) << c.args.back();
+    if (*c.absent_line != '\0') {
+      EXPECT_FALSE(shows_line(c.absent_line)) << c.args.back();
+    }
+    for (const auto& f : c.files) EXPECT_TRUE(fs::exists(f)) << f;
+    for (const auto& f : c.missing) EXPECT_FALSE(fs::exists(f)) << f;
+  }
+}
+
+TEST_F(LongOptionsRun, UsageErrorsShowTheirLineAloneAndEndWith64) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"e", "a.txt", "--frobnicate"}, "orv: unknown option '--frobnicate' (see orv --help)"},
+      {{"--log", log_, "e", "a.txt", "--reprt=" + rep_},
+       "orv: unknown option '--reprt=" + rep_ + "' (see orv --help)"},
+      {{"e", "a.txt", "--log"}, "orv: option '--log' needs a file name (see orv --help)"},
+      {{"--quiet=no", "e", "a.txt"}, "orv: option '--quiet' takes no value (see orv --help)"},
+      {{"e", "a.txt", "b.orv", "--log", log_, "--", out_},
+       "orv: no free file slot for '" + out_ +
+           "': an input and an output file are given already (see orv --help)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), 64) << c.message;
+    expect_alone(c.message);
+    EXPECT_FALSE(fs::exists(log_)) << c.message;
+    EXPECT_FALSE(fs::exists("a.orv")) << c.message;
+  }
+}
+
+TEST_F(LongOptionsRun, VersionPrintsTheBannerAndTheVersionOnly) {
+  for (const auto& args : {std::vector<std::string>{"--version"},
+                           std::vector<std::string>{"e", "a.txt", "--version", "--log", log_}}) {
+    EXPECT_EQ(run(args), 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{std::string(product_banner), "orv 3.00"}));
+    EXPECT_FALSE(fs::exists("a.orv"));
+    EXPECT_FALSE(fs::exists(log_));
+  }
+}
+
+TEST_F(LongOptionsRun, HelpOptionsShowTheHelpScreen) {
+  ASSERT_EQ(run({"/help"}, answers({""})), 0);
+  const std::vector<std::string> help = lines();
+  ASSERT_GT(help.size(), 10u);
+  for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
+                           std::vector<std::string>{"e", "a.txt", "-h", "--log", log_}}) {
+    EXPECT_EQ(run(args, answers({""})), 0) << args.front();
+    EXPECT_EQ(lines(), help) << args.front();
+    EXPECT_FALSE(fs::exists("a.orv"));
+    EXPECT_FALSE(fs::exists(log_));
+  }
+}
+
+// A file named like an option is reached through a path, or after "--".
+TEST_F(LongOptionsRun, AFileNamedLikeAnOptionIsReachable) {
+  spit("--log", plain);
+  ASSERT_EQ(run({"e", "./--log", "x.orv"}, answers({"", "alice", "secret1", ""})), 0);
+  EXPECT_TRUE(fs::exists("x.orv"));
+  ASSERT_EQ(run({"e", "--", "--log", "y.orv"}, answers({"", "alice", "secret1", ""})), 0);
+  EXPECT_TRUE(fs::exists("y.orv"));
+}
+
+}  // namespace
+}  // namespace orv
