@@ -36,6 +36,11 @@ for c in "${cases[@]}"; do
   expect_eq "message of '$args'" "$message" "$(tail -n 1 out.txt)"
 done
 
+# A log that cannot be written (a full disk): status 64 and a line naming the file.
+"$ORV" i a.orv --log /dev/full < /dev/null > full.out 2>&1
+expect_eq "status with a full log" 64 $?
+expect_eq "full log message" 'Log file `/dev/full` cannot be written: No space left on device' "$(tail -n 1 full.out)"
+
 # SIGTERM while a field waits for its answer: status 143, nothing written.
 mkfifo answers
 "$ORV" e a.txt new.orv < answers > field.out 2>&1 &
