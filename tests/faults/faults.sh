@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Faults during real runs of the binary: a write that fails part-way, an input that
+# shrinks or vanishes, SIGINT, SIGTERM and SIGKILL during encode and decode of a large
+# file. After each the target is as it was before the run, no temporary file is left
+# (after SIGKILL exactly the one the manual names), and the run ends with the documented
+# message and exit status.
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+
+readonly big_size=$((256 * 1024 * 1024))  # sparse zeros: 16384 packs, made at once
+readonly before="the target as it was before the run"
+
+mkdir out
+printf '%s\n' "$before" > before.txt
+answers() { printf '%s\na\nbbbbb\n' "$code" > answers.txt; }
+
+# encode_cfg NAME PLAIN CONTAINER: an input-data file that encodes without prompts.
+encode_cfg() {
+  printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:%s\r\nFILE_ENCODE=s:%s\r\n' "$2" "$3" > "$1"
+}
+
+# The container of a large file, and its code, for the decode cases.
+truncate -s "$big_size" big.bin
+encode_cfg big.cfg big.bin big.orv
+"$ORV" e /i big.cfg < /dev/null 2>&1 | tail -n 40 > big.out
+code="$(code_in big.out)"
+[[ ${#code} -eq 32 ]] || { echo "setup: no code from encoding big.bin" >&2; exit 1; }
+answers
+
+reset_target() { cp before.txt "$1"; }
+
+expect_untouched() {
+  cmp -s before.txt "$1" || fail "$2: the existing target was changed"
+}
+
+temp_files() { find . -name '.*.orv-tmp-*' | sort; }
+
+expect_no_temp() {
+  local left
+  left="$(temp_files)"
+  [[ -z "$left" ]] || fail "$1: temporary file left: $left"
+}
+
+# start_stopped IN OUT ORV ARGS...: starts the binary itself (so $pid is its own) with its
+# input from IN and its output in OUT, and stops it with SIGSTOP once it reports its first
+# pack, while its result is still being written.
+start_stopped() {
+  local in="$1" out="$2"
+  shift 2
+  "$@" < "$in" > "$out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 2000); do
+    grep -q '^Complete' "$out" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  kill -STOP "$pid"
+  if [[ -z "$(temp_files)" ]]; then
+    fail "$out: stopped without a temporary file (the run was not in its pack loop)"
+  fi
+}
+
+# finish_run: lets the stopped run go on and collects its exit status in $status.
+finish_run() {
+  kill -CONT "$pid"
+  wait "$pid"
+  status=$?
+}
+
+# start_op OP TARGET OUT: encode big.bin or decode big.orv into TARGET, stopped mid-run.
+start_op() {
+  if [[ $1 == encode ]]; then
+    local cfg="${2##*/}.cfg"  # a key value cannot hold "/"
+    encode_cfg "$cfg" big.bin "$2"
+    start_stopped /dev/null "$3" "$ORV" e /i "$cfg"
+  else
+    start_stopped answers.txt "$3" "$ORV" d big.orv "$2"
+  fi
+}
+
+# 1. A write that fails part-way: the file size limit (SIGXFSZ ignored, so the write
+# returns EFBIG) stops the output after 1 MiB; the pipe keeps the screen output unlimited.
+head -c $((8 * 1024 * 1024)) /dev/urandom > random.bin
+encode_cfg random.cfg random.bin random.orv
+"$ORV" e /i random.cfg < /dev/null 2>&1 | tail -n 40 > random.out
+random_code="$(code_in random.out)"
+limited() { (trap '' XFSZ; ulimit -f 1024; exec "$@"); }
+
+encode_cfg limited.cfg random.bin out/limited.orv
+reset_target out/limited.orv
+limited "$ORV" e /i limited.cfg < /dev/null 2>&1 | tail -n 1 > limited-e.out
+expect_eq "encode past the size limit: status" 64 "${PIPESTATUS[0]}"
+expect_eq "encode past the size limit: message" \
+  "Write error on \`out/limited.orv\`: File too large" "$(cat limited-e.out)"
+expect_untouched out/limited.orv "encode past the size limit"
+expect_no_temp "encode past the size limit"
+
+reset_target out/limited.bin
+printf '%s\na\nbbbbb\n' "$random_code" |
+  limited "$ORV" d random.orv out/limited.bin 2>&1 | tail -n 1 > limited-d.out
+expect_eq "decode past the size limit: status" 64 "${PIPESTATUS[1]}"
+expect_eq "decode past the size limit: message" \
+  "Write error on \`out/limited.bin\`: File too large" "$(cat limited-d.out)"
+expect_untouched out/limited.bin "decode past the size limit"
+expect_no_temp "decode past the size limit"
+
+# 2. An input that shrinks during the run: encode reports a read error, decode finds the
+# container shorter than its heads say (damaged data).
+truncate -s "$big_size" shrink.bin
+encode_cfg shrink.cfg shrink.bin out/shrink.orv
+reset_target out/shrink.orv
+start_stopped /dev/null shrink-e.out "$ORV" e /i shrink.cfg
+truncate -s 1M shrink.bin
+finish_run
+expect_eq "encode of a shrinking file: status" 64 "$status"
+expect_eq "encode of a shrinking file: message" \
+  "Read error on \`shrink.bin\`: the file became shorter while it was read" \
+  "$(tail -n 1 shrink-e.out)"
+expect_untouched out/shrink.orv "encode of a shrinking file"
+expect_no_temp "encode of a shrinking file"
+
+cp big.orv shrink.orv
+reset_target out/shrink.bin
+start_stopped answers.txt shrink-d.out "$ORV" d shrink.orv out/shrink.bin
+truncate -s 1M shrink.orv
+finish_run
+expect_eq "decode of a shrinking container: status" 16 "$status"
+expect_eq "decode of a shrinking container: message" \
+  "File's data integrity error: \`shrink.orv\`" "$(tail -n 1 shrink-d.out)"
+expect_untouched out/shrink.bin "decode of a shrinking container"
+expect_no_temp "decode of a shrinking container"
+
+# An input removed during the run is still read through the open file: the run succeeds.
+truncate -s "$big_size" vanish.bin
+encode_cfg vanish.cfg vanish.bin out/vanish.orv
+start_stopped /dev/null vanish.out "$ORV" e /i vanish.cfg
+rm vanish.bin
+finish_run
+expect_eq "encode of a removed file: status" 0 "$status"
+vanish_code="$(code_in vanish.out)"
+printf '%s\na\nbbbbb\n' "$vanish_code" | "$ORV" t out/vanish.orv > vanish-t.out 2>&1
+expect_eq "test of the container of a removed file" 0 $?
+expect_no_temp "encode of a removed file"
+rm -f out/vanish.orv
+
+# 3. SIGINT and SIGTERM during encode and decode: the run unwinds at the next pack.
+for signal in INT TERM; do
+  case $signal in
+    INT) want_status=130 want_message="Orvantis aborted. Interrupted (Ctrl-C)" ;;
+    TERM) want_status=143 want_message="Orvantis aborted. Terminated (SIGTERM)" ;;
+  esac
+  for op in encode decode; do
+    target="out/$signal-$op.target"
+    reset_target "$target"
+    start_op "$op" "$target" "$signal-$op.out"
+    kill "-$signal" "$pid"
+    finish_run
+    expect_eq "SIG$signal during $op: status" "$want_status" "$status"
+    expect_eq "SIG$signal during $op: message" "$want_message" "$(tail -n 1 "$signal-$op.out")"
+    expect_untouched "$target" "SIG$signal during $op"
+    expect_no_temp "SIG$signal during $op"
+  done
+done
+
+# 4. SIGKILL during encode and decode: nothing can run, so the target is untouched and the
+# temporary file stays beside it as ".<target name>.orv-tmp-XXXXXX".
+for op in encode decode; do
+  target="out/kill-$op.target"
+  reset_target "$target"
+  start_op "$op" "$target" "kill-$op.out"
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  expect_eq "SIGKILL during $op: status" 137 $?
+  expect_untouched "$target" "SIGKILL during $op"
+  left="$(temp_files)"
+  [[ "$left" =~ ^\./out/\.kill-$op\.target\.orv-tmp-[A-Za-z0-9]{6}$ ]] ||
+    fail "SIGKILL during $op: expected one temporary file beside the target, found [$left]"
+  rm -f $left
+done
+
+finish
