@@ -1,9 +1,12 @@
 // Decode and test of arbitrary bytes as a container, with the fixed credentials.
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "fuzz_checks.h"
 #include "fuzz_credentials.h"
 #include "fuzz_ops_rig.h"
+#include "format/heads.h"
 #include "fuzz_workdir.h"
 #include "ops/operations.h"
 #include "ops/status.h"
@@ -51,6 +54,16 @@ std::string check_result(const char* op, const OpResult& r, bool empty, const st
   return {};
 }
 
+// The plain size the file head stores, or -1 when the front heads do not read.
+std::int64_t stored_plain_size(std::string_view bytes) {
+  StringSource in(bytes);
+  std::string version, name;
+  std::uint32_t size = 0;
+  int flags = 0;
+  if (!load_markhead(in, version) || !load_filehead(in, name, size, flags)) return -1;
+  return size;
+}
+
 }  // namespace
 
 std::string check_container(std::string_view bytes) {
@@ -72,6 +85,12 @@ std::string check_container(std::string_view bytes) {
   if (decoded.retf == retf::ok && !output) return "decode succeeded without its output";
   if (output && decoded.retf != retf::ok && decoded.retf != retf::damaged) {
     return "decode failed with " + std::to_string(decoded.retf) + " and left its output";
+  }
+  // At the add head the output is kept only when it is as long as the file head says.
+  if (output && decoded.retf == retf::damaged &&
+      static_cast<std::int64_t>(std::filesystem::file_size(dir.path(output_name))) !=
+          stored_plain_size(bytes)) {
+    return "decode failed at the add head and left an output of another size";
   }
   const std::vector<std::string> names = dir.names();
   const std::size_t expected = output ? 2 : 1;
