@@ -13,6 +13,9 @@ inline constexpr unsigned char rle_flag = 0xFE;
 inline constexpr std::size_t rle_max_run = 255;
 inline constexpr std::size_t rle_min_token_run = 4;
 
+// Room the coded form of n bytes may need: no byte codes to more than two.
+constexpr std::size_t rle_coded_bound(std::size_t n) { return 2 * n; }
+
 // The coded form of `s`, one run of equal bytes being its intended use. A longer run is
 // cut after every 255 bytes and a string of unequal bytes is coded run by run, so the
 // result is always what the compressor makes of `s`.
@@ -27,6 +30,11 @@ class RleCompressor {
   // Appends the coded form of `plain` followed by the end of the stream; continues a run
   // left open by rlec(), so the bytes are those the per-byte calls would give.
   void compress_block(std::string_view plain, std::string& out);
+
+  // Writes the coded form of `plain` as one whole stream (from the idle state, end
+  // included) to `out`, which has room for rle_coded_bound(plain.size()) bytes. Returns
+  // the number of bytes written.
+  static std::size_t compress_pack(std::string_view plain, char* out);
 
   bool idle() const { return !pending_; }
 
@@ -48,6 +56,12 @@ class RleExpander {
   // Appends the decoding of `coded` followed by the end of the stream; finishes a token
   // left open by rled(), so the bytes are those the per-byte calls would give.
   void expand_block(std::string_view coded, std::string& out);
+
+  // Writes the decoding of `coded` as one whole stream to out[0..cap) and sets `written`.
+  // False, with nothing promised about `out`, when the decoding needs more than `cap`
+  // bytes; a caller that expects at most one pack of data learns so without holding more.
+  static bool expand_pack(std::string_view coded, char* out, std::size_t cap,
+                          std::size_t& written);
 
   bool idle() const { return !has_old_ && !has_count_; }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -6,40 +8,60 @@
 namespace orv {
 namespace {
 
-// Appends one run of 1..255 copies of c.
-void append_run(std::string& out, unsigned char c, std::size_t n) {
-  if (n >= rle_min_token_run) {
-    out += static_cast<char>(rle_flag);
-    out += static_cast<char>(n);
-    out += static_cast<char>(c);
-  } else if (c == rle_flag) {
-    for (std::size_t k = 0; k < n; ++k) out.append({static_cast<char>(rle_flag), '\0'});
+constexpr std::size_t word = sizeof(std::uint64_t);
+constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t flag_bytes = 0xFEFEFEFEFEFEFEFEULL;
+constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
+
+std::uint64_t load(const unsigned char* p) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, word);
+  return v;
+}
+
+// The high bit of every byte of v that is zero, and no other bit (no borrow between bytes).
+std::uint64_t zero_bytes(std::uint64_t v) { return ~(((v & low7) + low7) | v | low7); }
+
+// Index of the lowest-addressed byte flagged in a zero_bytes() mask.
+std::size_t first_flagged(std::uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
   } else {
-    out.append(n, static_cast<char>(c));
+    return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
   }
 }
 
-// Length of the run of p[i] starting at i, at most 255.
+// Writes one run of 1..255 copies of c; returns the bytes written.
+std::size_t put_run(unsigned char* out, unsigned char c, std::size_t n) {
+  if (n >= rle_min_token_run) {
+    out[0] = rle_flag;
+    out[1] = static_cast<unsigned char>(n);
+    out[2] = c;
+    return 3;
+  }
+  if (c != rle_flag) {
+    std::memset(out, c, n);
+    return n;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    out[2 * k] = rle_flag;
+    out[2 * k + 1] = 0;
+  }
+  return 2 * n;
+}
+
+// Length of the run of p[i] starting at i, at most 255; eight bytes per step.
 std::size_t run_length(const unsigned char* p, std::size_t i, std::size_t n) {
+  const std::size_t limit = std::min(n - i, rle_max_run);
+  const std::uint64_t same = byte_ones * p[i];
   std::size_t len = 1;
-  while (i + len < n && p[i + len] == p[i] && len < rle_max_run) ++len;
+  while (len + word <= limit) {
+    const std::uint64_t diff = ~zero_bytes(load(p + i + len) ^ same) & ~low7;
+    if (diff != 0) return len + first_flagged(diff);
+    len += word;
+  }
+  while (len < limit && p[i + len] == p[i]) ++len;
   return len;
-}
-
-bool has_zero_byte(std::uint64_t v) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  return ((v - ones) & ~v & highs) != 0;
-}
-
-// True when none of p[0..7] is a flag or equal to the byte after it (reads p[0..8]).
-bool window_plain(const unsigned char* p) {
-  constexpr std::uint64_t flags = 0xFEFEFEFEFEFEFEFEULL;
-  std::uint64_t here = 0;
-  std::uint64_t next = 0;
-  std::memcpy(&here, p, sizeof here);
-  std::memcpy(&next, p + 1, sizeof next);
-  return !has_zero_byte(here ^ next) && !has_zero_byte(here ^ flags);
 }
 
 bool starts_token(const unsigned char* p, std::size_t j, std::size_t n) {
@@ -47,36 +69,55 @@ bool starts_token(const unsigned char* p, std::size_t j, std::size_t n) {
   return j + 3 < n && p[j] == p[j + 1] && p[j] == p[j + 2] && p[j] == p[j + 3];
 }
 
-// First position from i that needs more than a literal copy: a flag, or a run of four.
+// First position from i that needs more than a literal copy: a flag byte, or the start
+// of four equal bytes. Eight positions per step while eleven bytes remain.
 std::size_t next_token(const unsigned char* p, std::size_t i, std::size_t n) {
-  constexpr std::size_t window = 8;
-  while (i < n) {
-    if (i + window + 1 <= n && window_plain(p + i)) {
-      i += window;
-    } else if (starts_token(p, i, n)) {
-      return i;
-    } else {
-      ++i;
-    }
+  constexpr std::size_t lookahead = word + 3;
+  for (; i + lookahead <= n; i += word) {
+    const std::uint64_t a = load(p + i);
+    const std::uint64_t b = load(p + i + 1);
+    const std::uint64_t pairs = zero_bytes(a ^ b);
+    const std::uint64_t flags = zero_bytes(a ^ flag_bytes);
+    if ((pairs | flags) == 0) continue;  // the usual case in data without runs
+    const std::uint64_t c = load(p + i + 2);
+    const std::uint64_t d = load(p + i + 3);
+    const std::uint64_t hits = (pairs & zero_bytes(b ^ c) & zero_bytes(c ^ d)) | flags;
+    if (hits != 0) return i + first_flagged(hits);
+  }
+  for (; i < n; ++i) {
+    if (starts_token(p, i, n)) return i;
   }
   return n;
+}
+
+// The coded form of a whole stream from the idle state, end included.
+std::size_t code_stream(const unsigned char* p, std::size_t n, unsigned char* out) {
+  std::size_t o = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t j = next_token(p, i, n);
+    std::memcpy(out + o, p + i, j - i);
+    o += j - i;
+    if (j == n) break;
+    const std::size_t len = run_length(p, j, n);
+    o += put_run(out + o, p[j], len);
+    i = j + len;
+  }
+  return o;
 }
 
 }  // namespace
 
 std::string rlejoin(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = run_length(p, i, s.size());
-    append_run(out, p[i], len);
-    i += len;
-  }
+  std::string out(rle_coded_bound(s.size()), '\0');
+  out.resize(RleCompressor::compress_pack(s, out.data()));
   return out;
 }
 
 void RleCompressor::close_run(std::string& out) {
-  append_run(out, oldchar_, buffered_ + 1);
+  unsigned char coded[2 * rle_min_token_run];
+  const std::size_t n = put_run(coded, oldchar_, buffered_ + 1);
+  out.append(reinterpret_cast<const char*>(coded), n);
   buffered_ = 0;
 }
 
@@ -102,25 +143,24 @@ std::string RleCompressor::rlec(std::string_view ch) {
   return out;
 }
 
+std::size_t RleCompressor::compress_pack(std::string_view plain, char* out) {
+  return code_stream(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                     reinterpret_cast<unsigned char*>(out));
+}
+
 void RleCompressor::compress_block(std::string_view plain, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(plain.data());
-  const std::size_t n = plain.size();
   std::size_t i = 0;
   if (pending_) {
     std::size_t len = buffered_ + 1;
-    for (; i < n && p[i] == oldchar_ && len < rle_max_run; ++i) ++len;
-    append_run(out, oldchar_, len);
+    for (; i < plain.size() && p[i] == oldchar_ && len < rle_max_run; ++i) ++len;
+    buffered_ = len - 1;
+    close_run(out);
     pending_ = false;
-    buffered_ = 0;
   }
-  while (i < n) {
-    const std::size_t j = next_token(p, i, n);
-    out.append(plain.data() + i, j - i);
-    if (j == n) break;
-    const std::size_t len = run_length(p, j, n);
-    append_run(out, p[j], len);
-    i = j + len;
-  }
+  const std::size_t start = out.size();
+  out.resize(start + rle_coded_bound(plain.size() - i));
+  out.resize(start + compress_pack(plain.substr(i), out.data() + start));
 }
 
 }  // namespace orv

@@ -6,19 +6,7 @@ namespace orv {
 namespace {
 
 constexpr int end_of_stream = -1;
-
-// Decodes the token whose flag stood just before p[k]; returns the position after it.
-// A token cut off by the end of the data yields nothing.
-std::size_t decode_after_flag(const unsigned char* p, std::size_t k, std::size_t n, std::string& out) {
-  if (k >= n) return n;
-  if (p[k] == 0) {
-    out += static_cast<char>(rle_flag);
-    return k + 1;
-  }
-  if (k + 1 >= n) return n;
-  out.append(p[k], static_cast<char>(p[k + 1]));
-  return k + 2;
-}
+constexpr std::size_t first_room = 256;
 
 }  // namespace
 
@@ -50,25 +38,53 @@ std::string RleExpander::rled(std::string_view ch) {
   return out;
 }
 
-void RleExpander::expand_block(std::string_view coded, std::string& out) {
+// Literal stretches are found with memchr and copied whole; a run token is one fill. A
+// token cut off by the end of the data yields nothing.
+bool RleExpander::expand_pack(std::string_view coded, char* out, std::size_t cap,
+                              std::size_t& written) {
   const auto* p = reinterpret_cast<const unsigned char*>(coded.data());
   const std::size_t n = coded.size();
+  std::size_t o = 0;
   std::size_t i = 0;
-  if (has_count_) {
-    if (n > 0) out.append(count_, static_cast<char>(p[0]));
-    i = n > 0 ? 1 : 0;
-  } else if (has_old_ && old_ == rle_flag) {
-    i = decode_after_flag(p, 0, n, out);
-  } else if (has_old_) {
-    out += static_cast<char>(old_);
-  }
-  reset();
   while (i < n) {
     const void* flag = std::memchr(p + i, rle_flag, n - i);
     const std::size_t j = flag ? static_cast<std::size_t>(static_cast<const unsigned char*>(flag) - p) : n;
-    out.append(coded.data() + i, j - i);
-    if (j == n) break;
-    i = decode_after_flag(p, j + 1, n, out);
+    if (j - i > cap - o) return false;
+    std::memcpy(out + o, p + i, j - i);
+    o += j - i;
+    if (j + 1 >= n) break;  // no flag left, or a lone flag at the end
+    if (p[j + 1] == 0) {
+      if (o == cap) return false;
+      out[o++] = static_cast<char>(rle_flag);
+      i = j + 2;
+      continue;
+    }
+    if (j + 2 >= n) break;  // count without its byte
+    const std::size_t count = p[j + 1];
+    if (count > cap - o) return false;
+    std::memset(out + o, p[j + 2], count);
+    o += count;
+    i = j + 3;
+  }
+  written = o;
+  return true;
+}
+
+void RleExpander::expand_block(std::string_view coded, std::string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(coded.data());
+  std::size_t i = 0;
+  // Resolve a token the per-byte calls left open, by feeding its missing bytes.
+  while (i < coded.size() && (has_count_ || (has_old_ && old_ == rle_flag))) step(p[i++], out);
+  step(end_of_stream, out);
+  const std::string_view rest = coded.substr(i);
+  const std::size_t start = out.size();
+  for (std::size_t room = rest.size() + first_room;; room *= 2) {
+    out.resize(start + room);
+    std::size_t written = 0;
+    if (expand_pack(rest, out.data() + start, room, written)) {
+      out.resize(start + written);
+      return;
+    }
   }
 }
 

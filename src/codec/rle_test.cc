@@ -46,6 +46,24 @@ std::string expand_block(std::string_view coded) {
   return out;
 }
 
+std::string compress_pack(std::string_view plain) {
+  std::string out(rle_coded_bound(plain.size()), '\x55');
+  out.resize(RleCompressor::compress_pack(plain, out.data()));
+  return out;
+}
+
+// The pack form with exactly the room the per-byte expansion needs, and one byte less.
+void expect_expand_pack_fits(std::string_view coded, const std::string& expected) {
+  std::string out(expected.size(), '\x55');
+  std::size_t written = 0;
+  ASSERT_TRUE(RleExpander::expand_pack(coded, out.data(), out.size(), written));
+  out.resize(written);
+  EXPECT_EQ(out, expected);
+  if (expected.empty()) return;
+  std::string small(expected.size() - 1, '\x55');
+  EXPECT_FALSE(RleExpander::expand_pack(coded, small.data(), small.size(), written));
+}
+
 struct Pair {
   const char* plain;
   const char* coded;
@@ -130,6 +148,35 @@ TEST(Rle, RoundTripsAndBlockFormsMatch) {
     ASSERT_EQ(expand_per_byte(coded), s.data) << s.name;
     ASSERT_EQ(expand_block(coded), s.data) << s.name;
     ASSERT_EQ(rlejoin(s.data), coded) << s.name;
+  }
+}
+
+TEST(Rle, PackFormsMatchThePerByteCoders) {
+  for (const testing::Sample& s : testing::property_samples()) {
+    const std::string coded = compress_per_byte(s.data);
+    ASSERT_EQ(compress_pack(s.data), coded) << s.name;
+    expect_expand_pack_fits(coded, s.data);
+  }
+  for (std::uint32_t seed = 0; seed < 20; ++seed) {
+    const std::string garbage = testing::random_runs(3000, seed, hex("FE 00 01 FF"), 3);
+    expect_expand_pack_fits(garbage, expand_per_byte(garbage));
+  }
+}
+
+// The compressor scans eight positions at a time: a token, or a near-token that must stay
+// literal, at every offset of a word and close to the end of the data.
+TEST(Rle, TokensAndNearTokensAtEveryOffset) {
+  const std::string field = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string inserts[] = {hex("FE"), hex("4*71"), hex("3*71"), hex("2*71"), hex("5*FE"),
+                                 hex("9*00"), hex("2*FE 3*41")};
+  for (const std::string& insert : inserts) {
+    for (std::size_t at = 0; at <= field.size(); ++at) {
+      for (std::size_t tail = 0; tail <= 12 && at + tail <= field.size(); ++tail) {
+        const std::string plain = field.substr(0, at) + insert + field.substr(at, tail);
+        ASSERT_EQ(compress_pack(plain), compress_per_byte(plain)) << at << " " << tail;
+        ASSERT_EQ(compress_block(plain), compress_per_byte(plain)) << at << " " << tail;
+      }
+    }
   }
 }
 

@@ -34,4 +34,22 @@ class Tcd05 {
   std::uint64_t count_ = 0;  // bytes since the last init
 };
 
+// One pack's keystream for a key. The stream restarts with every pack and depends only on
+// the key and the position in the pack, so an operation computes it once and applies it
+// to each pack.
+class Tcd05Keystream {
+ public:
+  // The longest pack data a container can carry (its length field has 16 bits).
+  static constexpr std::size_t max_length = 65535;
+
+  explicit Tcd05Keystream(std::int64_t key);
+
+  // Transforms data[0..n) in place, n <= max_length: the bytes tcd05() would return after
+  // "init" with the key.
+  void apply(char* data, std::size_t n) const;
+
+ private:
+  std::string bytes_;  // keystream byte j enciphers data byte j
+};
+
 }  // namespace orv

@@ -109,6 +109,34 @@ TEST(Tcd05, BlockFormMatchesOverLongStreamsAndEveryKeyBelow4096) {
   }
 }
 
+std::string keystream_applied(std::string_view data, std::int64_t key) {
+  std::string out(data);
+  Tcd05Keystream(key).apply(out.data(), out.size());
+  return out;
+}
+
+TEST(Tcd05, KeystreamOfAnOperationMatchesEveryPackLength) {
+  const std::string longest = testing::random_bytes(Tcd05Keystream::max_length, 11);
+  for (const std::int64_t key : {0, 5, 255, 256, 0x0142, 0xFF00, 0xFFFF, 65633}) {
+    const Tcd05Keystream ks(key);
+    ASSERT_EQ(keystream_applied(longest, key), cipher_per_byte(longest, key)) << key;
+    for (const std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 195, 16384, 28672}) {
+      std::string pack = longest.substr(0, n);
+      ks.apply(pack.data(), pack.size());
+      ASSERT_EQ(pack, cipher_per_byte(longest.substr(0, n), key)) << key << " length " << n;
+    }
+  }
+  for (const testing::Sample& s : testing::property_samples()) {
+    ASSERT_EQ(keystream_applied(s.data, 0x9876), cipher_per_byte(s.data, 0x9876)) << s.name;
+  }
+  // Every data byte value against many keystream bytes, so no borrow leaks between bytes.
+  std::string all;
+  for (int d = 0; d < 256; ++d) all += std::string(255, static_cast<char>(d));
+  for (const std::int64_t key : {0x1234, 0x00FF}) {
+    ASSERT_EQ(keystream_applied(all, key), cipher_per_byte(all, key)) << key;
+  }
+}
+
 TEST(Tcd05, BlockFormLeavesTheByteStreamAlone) {
   Tcd05 c;
   c.tcd05("init", 0x2222);
