@@ -35,7 +35,7 @@ class Run {
     dispatch(ctx, s_);
     if (StepResult end = failure_end(ctx, s_)) return end;
     if (!log_.ok()) return abort_end(log_.error_text());
-    if (StepResult end = pending_signal_end()) return end;
+    // No signal check here: a committed container's new code must still be shown.
     return show_result(console_, s_, CfgStamp{env_.clock.date(), env_.clock.time()});
   }
 

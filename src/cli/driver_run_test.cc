@@ -192,6 +192,26 @@ TEST_F(RunTest, HelpShowsBothPagesAroundOneKey) {
   EXPECT_EQ(lines().front().rfind("Enter FileIN:", 0), 0u);
 }
 
+// A clock that delivers SIGTERM once the container is in place, as a late signal would.
+class LateSignalClock : public Clock {
+ public:
+  std::string date() override {
+    if (testing::fs::exists("notes.orv")) raise_pending_signal(SIGTERM);
+    return "12-21-2024";
+  }
+  std::string time() override { return "10:26:07"; }
+};
+
+TEST_F(RunTest, ASignalAfterTheContainerIsInPlaceStillShowsItsCode) {
+  LateSignalClock late;
+  DriverEnv env{(dir_ / "bin" / "orv").string(), late, random};
+  ScriptedKeys keys;
+  ASSERT_EQ(run_driver({"e", "/i", "enc.cfg"}, screen, keys, env), 0);
+  ASSERT_NE(pending_signal(), 0);  // the signal did arrive
+  EXPECT_NE(find_row("   VLSI: "), 0);
+  EXPECT_EQ(box("VLSI       : ").size(), 32u);
+}
+
 TEST_F(RunTest, ASignalWhileTheHelpWaitsEndsTheRunWithItsStatus) {
   EXPECT_EQ(run({"/?"}, ScriptedKeys().interrupt(SIGINT)), 130);
   expect_alone("Orvantis aborted. Interrupted (Ctrl-C)");
