@@ -47,6 +47,11 @@ void add_key(Model& m, char letter, std::string value) {
   m.keys.emplace_back(letter, std::move(value));
 }
 
+bool is_command(const std::string& word) {
+  return word.size() == 1 &&
+         std::string_view("edit").find(lcase_char(word[0])) != std::string_view::npos;
+}
+
 Model model_of(std::string_view tail) {
   Model m;
   std::string keytext;
@@ -58,7 +63,7 @@ Model model_of(std::string_view tail) {
     if (keys || n >= positional_words || w.front() == '/') {
       keytext += w;
       keys = true;
-    } else if (n == 0 && w.size() == 1 && std::string_view("edit").find(lcase_char(w[0])) != std::string_view::npos) {
+    } else if (n == 0 && is_command(w)) {
       m.command = lcase(w);
     } else if (files++ == 0) {
       m.file_in = w;
@@ -83,20 +88,9 @@ std::string compare(std::string_view what, const std::string& got, const std::st
   return std::string(what) + ": got \"" + got + "\", expected \"" + want + "\"";
 }
 
-}  // namespace
-
-std::string check_args(std::string_view bytes) {
-  bool complete = true;
-  const std::string rec = getargs(bytes, complete);
-  if (!complete) return {};  // more than a record holds: the driver refuses the tail
-  const Model m = model_of(bytes);
-  for (const std::string& fault : {compare("COMMAND", rspget(rec, "COMMAND"), m.command),
-                                   compare("FILE_IN", rspget(rec, "FILE_IN"), m.file_in),
-                                   compare("FILE_OUT", rspget(rec, "FILE_OUT"), m.file_out)}) {
-    if (!fault.empty()) return fault;
-  }
-  // Keys whose letter a name cannot carry are stored but never found; the rest must be
-  // exactly the model's, in the order of their first appearance.
+// Keys whose letter a name cannot carry are stored but never found; the rest must be
+// exactly the model's, in the order of their first appearance.
+std::string compare_keys(const std::string& rec, const Model& m) {
   std::vector<std::pair<char, std::string>> want;
   for (const auto& k : m.keys) {
     if (nameable(k.first)) want.push_back(k);
@@ -108,15 +102,33 @@ std::string check_args(std::string_view bytes) {
     if (name.size() == 5 && name.starts_with("key_")) names.push_back(name);
   }
   if (names.size() != want.size()) {
-    return std::to_string(names.size()) + " keys stored, " + std::to_string(want.size()) + " expected";
+    return std::to_string(names.size()) + " keys stored, " + std::to_string(want.size()) +
+           " expected";
   }
   for (std::size_t i = 0; i < want.size(); ++i) {
     const auto& [letter, value] = want[i];
-    if (names[i] != "key_" + std::string(1, letter)) return "key " + std::to_string(i + 1) + " stored as " + names[i];
-    const std::string key = "KEY_" + std::string(1, letter);
-    if (std::string fault = compare(key, rspget(rec, key), value); !fault.empty()) return fault;
+    const std::string key = "key_" + std::string(1, letter);
+    if (names[i] != key) return "key " + std::to_string(i + 1) + " stored as " + names[i];
+    if (std::string fault = compare(key, rspget(rec, ucase(key)), value); !fault.empty()) {
+      return fault;
+    }
   }
   return {};
+}
+
+}  // namespace
+
+std::string check_args(std::string_view bytes) {
+  bool complete = true;
+  const std::string rec = getargs(bytes, complete);
+  if (!complete) return {};  // the tail did not fit one record: what was kept is not compared
+  const Model m = model_of(bytes);
+  for (const std::string& fault : {compare("COMMAND", rspget(rec, "COMMAND"), m.command),
+                                   compare("FILE_IN", rspget(rec, "FILE_IN"), m.file_in),
+                                   compare("FILE_OUT", rspget(rec, "FILE_OUT"), m.file_out)}) {
+    if (!fault.empty()) return fault;
+  }
+  return compare_keys(rec, m);
 }
 
 }  // namespace orv::fuzz

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include "format/heads.h"
 #include "fuzz_checks.h"
 #include "fuzz_credentials.h"
 #include "fuzz_ops_rig.h"
-#include "format/heads.h"
 #include "fuzz_workdir.h"
 #include "ops/operations.h"
 #include "ops/status.h"
@@ -43,11 +43,16 @@ bool expected_status(int retf, bool empty) {
          retf == retf::damaged;
 }
 
-std::string check_result(const char* op, const OpResult& r, bool empty, const std::string& container) {
+std::string check_result(const char* op, const OpResult& r, bool empty,
+                         const std::string& container) {
   const std::string name(op);
-  if (!expected_status(r.retf, empty)) return name + ": unexpected status " + std::to_string(r.retf);
+  if (!expected_status(r.retf, empty)) {
+    return name + ": unexpected status " + std::to_string(r.retf);
+  }
   if ((r.retf == retf::ok) != (r.ret == ret_done)) return name + ": ret and retf disagree";
-  if (r.retf != retf::ok && r.rsp != untouched_record) return name + ": a failure changed the record";
+  if (r.retf != retf::ok && r.rsp != untouched_record) {
+    return name + ": a failure changed the record";
+  }
   if (r.retf == retf::ok && rspget(r.rsp, "FILE_ENCODE") != container) {
     return name + ": the record does not name the container";
   }

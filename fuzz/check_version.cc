@@ -16,7 +16,9 @@ std::string to_ver(std::string_view record) { return version_convert(record, "bi
 
 // A record made from text survives bin -> ver -> bin, and its text is then fixed.
 std::string check_record(const std::string& record) {
-  if (record.size() != record_size) return "a record of " + std::to_string(record.size()) + " bytes";
+  if (record.size() != record_size) {
+    return "a record of " + std::to_string(record.size()) + " bytes";
+  }
   const std::string text = to_ver(record);
   if (text.empty()) return "a made record has no text";
   if (to_bin(text) != record) return "bin -> ver -> bin changed the record";

@@ -68,7 +68,9 @@ std::string check_vlsi(std::string_view bytes) {
   const bool loaded = vlsi_load(f.login, f.password, f.rand, code);
   if (code != ucase(trim(bytes))) return "the code was not trimmed and upper-cased in place";
   if (loaded != well_formed(code)) return "acceptance differs from the markers and the length";
-  if (!loaded && (f.login != 0 || f.password != 0 || f.rand != 0)) return "a refused code gave fields";
+  if (!loaded && (f.login != 0 || f.password != 0 || f.rand != 0)) {
+    return "a refused code gave fields";
+  }
   if (loaded && (f.password < 0 || f.password > max_password_checksum)) {
     return "the password field is out of range";
   }

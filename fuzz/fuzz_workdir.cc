@@ -49,7 +49,9 @@ bool WorkDir::put(std::string_view name, std::string_view bytes) const {
   return static_cast<bool>(out.flush());
 }
 
-bool WorkDir::exists(std::string_view name) const { return ::access(path(name).c_str(), F_OK) == 0; }
+bool WorkDir::exists(std::string_view name) const {
+  return ::access(path(name).c_str(), F_OK) == 0;
+}
 
 void WorkDir::remove(std::string_view name) const { ::unlink(path(name).c_str()); }
 

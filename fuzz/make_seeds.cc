@@ -75,7 +75,8 @@ std::vector<std::string> plain_samples() {
 std::string encode(const fs::path& work, const std::string& plain, const std::string& description) {
   const fs::path in = work / "plain.txt";
   const fs::path out = work / "seed.orv";
-  std::ofstream(in, std::ios::binary).write(plain.data(), static_cast<std::streamsize>(plain.size()));
+  std::ofstream(in, std::ios::binary)
+      .write(plain.data(), static_cast<std::streamsize>(plain.size()));
   OpsRig rig;
   std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
   std::string filein = in.string(), fileout = out.string(), desc = description, rsp;
@@ -117,8 +118,9 @@ void rle_seeds(const fs::path& root) {
 
 void cfg_seeds(const fs::path& root) {
   Corpus cfg(root, "cfg");
-  cfg.add("# list\r\n[header\r\nLOGIN=s:nobody\r\nstill header]\r\n\r\n  LOGIN=s:someone\r\n"
-          "DESCRIPTION=monthly archive \r\n");
+  cfg.add(
+      "# list\r\n[header\r\nLOGIN=s:nobody\r\nstill header]\r\n\r\n  LOGIN=s:someone\r\n"
+      "DESCRIPTION=monthly archive \r\n");
   cfg.add("[section]\nFILE_IN=s:a.txt\n]\n[block\n# comment ]\nstill]\nKEY=d:0000002A\n");
   std::string rec;
   rspput(rec, "VLSI", "s", 0, fuzz_vlsi());
@@ -143,11 +145,11 @@ void vlsi_seeds(const fs::path& root) {
 
 void args_seeds(const fs::path& root) {
   Corpus args(root, "args");
-  for (const char* tail : {"e a.txt", "a.txt b.orv", "D B.ORV /Q", "e a.txt /s log.txt /q",
-                           "e a.txt b.orv /slog.txt/r rep.cfg", "e a.txt /s my log.txt",
-                           "/q e a.txt", "e a b c", "x a.txt", "a e", "e /s c:/logs/run.log",
-                           "e a.txt /s a /s b", "t\tin.orv\t/i data.cfg /b /v",
-                           "i x.orv /r=odd:value /:= //"}) {
+  for (const char* tail :
+       {"e a.txt", "a.txt b.orv", "D B.ORV /Q", "e a.txt /s log.txt /q",
+        "e a.txt b.orv /slog.txt/r rep.cfg", "e a.txt /s my log.txt", "/q e a.txt", "e a b c",
+        "x a.txt", "a e", "e /s c:/logs/run.log", "e a.txt /s a /s b",
+        "t\tin.orv\t/i data.cfg /b /v", "i x.orv /r=odd:value /:= //"}) {
     args.add(tail);
   }
 }

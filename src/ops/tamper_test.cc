@@ -53,7 +53,8 @@ std::string three_packs() {
     std::string p = testing::random_bytes(24, static_cast<std::uint32_t>(pack + 1));
     p[3] = '\xFE';
     p[4] = '\0';
-    for (int run = 0; p.size() < pack_plain_size; ++run) p.append(250, static_cast<char>(run * 37 + pack));
+    for (int run = 0; p.size() < pack_plain_size; ++run)
+      p.append(250, static_cast<char>(run * 37 + pack));
     p.resize(pack == 2 ? 500 : pack_plain_size);
     plain += p;
   }
@@ -66,8 +67,8 @@ std::uint32_t le16(const std::string& s, std::size_t at) {
 
 // Where each field of the container under test starts.
 struct Layout {
-  std::size_t plain_size = 0, mainhead = 0, count = 0, first_pack = 0, addhead = 0,
-              description = 0, description_length = 0, size = 0;
+  std::size_t plain_size = 0, mainhead = 0, count = 0, first_pack = 0, addhead = 0, description = 0,
+              description_length = 0, size = 0;
   std::vector<std::size_t> packs;
 };
 
@@ -217,8 +218,12 @@ TEST_F(TamperTest, EverySingleByteChangeIsDetectedOrHarmless) {
   std::vector<std::string> faults;
   for (std::size_t at = 0; at < container_.size(); ++at) {
     for (const unsigned char x : changes) {
-      const std::string fault = run(changed(container_, at, x), expect_change(layout_, container_, at, x));
-      if (!fault.empty()) faults.push_back("offset " + std::to_string(at) + " xor " + std::to_string(x) + ":" + fault);
+      const std::string fault =
+          run(changed(container_, at, x), expect_change(layout_, container_, at, x));
+      if (!fault.empty()) {
+        faults.push_back("offset " + std::to_string(at) + " xor " + std::to_string(x) + ":" +
+                         fault);
+      }
     }
   }
   EXPECT_THAT(faults, ::testing::IsEmpty());
