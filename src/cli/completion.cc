@@ -53,6 +53,7 @@ std::string signal_name(int signo) {
     case SIGINT: return "Interrupted (Ctrl-C)";
     case SIGTERM: return "Terminated (SIGTERM)";
     case SIGHUP: return "Hung up (SIGHUP)";
+    case SIGPIPE: return "Output closed (SIGPIPE)";
     default: return "Stopped by signal " + std::to_string(signo);
   }
 }

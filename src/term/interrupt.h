@@ -1,12 +1,13 @@
-// Signals that end a run (SIGINT, SIGTERM, SIGHUP) are only recorded by their handler;
-// the loops that can run long (key waits, pack loops) poll for them and unwind cleanly,
-// so that the terminal is restored and no temporary file is left.
+// Signals that end a run (SIGINT, SIGTERM, SIGHUP, and SIGPIPE when the reader of the
+// output goes away) are only recorded by their handler; the loops that can run long (key
+// waits, pack loops) poll for them and unwind cleanly, so that the terminal is restored
+// and no temporary file is left.
 #pragma once
 
 namespace orv {
 
-// Installs the recording handler for SIGINT, SIGTERM and SIGHUP (without SA_RESTART,
-// so a blocking read returns EINTR). Safe to call more than once.
+// Installs the recording handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE (without
+// SA_RESTART, so a blocking read returns EINTR). Safe to call more than once.
 void install_interrupt_handlers();
 
 // The number of the first recorded signal, or 0 when none has arrived.

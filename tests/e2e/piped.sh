@@ -34,4 +34,13 @@ expect_eq "short input message" "Orvantis aborted. LOGIN ERROR" "$(tail -n 1 sho
 expect_eq "no input status" 64 $?
 expect_eq "no input message" "Orvantis aborted. FILE_IN ERROR" "$(tail -n 1 none.out)"
 
+# The reader of the output goes away during an encode: the run stops as for a signal,
+# with status 128 + SIGPIPE, and leaves no temporary file beside the target.
+head -c 40000000 /dev/urandom > big.bin
+printf 'LOGIN=s:u\r\nPASSWORD=s:secret\r\nFILE_DECODE=s:big.bin\r\nFILE_ENCODE=s:big.orv\r\n' > big.cfg
+"$ORV" e /i big.cfg | true
+expect_eq "closed output status" 141 "${PIPESTATUS[0]}"
+[[ -e big.orv ]] && fail "container left after the output closed"
+compgen -G '.big.orv.orv-tmp-*' > /dev/null && fail "temporary file left after the output closed"
+
 finish
