@@ -216,12 +216,15 @@ make_data() {
 timed() {
   local sink=$1 start end
   shift
-  rm -f "$timefile"
+  # Fresh files, not truncated ones: truncating a file that holds blocks makes the next
+  # command wait for the file system (orv i: 9 to 28 ms instead of 4.5 ms after a big log).
+  rm -f -- "$timefile" "$errfile" "$sink"
   start=${EPOCHREALTIME/./}
   T_RC=0
   $detach /usr/bin/time -v -o "$timefile" "$@" <"/dev/null" >"$sink" 2>"$errfile" || T_RC=$?
   end=${EPOCHREALTIME/./}
   T_WALL_US=$((end - start))
+  sync -- "$sink" 2>/dev/null || true
   read -r T_CPU_MS T_RSS_KIB < <(awk -F': ' '
     /User time \(seconds\)/ { cpu += $2 } /System time \(seconds\)/ { cpu += $2 }
     /Maximum resident set size/ { rss = $2 }
