@@ -1,6 +1,6 @@
-// Whole encode and decode runs of a file on disk, in bytes per second of plain data, with
-// the peak resident memory of the process as a counter (it stays near one pack plus the
-// file buffers, whatever the file size).
+// Whole encode, decode and test runs of a file on disk, in bytes per second of plain data,
+// by number of pack threads, with the peak resident memory of the process as a counter
+// (it stays near a fixed window of packs plus the file buffers, whatever the file size).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -55,9 +55,11 @@ struct Files {
 class NullLog : public LogSink {
  public:
   void logdebug(std::string_view) override {}
+  bool enabled() const override { return false; }
 };
 
 struct Context {
+  explicit Context(int threads) { ctx.threads = threads; }
   MemoryScreen screen;
   NullLog log;
   ProgressBar bar;
@@ -66,8 +68,8 @@ struct Context {
   OpContext ctx{screen, log, bar, random, clock, {}, 0};
 };
 
-int encode(Files& f, std::string& vlsi) {
-  Context c;
+int encode(Files& f, std::string& vlsi, int threads) {
+  Context c(threads);
   std::string login = "user", password = "secret", in = f.plain, out = f.container, d = "bench";
   std::string rsp;
   int ret = 0, retf = 0;
@@ -75,12 +77,27 @@ int encode(Files& f, std::string& vlsi) {
   return retf;
 }
 
-int decode(Files& f, std::string vlsi) {
-  Context c;
+int decode(Files& f, std::string vlsi, int threads) {
+  Context c(threads);
   std::string login = "user", password = "secret", in = f.container, out = f.back, rsp;
   int ret = 0, retf = 0;
   orv_decode(c.ctx, login, password, in, out, vlsi, rsp, ret, retf);
   return retf;
+}
+
+int verify(Files& f, std::string vlsi, int threads) {
+  Context c(threads);
+  std::string login = "user", password = "secret", in = f.container, rsp;
+  int ret = 0, retf = 0;
+  orv_test(c.ctx, login, password, in, vlsi, rsp, ret, retf);
+  return retf;
+}
+
+// Each run writes a new file, as a user's usually does (replacing one adds a sync).
+void remove_output(benchmark::State& state, const std::string& path) {
+  state.PauseTiming();
+  fs::remove(path);
+  state.ResumeTiming();
 }
 
 double peak_rss_kib() {
@@ -92,9 +109,11 @@ double peak_rss_kib() {
 void BM_Encode(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   Files f(size, state.range(1) != 0);
+  const auto threads = static_cast<int>(state.range(2));
   for (auto _ : state) {
     std::string vlsi;
-    if (encode(f, vlsi) != 0) state.SkipWithError("encode failed");
+    if (encode(f, vlsi, threads) != 0) state.SkipWithError("encode failed");
+    remove_output(state, f.container);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["peak_rss_KiB"] = peak_rss_kib();
@@ -103,18 +122,37 @@ void BM_Encode(benchmark::State& state) {
 void BM_Decode(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   Files f(size, state.range(1) != 0);
+  const auto threads = static_cast<int>(state.range(2));
   std::string vlsi;
-  if (encode(f, vlsi) != 0) state.SkipWithError("encode failed");
+  if (encode(f, vlsi, threads) != 0) state.SkipWithError("encode failed");
   for (auto _ : state) {
-    if (decode(f, vlsi) != 0) state.SkipWithError("decode failed");
+    if (decode(f, vlsi, threads) != 0) state.SkipWithError("decode failed");
+    remove_output(state, f.back);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["peak_rss_KiB"] = peak_rss_kib();
 }
 
-// {size, text?}
-BENCHMARK(BM_Encode)->Args({64 << 20, 0})->Args({64 << 20, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->Args({64 << 20, 0})->Args({64 << 20, 1})->Unit(benchmark::kMillisecond);
+void BM_Test(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  Files f(size, state.range(1) != 0);
+  const auto threads = static_cast<int>(state.range(2));
+  std::string vlsi;
+  if (encode(f, vlsi, threads) != 0) state.SkipWithError("encode failed");
+  for (auto _ : state) {
+    if (verify(f, vlsi, threads) != 0) state.SkipWithError("test failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["peak_rss_KiB"] = peak_rss_kib();
+}
+
+// {size, text?, threads}: one thread codes every pack itself, 0 sizes the pool to the machine.
+#define ORV_OPS_BENCH(fn)                                                                  \
+  BENCHMARK(fn)->ArgNames({"size", "text", "threads"})->ArgsProduct({{64 << 20}, {0, 1}, {1, 2, 4, 0}}) \
+      ->Unit(benchmark::kMillisecond)->UseRealTime()
+ORV_OPS_BENCH(BM_Encode);
+ORV_OPS_BENCH(BM_Decode);
+ORV_OPS_BENCH(BM_Test);
 
 }  // namespace
 

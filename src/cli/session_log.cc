@@ -39,6 +39,25 @@ bool SessionLog::write_line(std::string_view value) {
   return put(std::string(value) + std::string(line_end));
 }
 
+void SessionLog::logdebug_lines(const std::vector<std::string>& lines) {
+  if (!enabled_) return;
+  std::string joined;
+  const auto flush = [&] {
+    const bool written = joined.empty() || ((fd_ >= 0 || open_file(false)) && put(joined));
+    joined.clear();
+    return written;
+  };
+  for (const std::string& line : lines) {
+    if (iequals(line, "start") || iequals(line, "finish")) {
+      if (!flush() || !write_line(line)) return;
+      continue;
+    }
+    joined += line;
+    joined += line_end;
+  }
+  flush();
+}
+
 bool SessionLog::open_file(bool truncate) {
   const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
   fd_ = ::open(path_.c_str(), flags, log_mode);

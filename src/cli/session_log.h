@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ops/log_sink.h"
 
@@ -27,11 +28,13 @@ class SessionLog : public LogSink {
   // cannot be opened or written; error_text() then names it.
   bool write_line(std::string_view value);
   void logdebug(std::string_view value) override { write_line(value); }
+  // One write for all the lines (a marker word among them still acts as one).
+  void logdebug_lines(const std::vector<std::string>& lines) override;
   bool ok() const override { return error_.empty(); }
   std::string error_text() const override { return error_; }
 
   const std::string& path() const { return path_; }
-  bool enabled() const { return enabled_; }
+  bool enabled() const override { return enabled_; }
 
  private:
   bool open_file(bool truncate);

@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "codec/crc16.h"
+#include "codec/crc16_paths.h"
 
 namespace orv {
 namespace {
@@ -30,6 +31,13 @@ const SliceTables& slice_tables() {
 }  // namespace
 
 std::uint16_t crc16_block(std::string_view data, std::uint16_t init) {
+  // Below a few blocks the tables win over setting up the folding.
+  constexpr std::size_t folding_from = 256;
+  if (data.size() >= folding_from && crc16_folding_available()) return crc16_folding(data, init);
+  return crc16_slicing(data, init);
+}
+
+std::uint16_t crc16_slicing(std::string_view data, std::uint16_t init) {
   const SliceTables& t = slice_tables();
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   std::size_t n = data.size();

@@ -1,4 +1,5 @@
 #include "codec/crc16.h"
+#include "codec/crc16_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,30 @@ TEST(Crc16, BlockFormMatchesPerByteForm) {
     EXPECT_EQ(crc16_block(adversarial, 0), crc(adversarial, 0));
   }
   EXPECT_EQ(crc16_block("123456789", 0), 0xBB3D);
+}
+
+// Each block form on its own, over every length across the folding's 64-byte steps.
+TEST(Crc16, SlicingAndFoldingMatchThePerByteForm) {
+  const bool folding = crc16_folding_available();
+  const auto check = [folding](std::string_view part, std::uint16_t init) {
+    const std::int64_t expected = crc(part, init);
+    EXPECT_EQ(crc16_slicing(part, init), expected) << part.size() << " bytes from " << init;
+    if (folding) {
+      EXPECT_EQ(crc16_folding(part, init), expected) << part.size() << " bytes from " << init;
+    }
+  };
+  const std::string data = random_bytes(20000, 12);
+  const std::string_view d = data;
+  for (const std::uint16_t init : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8005}, std::uint16_t{0x00FF}}) {
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+      for (std::size_t len = 0; len < 700; ++len) check(d.substr(offset, len), init);
+    }
+    for (const std::size_t len : {16384, 16383, 19999}) check(d.substr(0, len), init);
+  }
+  for (const std::string& adversarial : {std::string(5000, '\0'), std::string(5000, '\xFF'), hex("300*FE 300*01")}) {
+    check(adversarial, 0x1D0F);
+  }
+  if (!folding) GTEST_SKIP() << "no carry-less multiply on this processor: only the tables were checked";
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::size_t word = sizeof(std::uint64_t);
 constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t flag_bytes = 0xFEFEFEFEFEFEFEFEULL;
 constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
 
 std::uint64_t load(const unsigned char* p) {
@@ -69,20 +68,48 @@ bool starts_token(const unsigned char* p, std::size_t j, std::size_t n) {
   return j + 3 < n && p[j] == p[j + 1] && p[j] == p[j + 2] && p[j] == p[j + 3];
 }
 
+// Sixteen positions per step in the compiler's vector extension (GCC and Clang); each
+// lane of a comparison is all ones or zero, read back as two words.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t step = sizeof(Bytes16);
+
+Bytes16 load16(const unsigned char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// All ones in each lane where a and b agree.
+Bytes16 same(Bytes16 a, Bytes16 b) { return reinterpret_cast<Bytes16>(a == b); }
+
+bool any_lane(Bytes16 v) {
+  std::uint64_t half[2];
+  std::memcpy(half, &v, sizeof half);
+  return (half[0] | half[1]) != 0;
+}
+
+// Index of the first lane set, or `step` when none is.
+std::size_t first_lane(Bytes16 v) {
+  std::uint64_t half[2];
+  std::memcpy(half, &v, sizeof half);
+  if (half[0] != 0) return first_flagged(half[0] & ~low7);
+  return half[1] != 0 ? word + first_flagged(half[1] & ~low7) : step;
+}
+
 // First position from i that needs more than a literal copy: a flag byte, or the start
-// of four equal bytes. Eight positions per step while eleven bytes remain.
+// of four equal bytes.
 std::size_t next_token(const unsigned char* p, std::size_t i, std::size_t n) {
-  constexpr std::size_t lookahead = word + 3;
-  for (; i + lookahead <= n; i += word) {
-    const std::uint64_t a = load(p + i);
-    const std::uint64_t b = load(p + i + 1);
-    const std::uint64_t pairs = zero_bytes(a ^ b);
-    const std::uint64_t flags = zero_bytes(a ^ flag_bytes);
-    if ((pairs | flags) == 0) continue;  // the usual case in data without runs
-    const std::uint64_t c = load(p + i + 2);
-    const std::uint64_t d = load(p + i + 3);
-    const std::uint64_t hits = (pairs & zero_bytes(b ^ c) & zero_bytes(c ^ d)) | flags;
-    if (hits != 0) return i + first_flagged(hits);
+  constexpr std::size_t lookahead = step + 3;
+  for (; i + lookahead <= n; i += step) {
+    const Bytes16 a = load16(p + i);
+    const Bytes16 b = load16(p + i + 1);
+    const Bytes16 pairs = same(a, b);
+    const Bytes16 flags = same(a, Bytes16{} + rle_flag);
+    if (!any_lane(pairs | flags)) continue;  // the usual case in data without runs
+    const Bytes16 c = load16(p + i + 2);
+    const Bytes16 d = load16(p + i + 3);
+    const std::size_t k = first_lane((pairs & same(b, c) & same(c, d)) | flags);
+    if (k < step) return i + k;
   }
   for (; i < n; ++i) {
     if (starts_token(p, i, n)) return i;

@@ -44,11 +44,12 @@ class Tcd05Keystream {
 
   explicit Tcd05Keystream(std::int64_t key);
 
-  // Transforms data[0..n) in place, n <= max_length: the bytes tcd05() would return after
-  // "init" with the key.
+  // Transforms data[0..n) in place: the bytes tcd05() would return after "init" with the
+  // key. Data longer than max_length takes the slower block form.
   void apply(char* data, std::size_t n) const;
 
  private:
+  std::int64_t key_;
   std::string bytes_;  // keystream byte j enciphers data byte j
 };
 

@@ -15,12 +15,16 @@ std::uint64_t subtract_bytes(std::uint64_t k, std::uint64_t d) {
 
 }  // namespace
 
-Tcd05Keystream::Tcd05Keystream(std::int64_t key) : bytes_(max_length, '\0') {
+Tcd05Keystream::Tcd05Keystream(std::int64_t key) : key_(key), bytes_(max_length, '\0') {
   // Enciphering zero bytes leaves the keystream itself.
   Tcd05{}.cipher_block(key, bytes_.data(), bytes_.size());
 }
 
 void Tcd05Keystream::apply(char* data, std::size_t n) const {
+  if (n > bytes_.size()) {
+    Tcd05{}.cipher_block(key_, data, n);
+    return;
+  }
   const char* ks = bytes_.data();
   std::size_t j = 0;
   for (; j + sizeof(std::uint64_t) <= n; j += sizeof(std::uint64_t)) {

@@ -129,6 +129,8 @@ TEST(Tcd05, KeystreamOfAnOperationMatchesEveryPackLength) {
   for (const testing::Sample& s : testing::property_samples()) {
     ASSERT_EQ(keystream_applied(s.data, 0x9876), cipher_per_byte(s.data, 0x9876)) << s.name;
   }
+  const std::string beyond = testing::random_bytes(Tcd05Keystream::max_length + 100, 12);
+  EXPECT_EQ(keystream_applied(beyond, 0x0142), cipher_per_byte(beyond, 0x0142));
   // Every data byte value against many keystream bytes, so no borrow leaks between bytes.
   std::string all;
   for (int d = 0; d < 256; ++d) all += std::string(255, static_cast<char>(d));

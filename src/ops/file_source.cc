@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::size_t buffer_size = std::size_t{256} << 10;
 
+std::string read_error(const std::string& path, int err) {
+  return "Read error on `" + path + "`: " + std::strerror(err);
+}
+
 }  // namespace
 
 FileSource::~FileSource() {
@@ -33,47 +37,90 @@ bool FileSource::open(const std::string& path) {
   return true;
 }
 
+std::size_t FileSource::read_fd(char* dst, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n && !at_end_) {
+    const ssize_t r = ::read(fd_, dst + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) error_ = read_error(path_, errno);
+    if (r <= 0) {
+      at_end_ = true;
+      break;
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
 bool FileSource::fill() {
   if (at_end_ || fd_ < 0) return false;
-  buffer_.erase(0, pos_);
+  if (!buffer_) buffer_ = std::make_unique<char[]>(buffer_size);
+  const std::size_t have = buffered();
+  std::memmove(buffer_.get(), buffer_.get() + pos_, have);
   pos_ = 0;
-  const std::size_t have = buffer_.size();
-  buffer_.resize(buffer_size);
+  end_ = have;
   ssize_t n;
   do {
-    n = ::read(fd_, buffer_.data() + have, buffer_size - have);
+    n = ::read(fd_, buffer_.get() + have, buffer_size - have);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) error_ = "Read error on `" + path_ + "`: " + std::strerror(errno);
+  if (n < 0) error_ = read_error(path_, errno);
   if (n <= 0) at_end_ = true;
-  buffer_.resize(have + static_cast<std::size_t>(n > 0 ? n : 0));
+  end_ += static_cast<std::size_t>(n > 0 ? n : 0);
   return n > 0;
 }
 
 bool FileSource::read(std::size_t n, std::string& out) {
   out.clear();
   while (out.size() < n) {
-    if (pos_ == buffer_.size() && !fill()) return false;
-    const std::size_t take = std::min(n - out.size(), buffer_.size() - pos_);
-    out.append(buffer_, pos_, take);
+    if (buffered() == 0 && !fill()) return false;
+    const std::size_t take = std::min(n - out.size(), buffered());
+    out.append(buffer_.get() + pos_, take);
     pos_ += take;
   }
   return true;
 }
 
+bool FileSource::read_into(char* dst, std::size_t n) {
+  const std::size_t first = std::min(n, buffered());
+  if (first > 0) std::memcpy(dst, buffer_.get() + pos_, first);
+  pos_ += first;
+  std::size_t got = first;
+  if (n - got >= buffer_size / 2) return got + read_fd(dst + got, n - got) == n;
+  while (got < n) {
+    if (!fill()) return false;
+    const std::size_t take = std::min(n - got, buffered());
+    std::memcpy(dst + got, buffer_.get() + pos_, take);
+    pos_ += take;
+    got += take;
+  }
+  return true;
+}
+
+std::size_t FileSource::read_at(std::int64_t offset, char* dst, std::size_t n,
+                                std::string& error) const {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd_, dst + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) error = read_error(path_, errno);
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
 bool FileSource::skip(std::uint64_t n) {
-  const std::uint64_t buffered = buffer_.size() - pos_;
-  if (n <= buffered) {
+  if (n <= buffered()) {
     pos_ += static_cast<std::size_t>(n);
     return true;
   }
   const off_t here = ::lseek(fd_, 0, SEEK_CUR);
   if (here < 0) {
-    error_ = "Read error on `" + path_ + "`: " + std::strerror(errno);
+    error_ = read_error(path_, errno);
     return false;
   }
-  const std::uint64_t rest = n - buffered;
-  buffer_.clear();
-  pos_ = 0;
+  const std::uint64_t rest = n - buffered();
+  pos_ = end_ = 0;
   const std::uint64_t remaining =
       static_cast<std::uint64_t>(size_ > here ? size_ - here : 0);
   if (rest > remaining) {
@@ -82,7 +129,7 @@ bool FileSource::skip(std::uint64_t n) {
     return false;
   }
   if (::lseek(fd_, static_cast<off_t>(rest), SEEK_CUR) < 0) {
-    error_ = "Read error on `" + path_ + "`: " + std::strerror(errno);
+    error_ = read_error(path_, errno);
     return false;
   }
   return true;

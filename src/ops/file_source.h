@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "format/heads.h"
@@ -22,6 +23,14 @@ class FileSource : public ByteSource {
 
   bool read(std::size_t n, std::string& out) override;
   bool skip(std::uint64_t n) override;
+  // The next `n` bytes into dst[0..n); a long read bypasses the buffer. False when the
+  // file ended or failed first.
+  bool read_into(char* dst, std::size_t n);
+
+  // Reads dst[0..n) from `offset`, apart from the sequential position and safe to call
+  // from several threads at once. Returns the bytes read: fewer than `n` at the end of
+  // the file, or on a read error, which then sets `error` ("Read error on `path`: ...").
+  std::size_t read_at(std::int64_t offset, char* dst, std::size_t n, std::string& error) const;
 
   // True after a read failed for a reason other than the end of the file; error() then
   // reads "Read error on `path`: <system message>".
@@ -30,12 +39,16 @@ class FileSource : public ByteSource {
 
  private:
   bool fill();
+  std::size_t buffered() const { return end_ - pos_; }
+  // read(2) until `n` bytes, the end or an error; returns the bytes read.
+  std::size_t read_fd(char* dst, std::size_t n);
 
   int fd_ = -1;
   std::string path_;
   std::int64_t size_ = 0;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;  // next unread byte of buffer_
+  std::size_t end_ = 0;  // end of the bytes in buffer_
   bool at_end_ = false;
   std::string error_;
 };

@@ -13,6 +13,13 @@ class LogSink {
   virtual ~LogSink() = default;
   // Writes one line, exactly as given.
   virtual void logdebug(std::string_view line) = 0;
+  // Several lines, in order, as one logdebug() call each would write them; a file log
+  // writes them with a single call.
+  virtual void logdebug_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) logdebug(line);
+  }
+  // False when every line is dropped (no log file), so callers need not make them.
+  virtual bool enabled() const { return true; }
   // False once a line could not be written; the operation then stops with retf::io_error.
   virtual bool ok() const { return true; }
   // What went wrong, naming the log file (meaningful when ok() is false).

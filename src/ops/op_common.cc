@@ -15,15 +15,19 @@
 namespace orv {
 namespace {
 
-constexpr int bar_fg = 11;
-constexpr int bar_bg = 1;
-constexpr int normal_fg = 7;
-constexpr int normal_bg = 0;
 constexpr int checksum_bits = 16;
+constexpr std::int64_t fixed_form_limit = 10'000'000;
 
 }  // namespace
 
-std::string num(std::int64_t value) { return number_text(static_cast<double>(value)); }
+std::string num(std::int64_t value) {
+  // Below the exponent form a whole number is its sign or a blank, then its digits.
+  if (value > -fixed_form_limit && value < fixed_form_limit) {
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
+    return (value < 0 ? "-" : " ") + std::to_string(magnitude);
+  }
+  return number_text(static_cast<double>(value));
+}
 
 void log_line(OpContext& ctx, std::string_view text) { ctx.log.logdebug(text); }
 
@@ -39,17 +43,12 @@ void log_filein(OpContext& ctx, std::string_view starting, const std::string& fi
   log_line(ctx, "FILE_IN_SIZE: ", size);
 }
 
-int progress_row(Console& console) { return std::min(console.row(), Console::rows); }
-
-void show_progress(OpContext& ctx, int row, std::int64_t i, std::int64_t count) {
-  // Exact integer shares, so the last pack always reads 100 %.
-  const auto fill = static_cast<int>(ProgressBar::full_width * i / count);
-  const std::int64_t percent = 100 * i / count;
-  int max = ProgressBar::full_width;
-  ctx.console.color(bar_fg, bar_bg);
-  ctx.bar.virtual_statusbar(ctx.console, row, 1, max, fill);
-  ctx.console.color(normal_fg, normal_bg);
-  ctx.console.print_line("Complete" + num(percent) + "% /" + num(i) + " pack of" + num(count));
+void pack_log_lines(std::string_view verb, std::int64_t i, std::int64_t compressed,
+                    std::int64_t original, std::int64_t crcpack, std::vector<std::string>& lines) {
+  lines.push_back(std::string(verb) + " Pack" + num(i) + ": Ok");
+  lines.push_back(" --> SIZE_PACK_COMPRESS:" + num(compressed));
+  lines.push_back(" --> SIZE_PACK_ORIGINAL:" + num(original));
+  lines.push_back(" --> CRC_PACK          :" + num(crcpack));
 }
 
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out) {
@@ -70,9 +69,11 @@ int poll_run(OpContext& ctx) {
   return retf::ok;
 }
 
-int read_failure(OpContext& ctx, const FileSource& in) {
+int read_failure(OpContext& ctx, const FileSource& in) { return read_failure(in, ctx.error); }
+
+int read_failure(const FileSource& in, std::string& error) {
   if (!in.failed()) return retf::damaged;
-  ctx.error = in.error();
+  error = in.error();
   return retf::io_error;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ops/file_source.h"
 #include "ops/op_context.h"
@@ -23,11 +24,10 @@ void log_line(OpContext& ctx, std::string_view label, std::int64_t value);
 void log_filein(OpContext& ctx, std::string_view starting, const std::string& filein,
                 std::int64_t size);
 
-// The cursor row where the pack loop draws its bar (at most the last row).
-int progress_row(Console& console);
-
-// The bar and the "Complete…" line for pack `i` of `count`, about to be processed.
-void show_progress(OpContext& ctx, int row, std::int64_t i, std::int64_t count);
+// The four log lines of pack `i`: "<verb> Pack<i>: Ok", its coded and plain sizes and its
+// CRC, appended to `lines`.
+void pack_log_lines(std::string_view verb, std::int64_t i, std::int64_t compressed,
+                    std::int64_t original, std::int64_t crcpack, std::vector<std::string>& lines);
 
 // The line "<verb> file `in`" (+ " to `out`" when `out` is given).
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out);
@@ -37,6 +37,8 @@ int poll_run(OpContext& ctx);
 
 // The status for a container read that came up short: an I/O error or damage.
 int read_failure(OpContext& ctx, const FileSource& in);
+// The same kept aside for later: `error` gets the I/O error's text.
+int read_failure(const FileSource& in, std::string& error);
 
 // True when the stored version converts to the same record as ours.
 bool version_matches(std::string_view version);

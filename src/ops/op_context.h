@@ -21,6 +21,9 @@ struct OpContext {
   std::string error;
   // Set with retf::interrupted: the signal number.
   int signal = 0;
+  // Threads that code packs: 0 sizes the pool to the machine, 1 codes every pack on the
+  // calling thread. The container and every line shown or logged are the same for all.
+  int threads = 0;
 };
 
 }  // namespace orv

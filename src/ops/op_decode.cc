@@ -1,4 +1,5 @@
 // ORV.DECODE: a container back into its plain file, every pack checked by its CRC.
+#include "ops/decode_packs.h"
 #include "ops/env.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
@@ -21,31 +22,6 @@ bool resolve_fileout(std::string& fileout, const std::string& ofilename) {
 int write_failed(OpContext& ctx, const SafeOutput& out) {
   ctx.error = out.error();
   return retf::io_error;
-}
-
-int decode_packs(OpContext& ctx, FileSource& in, SafeOutput& out, std::int64_t key,
-                 std::uint32_t count) {
-  const int row = progress_row(ctx.console);
-  PackCodec codec;
-  std::string coded;
-  std::string plain;
-  for (std::int64_t i = 1; i <= count; ++i) {
-    show_progress(ctx, row, i, count);
-    std::uint32_t sizepack = 0;
-    std::uint32_t filecrcpack = 0;
-    if (!load_packhead(in, sizepack, filecrcpack) || !in.read(sizepack, coded)) {
-      return read_failure(ctx, in);
-    }
-    const std::uint16_t crcpack = codec.decode(coded, key, plain);
-    if (crcpack != filecrcpack) return retf::auth_failed;
-    if (!out.write(plain)) return write_failed(ctx, out);
-    log_line(ctx, "Load Pack" + num(i) + ": Ok");
-    log_line(ctx, " --> SIZE_PACK_COMPRESS:", sizepack);
-    log_line(ctx, " --> SIZE_PACK_ORIGINAL:", static_cast<std::int64_t>(plain.size()));
-    log_line(ctx, " --> CRC_PACK          :", crcpack);
-    if (const int status = poll_run(ctx); status != retf::ok) return status;
-  }
-  return retf::ok;
 }
 
 // Puts the finished output in place; a failure there replaces `status`.
@@ -74,7 +50,7 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
   }
   if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) return status;
   ctx.console.print_line(file_line("Decoding", filein, &fileout));
-  const int packs = decode_packs(ctx, run.in, run.out, run.key, run.heads.count);
+  const int packs = decode_packs(ctx, run.in, &run.out, PackCodec(run.key), run.heads.count);
   if (packs != retf::ok) return packs;
   const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);
   if (add == retf::io_error) return add;

@@ -1,10 +1,10 @@
 // ORV.ENCODE: a plain file into a container, head by head and pack by pack.
 #include "codec/checksum.h"
 #include "codec/crc16.h"
+#include "ops/encode_packs.h"
 #include "ops/env.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
-#include "ops/pack_codec.h"
 #include "ops/safe_output.h"
 #include "ops/vlsi.h"
 #include "params/rsp.h"
@@ -64,12 +64,6 @@ int write_failed(OpContext& ctx, const SafeOutput& out) {
   return retf::io_error;
 }
 
-int read_plain_failed(OpContext& ctx, const FileSource& in, const std::string& filein) {
-  ctx.error = in.failed() ? in.error()
-                          : "Read error on `" + filein + "`: the file became shorter while it was read";
-  return retf::io_error;
-}
-
 struct PackLoop {
   std::int64_t fileinsize = 0;
   std::int64_t count = 0;
@@ -78,32 +72,8 @@ struct PackLoop {
 };
 
 int write_packs(OpContext& ctx, EncodeFiles& files, const std::string& filein, PackLoop& loop) {
-  const int row = progress_row(ctx.console);
-  PackCodec codec;
-  std::string plain;
-  std::string coded;
-  std::string block;
-  for (std::int64_t i = 1; i <= loop.count; ++i) {
-    show_progress(ctx, row, i, loop.count);
-    const std::int64_t sizepack =
-        i < loop.count ? pack_plain_size : loop.fileinsize - (loop.count - 1) * pack_plain_size;
-    if (!files.in.read(static_cast<std::size_t>(sizepack), plain)) {
-      return read_plain_failed(ctx, files.in, filein);
-    }
-    const std::uint16_t crcpack = codec.encode(plain, loop.key, coded);
-    const auto resultsize = static_cast<std::uint32_t>(coded.size());
-    loop.poolsize += resultsize;
-    block.clear();
-    save_packhead(block, resultsize, crcpack);
-    block += coded;
-    if (!files.out.write(block)) return write_failed(ctx, files.out);
-    log_line(ctx, "Save Pack" + num(i) + ": Ok");
-    log_line(ctx, " --> SIZE_PACK_COMPRESS:", resultsize);
-    log_line(ctx, " --> SIZE_PACK_ORIGINAL:", sizepack);
-    log_line(ctx, " --> CRC_PACK          :", crcpack);
-    if (const int status = poll_run(ctx); status != retf::ok) return status;
-  }
-  return retf::ok;
+  const EncodeInput input{files.in, filein, loop.fileinsize, loop.count};
+  return encode_packs(ctx, input, PackCodec(loop.key), files.out, loop.poolsize);
 }
 
 int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filein,

@@ -1,20 +1,43 @@
 #include "ops/pack_codec.h"
 
+#include <cstring>
+
 #include "codec/crc16.h"
+#include "codec/rle.h"
+#include "format/heads.h"
 
 namespace orv {
 
-std::uint16_t PackCodec::encode(std::string_view plain, std::int64_t key, std::string& coded) {
-  coded.clear();
-  compressor_.compress_block(plain, coded);
-  cipher_.cipher_block(key, coded.data(), coded.size());
-  return crc16_block(plain, 0);
+std::size_t pack_coded_room(std::size_t plain_size) { return packhead_size + rle_coded_bound(plain_size); }
+
+std::size_t PackCodec::encode(std::string_view plain, char* out, std::uint32_t& sizepack,
+                              std::uint16_t& crcpack) const {
+  crcpack = crc16_block(plain, 0);
+  char* data = out + packhead_size;
+  const std::size_t n = RleCompressor::compress_pack(plain, data);
+  keystream_.apply(data, n);
+  sizepack = static_cast<std::uint32_t>(n);
+  std::string head;
+  save_packhead(head, sizepack, crcpack);
+  std::memcpy(out, head.data(), packhead_size);
+  return packhead_size + n;
 }
 
-std::uint16_t PackCodec::decode(std::string& coded, std::int64_t key, std::string& plain) {
+bool PackCodec::decode(char* coded, std::size_t n, char* out, std::size_t cap,
+                       std::size_t& written, std::uint16_t& crcpack) const {
+  keystream_.apply(coded, n);
+  if (!RleExpander::expand_pack(std::string_view(coded, n), out, cap, written)) {
+    keystream_.apply(coded, n);
+    return false;
+  }
+  crcpack = crc16_block(std::string_view(out, written), 0);
+  return true;
+}
+
+std::uint16_t PackCodec::decode(std::string& coded, std::string& plain) const {
   plain.clear();
-  cipher_.cipher_block(key, coded.data(), coded.size());
-  expander_.expand_block(coded, plain);
+  keystream_.apply(coded.data(), coded.size());
+  RleExpander{}.expand_block(coded, plain);
   return crc16_block(plain, 0);
 }
 

@@ -1,28 +1,44 @@
 // One pack through the codecs: plain bytes → CRC-16 and run-length coding → cipher, and
-// back. The coder and the cipher restart for every pack, so packs are independent.
+// back. The coder and the cipher restart for every pack, so packs are independent and
+// any number of them can be coded at once with one PackCodec.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "codec/rle.h"
 #include "codec/tcd05.h"
 
 namespace orv {
 
+// Room one pack's head and data may need when coded from `plain_size` bytes.
+std::size_t pack_coded_room(std::size_t plain_size);
+
 class PackCodec {
  public:
-  // Replaces `coded` with the pack data for `plain`; returns the CRC of `plain`.
-  std::uint16_t encode(std::string_view plain, std::int64_t key, std::string& coded);
-  // Deciphers `coded` in place and replaces `plain` with its expansion; returns the CRC
-  // of the expanded bytes. Damaged data never fails (the CRC then differs).
-  std::uint16_t decode(std::string& coded, std::int64_t key, std::string& plain);
+  explicit PackCodec(std::int64_t key) : keystream_(key) {}
+
+  // Writes the pack head and the pack data for `plain` to `out`, which has room for
+  // pack_coded_room(plain.size()) bytes. Returns the bytes written; `sizepack` gets the
+  // length of the pack data and `crcpack` the CRC of `plain`.
+  std::size_t encode(std::string_view plain, char* out, std::uint32_t& sizepack,
+                     std::uint16_t& crcpack) const;
+
+  // Deciphers coded[0..n) in place, or enciphers deciphered bytes back.
+  void decipher(char* coded, std::size_t n) const { keystream_.apply(coded, n); }
+
+  // Deciphers coded[0..n) in place and expands it into out[0..cap). False, with the
+  // data enciphered again, when the expansion needs more room; else `written` gets its
+  // length and `crcpack` its CRC.
+  bool decode(char* coded, std::size_t n, char* out, std::size_t cap, std::size_t& written,
+              std::uint16_t& crcpack) const;
+
+  // As above with no limit: `plain` gets the whole expansion, however long.
+  std::uint16_t decode(std::string& coded, std::string& plain) const;
 
  private:
-  RleCompressor compressor_;
-  RleExpander expander_;
-  Tcd05 cipher_;
+  Tcd05Keystream keystream_;
 };
 
 }  // namespace orv

@@ -13,6 +13,8 @@ namespace orv {
 namespace {
 
 constexpr std::size_t flush_threshold = std::size_t{1} << 20;
+// Data this long goes straight to the file rather than through the buffer.
+constexpr std::size_t direct_threshold = std::size_t{64} << 10;
 constexpr std::size_t max_name_in_temp = 200;  // keeps the temporary name under NAME_MAX
 constexpr mode_t default_mode = 0666;
 
@@ -80,6 +82,7 @@ bool SafeOutput::open(const std::string& target) {
 
 bool SafeOutput::write(std::string_view data) {
   if (fd_ < 0) return false;
+  if (data.size() >= direct_threshold) return flush() && write_all(data);
   buffer_.append(data);
   return buffer_.size() < flush_threshold || flush();
 }
@@ -96,16 +99,20 @@ bool SafeOutput::write_at(std::int64_t offset, std::string_view data) {
   return true;
 }
 
-bool SafeOutput::flush() {
-  if (fd_ < 0) return false;
-  std::string_view rest = buffer_;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+bool SafeOutput::write_all(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd_, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail("Write error on", n < 0 ? errno : EIO);
-    rest.remove_prefix(static_cast<std::size_t>(n));
+    data.remove_prefix(static_cast<std::size_t>(n));
     written_ += n;
   }
+  return true;
+}
+
+bool SafeOutput::flush() {
+  if (fd_ < 0) return false;
+  if (!write_all(buffer_)) return false;
   buffer_.clear();
   return true;
 }
@@ -114,9 +121,12 @@ bool SafeOutput::commit() {
   if (!flush()) return false;
   const std::string path = final_path(target_);
   struct stat st {};
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode();
+  const bool replacing = ::stat(path.c_str(), &st) == 0;
+  const mode_t mode = replacing ? (st.st_mode & 07777) : new_file_mode();
   if (::fchmod(fd_, mode) != 0) return fail("Cannot set the permissions of", errno);
-  if (::fsync(fd_) != 0) return fail("Write error on", errno);
+  // An existing file is replaced only by data already on the disk, so a crash cannot
+  // leave it empty; a new file, like a copy's, is left to the system's write-back.
+  if (replacing && ::fsync(fd_) != 0) return fail("Write error on", errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return fail("Write error on", errno);

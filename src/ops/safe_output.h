@@ -27,14 +27,14 @@ class SafeOutput {
   // Creates the temporary file for `target` (a symbolic link is followed to its file).
   // False when it cannot be created; the target is then untouched.
   bool open(const std::string& target);
-  // Buffered append. False, with error() set, on a write error.
+  // Append, buffered unless `data` is long. False, with error() set, on a write error.
   bool write(std::string_view data);
   // Overwrites bytes already written at `offset` (the corrected main head).
   bool write_at(std::int64_t offset, std::string_view data);
   // Bytes written so far.
   std::int64_t position() const { return written_ + static_cast<std::int64_t>(buffer_.size()); }
-  // Flushes, syncs and renames into place, keeping an existing target's permissions
-  // (a new file gets 0666 less the umask). False, with error() set, on failure; the
+  // Flushes and renames into place, keeping an existing target's permissions (a new
+  // file gets 0666 less the umask); an existing target is synced to disk first. False, with error() set, on failure; the
   // temporary file is then removed.
   bool commit();
   // Removes the temporary file, if any.
@@ -46,6 +46,7 @@ class SafeOutput {
 
  private:
   bool flush();
+  bool write_all(std::string_view data);
   bool fail(std::string_view what, int err);
 
   int fd_ = -1;

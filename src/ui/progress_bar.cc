@@ -19,15 +19,25 @@ int half_to_even(int n) {
 
 void ProgressBar::virtual_statusbar(Console& console, int pos_row, int pos_col, int& max,
                                     int init) {
+  advance(max, init);
+  draw(console, pos_row, pos_col, max);
+}
+
+bool ProgressBar::advance(int& max, int init) {
+  const int before = dots_;
   if (max <= 0 || max > full_width) max = full_width;
   if (dots_ != max) ++dots_;
   if (init != 0) dots_ = init;
+  if (init > max) max = init;
+  return dots_ != before;
+}
+
+void ProgressBar::draw(Console& console, int pos_row, int pos_col, int max) const {
   const int blocks = (dots_ - 1) / 2;
   const char end = (dots_ % 2 != 0) ? half_block : full_block;
   console.locate(pos_row, pos_col);
   std::string cells(static_cast<std::size_t>(blocks > 0 ? blocks : 0), full_block);
   cells.push_back(end);
-  if (init > max) max = init;
   const int colons = half_to_even(max - 2 * blocks - 2);
   if (colons > 0) cells.append(static_cast<std::size_t>(colons), unfilled);
   console.print(cells);

@@ -21,6 +21,11 @@ class ProgressBar {
   // one half cell (stopping at `max`); any other value sets it.
   void virtual_statusbar(Console& console, int pos_row, int pos_col, int& max, int init);
 
+  // The two halves of virtual_statusbar(): the fill and `max` corrections, which return
+  // whether the fill changed, and the drawing of the current fill.
+  bool advance(int& max, int init);
+  void draw(Console& console, int pos_row, int pos_col, int max) const;
+
   int dots() const { return dots_; }
 
  private:

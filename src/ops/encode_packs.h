@@ -1,0 +1,27 @@
+// The pack loop of encode: the plain file's packs coded on the workers and written to
+// the container in order, with progress and log lines exactly as pack by pack.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ops/file_source.h"
+#include "ops/op_context.h"
+#include "ops/pack_codec.h"
+#include "ops/safe_output.h"
+
+namespace orv {
+
+struct EncodeInput {
+  const FileSource& in;  // the plain file, read at pack offsets
+  const std::string& filein;
+  std::int64_t fileinsize = 0;
+  std::int64_t count = 0;  // packs
+};
+
+// Writes every pack head and its data to `out`; `poolsize` gets the sum of the pack data
+// lengths. Returns retf::ok or the status of the first pack that failed.
+int encode_packs(OpContext& ctx, const EncodeInput& input, const PackCodec& codec,
+                 SafeOutput& out, std::int64_t& poolsize);
+
+}  // namespace orv

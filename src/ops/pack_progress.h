@@ -1,0 +1,32 @@
+// The bar and the "Complete…" line of a pack loop, for the pack about to be coded. On a
+// terminal every redraw costs, so a pack is drawn only when the bar or the percentage
+// changes, at every progress_every-th pack, and at the first and the last pack. Up to
+// 160 packs the bar changes at every pack, so small files draw every one; the last pack
+// is always drawn, so the final screen is the same as when every pack is drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "ops/op_context.h"
+
+namespace orv {
+
+class PackProgress {
+ public:
+  static constexpr std::int64_t progress_every = 64;
+
+  // Takes the bar's row from the cursor (at most the last row).
+  PackProgress(OpContext& ctx, std::int64_t count);
+
+  // Pack `i` of the count, 1-based, in order. The bar's fill follows every pack, drawn
+  // or not, so each drawn bar is the one an unthrottled loop would show.
+  void show(std::int64_t i);
+
+ private:
+  OpContext& ctx_;
+  int row_;
+  std::int64_t count_;
+  std::int64_t percent_ = -1;
+};
+
+}  // namespace orv

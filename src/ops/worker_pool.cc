@@ -1,0 +1,73 @@
+#include "ops/worker_pool.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace orv {
+namespace {
+
+constexpr unsigned max_pack_threads = 8;
+
+}  // namespace
+
+unsigned pack_threads(int requested) {
+  if (requested > 0) return static_cast<unsigned>(requested);
+  const unsigned machine = std::thread::hardware_concurrency();
+  return std::clamp(machine, 1U, max_pack_threads);
+}
+
+WorkerPool::WorkerPool(unsigned threads) {
+  for (unsigned k = 0; k < threads; ++k) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;  // a thread limit: carry on with the workers there are
+    }
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  queued_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WorkerPool::submit(PoolTask& task) {
+  if (threads_.empty()) {
+    task.run();
+    task.done_ = true;
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    task.done_ = false;
+    queue_.push_back(&task);
+  }
+  queued_.notify_one();
+}
+
+void WorkerPool::wait(PoolTask& task) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&task] { return task.done_; });
+}
+
+void WorkerPool::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    PoolTask* task = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    task->run();
+    lock.lock();
+    task->done_ = true;
+    finished_.notify_all();
+  }
+}
+
+}  // namespace orv

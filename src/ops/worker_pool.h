@@ -1,0 +1,52 @@
+// A few worker threads for the pack loops: tasks run in the order they were submitted,
+// and the caller waits for each one it needs, so results are taken in pack order.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orv {
+
+class PoolTask {
+ public:
+  virtual ~PoolTask() = default;
+  virtual void run() = 0;
+
+ private:
+  friend class WorkerPool;
+  bool done_ = false;  // guarded by the pool's mutex
+};
+
+// The worker count for a requested thread count: 0 means min(hardware threads, 8).
+unsigned pack_threads(int requested);
+
+class WorkerPool {
+ public:
+  // Starts `threads` workers (fewer if the system refuses more). With none, submit()
+  // runs the task on the calling thread before it returns.
+  explicit WorkerPool(unsigned threads);
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  // Tasks not yet started are dropped; running ones finish first.
+  ~WorkerPool();
+
+  unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+  void submit(PoolTask& task);
+  // Returns once `task`, submitted before, has run.
+  void wait(PoolTask& task);
+
+ private:
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable finished_;
+  std::deque<PoolTask*> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace orv
