@@ -20,8 +20,14 @@ fork="${ORV_FUZZ_FORK:-0}"
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+# Quiet unless the build fails.
+for step in "cmake --preset fuzz" "cmake --build --preset fuzz"; do
+  if ! log="$($step 2>&1)"; then
+    printf '%s\n' "$log" >&2
+    echo "fuzz/run.sh: '$step' failed" >&2
+    exit 2
+  fi
+done
 
 build="$root/build/fuzz"
 run="$build/runs/$(date +%Y%m%d-%H%M%S)"
