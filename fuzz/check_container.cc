@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::string_view container_name = "in.orv";
 constexpr std::string_view output_name = "plain.out";
+// Where decode runs without an output name; the process works in it from the first call
+// on, so libFuzzer must be given absolute paths.
+constexpr std::string_view named_dir = "named";
 
 OpResult run_decode(const std::string& container, const std::string& output) {
   OpsRig rig;
@@ -69,6 +72,37 @@ std::int64_t stored_plain_size(std::string_view bytes) {
   return size;
 }
 
+// The directory decode writes the stored name into, emptied; entered on the first call.
+std::string enter_named_dir() {
+  namespace fs = std::filesystem;
+  static const std::string dir = [] {
+    const std::string d = work_dir().path(named_dir);
+    fs::create_directory(d);
+    fs::current_path(d);
+    return d;
+  }();
+  for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  return dir;
+}
+
+// Decode without an output name writes the stored name, cut to its base name, into the
+// current directory and nowhere else; a name without a usable last part is refused.
+std::string check_stored_name(const std::string& container, const OpResult& named_output) {
+  const std::string dir = enter_named_dir();
+  const OpResult r = run_decode(container, "");
+  if (r.retf != named_output.retf && r.retf != retf::damaged && r.retf != retf::output_unusable) {
+    return "decode to the stored name gave " + std::to_string(r.retf) + ", to a given name " +
+           std::to_string(named_output.retf);
+  }
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+  const bool may_write = r.retf == retf::ok || r.retf == retf::damaged;
+  if (entries > (may_write ? 1u : 0u)) {
+    return "decode to the stored name left " + std::to_string(entries) + " files";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string check_container(std::string_view bytes) {
@@ -78,6 +112,7 @@ std::string check_container(std::string_view bytes) {
   const std::string container = dir.path(container_name);
   const OpResult decoded = run_decode(container, dir.path(output_name));
   const OpResult tested = run_test(container);
+  if (std::string fault = check_stored_name(container, decoded); !fault.empty()) return fault;
   for (const std::string& fault : {check_result("decode", decoded, bytes.empty(), container),
                                    check_result("test", tested, bytes.empty(), container)}) {
     if (!fault.empty()) return fault;
@@ -98,7 +133,7 @@ std::string check_container(std::string_view bytes) {
     return "decode failed at the add head and left an output of another size";
   }
   const std::vector<std::string> names = dir.names();
-  const std::size_t expected = output ? 2 : 1;
+  const std::size_t expected = output ? 3 : 2;  // the container, the named directory
   if (names.size() != expected) {
     std::string all;
     for (const std::string& n : names) all += " " + n;
