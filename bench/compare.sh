@@ -394,7 +394,7 @@ tool_versions() {
   for t in $tools; do
     case $t in
       cp) v+=("$(cp --version | head -n 1)") ;;
-      orv) v+=("orv $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo '?')") ;;
+      orv) v+=("orv ${orv#"$ROOT"/} (source tree at $orv_commit when the run began)") ;;
       zstd) v+=("zstd $(zstd -V | sed -n 's/.* v\([0-9.]*\).*/\1/p')") ;;
       gzip) v+=("$(gzip --version | head -n 1)") ;;
       openssl) v+=("$(openssl version | cut -d' ' -f1-2)") ;;
@@ -505,6 +505,7 @@ cleanup() {
 main() {
   parse_args "$@"
   select_tools
+  orv_commit=$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)
   if has_tool orv && ((size > ORV_MAX_PLAIN)); then
     note "a container holds at most $MAX_PACKS packs ($ORV_MAX_PLAIN bytes); orv e may refuse $size bytes"
   fi
