@@ -10,61 +10,75 @@
 namespace orv {
 namespace {
 
-constexpr auto coded_room = static_cast<std::size_t>(batch_packs) * max_coded_pack;
+constexpr auto region_room = static_cast<std::size_t>(batch_packs) * (packhead_size + max_coded_pack);
 constexpr auto plain_cap = static_cast<std::size_t>(pack_plain_size);
 
 struct Job {
-  PackCodec const* codec = nullptr;
+  const FileSource* in = nullptr;
+  const PackCodec* codec = nullptr;
   bool keep = false;  // decode keeps the plain bytes; test drops them after the check
   bool log = false;
 };
 
+// The calling thread reads only the pack heads, which chain the packs; each batch then
+// reads its packs' data itself, so the reads run on the workers too.
 class DecodeBatch : public PoolTask {
  public:
   struct Pack {
     std::uint32_t sizepack = 0;
     std::uint32_t filecrcpack = 0;
-    std::size_t coded_at = 0;   // its data in coded_
+    std::size_t data_at = 0;    // its data in region_
     std::size_t plain_end = 0;  // end of its plain bytes in plain_ (decode)
     std::size_t plain_size = 0;
     std::uint16_t crcpack = 0;
   };
 
-  // Reads the heads and data of the batch's packs; false after a read that failed.
-  bool prepare(const Job& job, FileSource& in, std::int64_t first, std::int64_t packs) {
+  // Reads the heads of the batch's packs from `offset` on and moves `offset` past their
+  // data. False when a head could not be read: no batch may follow.
+  bool prepare(const Job& job, std::int64_t first, std::int64_t packs, std::int64_t& offset) {
     job_ = &job;
     first_ = first;
+    region_at_ = offset;
     packs_.clear();
     lines_.clear();
-    read_status_ = retf::ok;
-    read_error_.clear();
-    if (!coded_) {
-      coded_ = std::make_unique<char[]>(coded_room);
+    head_status_ = retf::ok;
+    head_error_.clear();
+    if (!region_) {
+      region_ = std::make_unique<char[]>(region_room);
       plain_ = std::make_unique<char[]>(job.keep ? static_cast<std::size_t>(batch_packs) * plain_cap : plain_cap);
     }
-    std::size_t at = 0;
     for (std::int64_t k = 0; k < packs; ++k) {
+      char head[packhead_size];
+      const std::size_t got = job.in->read_at(offset, head, sizeof head, head_error_);
+      StringSource source(std::string_view(head, got));
       Pack p;
-      if (!load_packhead(in, p.sizepack, p.filecrcpack) || !in.read_into(coded_.get() + at, p.sizepack)) {
-        read_status_ = read_failure(in, read_error_);
+      if (!load_packhead(source, p.sizepack, p.filecrcpack)) {
+        head_status_ = head_error_.empty() ? retf::damaged : retf::io_error;
         return false;
       }
-      p.coded_at = at;
-      at += p.sizepack;
+      p.data_at = static_cast<std::size_t>(offset - region_at_) + packhead_size;
+      offset += static_cast<std::int64_t>(packhead_size + p.sizepack);
       packs_.push_back(p);
     }
     return true;
   }
 
-  // Deciphers, expands and checks pack after pack until one fails or needs more room
-  // than a pack written by the encoder can take.
+  // Reads the packs, then deciphers, expands and checks pack after pack until one fails
+  // or needs more room than a pack written by the encoder takes.
   void run() override {
     done_ = 0;
     status_ = retf::ok;
+    error_.clear();
+    const std::size_t want = packs_.empty() ? 0 : packs_.back().data_at + packs_.back().sizepack;
+    const std::size_t got = job_->in->read_at(region_at_, region_.get(), want, error_);
     std::size_t end = 0;
     for (Pack& p : packs_) {
+      if (p.data_at + p.sizepack > got) {
+        status_ = error_.empty() ? retf::damaged : retf::io_error;
+        return;
+      }
       char* plain = plain_.get() + (job_->keep ? end : 0);
-      if (!job_->codec->decode(coded_.get() + p.coded_at, p.sizepack, plain, plain_cap, p.plain_size, p.crcpack)) {
+      if (!job_->codec->decode(region_.get() + p.data_at, p.sizepack, plain, plain_cap, p.plain_size, p.crcpack)) {
         status_ = oversized;
         return;
       }
@@ -77,15 +91,16 @@ class DecodeBatch : public PoolTask {
       if (job_->log) log_lines(p, first_ + static_cast<std::int64_t>(done_));
       ++done_;
     }
-    status_ = read_status_;
   }
 
   int consume(OpContext& ctx, PackProgress& progress, SafeOutput* out) {
     int status = take_done(ctx, progress, out);
     for (std::size_t k = done_; status == retf::ok && k < packs_.size(); ++k) {
-      status = status_ == oversized ? decode_large(ctx, progress, out, k) : fail(ctx, progress, k);
+      status = status_ == oversized ? decode_large(ctx, progress, out, k) : fail(ctx, progress, k, status_, error_);
     }
-    if (status == retf::ok && read_status_ != retf::ok) status = fail(ctx, progress, packs_.size());
+    if (status == retf::ok && head_status_ != retf::ok) {
+      status = fail(ctx, progress, packs_.size(), head_status_, head_error_);
+    }
     return status;
   }
 
@@ -121,7 +136,7 @@ class DecodeBatch : public PoolTask {
   int decode_large(OpContext& ctx, PackProgress& progress, SafeOutput* out, std::size_t k) {
     Pack& p = packs_[k];
     progress.show(first_ + static_cast<std::int64_t>(k));
-    std::string coded(coded_.get() + p.coded_at, p.sizepack);
+    std::string coded(region_.get() + p.data_at, p.sizepack);
     std::string plain;
     p.crcpack = job_->codec->decode(coded, plain);
     if (p.crcpack != p.filecrcpack) return retf::auth_failed;
@@ -138,24 +153,25 @@ class DecodeBatch : public PoolTask {
     return poll_run(ctx);
   }
 
-  // Pack k failed (its CRC, or its head or data could not be read).
-  int fail(OpContext& ctx, PackProgress& progress, std::size_t k) {
+  // Pack k failed: its CRC, or its head or data could not be read.
+  int fail(OpContext& ctx, PackProgress& progress, std::size_t k, int status, const std::string& error) {
     progress.show(first_ + static_cast<std::int64_t>(k));
-    if (k < packs_.size()) return retf::auth_failed;
-    if (read_status_ == retf::io_error) ctx.error = read_error_;
-    return read_status_;
+    if (status == retf::io_error) ctx.error = error;
+    return status;
   }
 
   const Job* job_ = nullptr;
   std::int64_t first_ = 0;
+  std::int64_t region_at_ = 0;  // container offset of the first pack head
   std::vector<Pack> packs_;
-  std::unique_ptr<char[]> coded_;
+  std::unique_ptr<char[]> region_;  // the packs' heads and data as they lie in the container
   std::unique_ptr<char[]> plain_;
   std::vector<std::string> lines_;
   std::size_t done_ = 0;
-  int status_ = retf::ok;
-  int read_status_ = retf::ok;  // of the pack after packs_
-  std::string read_error_;
+  int status_ = retf::ok;  // of pack done_, when it is one of packs_
+  std::string error_;
+  int head_status_ = retf::ok;  // of the pack after packs_, whose head failed
+  std::string head_error_;
 };
 
 }  // namespace
@@ -163,14 +179,18 @@ class DecodeBatch : public PoolTask {
 int decode_packs(OpContext& ctx, FileSource& in, SafeOutput* out, const PackCodec& codec,
                  std::uint32_t count) {
   PackProgress progress(ctx, count);
-  const Job job{&codec, out != nullptr, ctx.log.enabled()};
+  std::int64_t offset = in.position();
+  if (offset < 0) return read_failure(ctx, in);
+  const Job job{&in, &codec, out != nullptr, ctx.log.enabled()};
   PackPipeline<DecodeBatch> pipeline(ctx.threads, batch_count(count));
-  return pipeline.run(
+  const int status = pipeline.run(
       [&](DecodeBatch& b, std::int64_t k) {
         const std::int64_t first = k * batch_packs + 1;
-        return b.prepare(job, in, first, std::min(batch_packs, std::int64_t{count} - first + 1));
+        return b.prepare(job, first, std::min(batch_packs, std::int64_t{count} - first + 1), offset);
       },
       [&](DecodeBatch& b) { return b.consume(ctx, progress, out); });
+  if (status != retf::ok) return status;
+  return in.seek(offset) ? retf::ok : read_failure(ctx, in);
 }
 
 }  // namespace orv

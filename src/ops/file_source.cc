@@ -109,6 +109,19 @@ std::size_t FileSource::read_at(std::int64_t offset, char* dst, std::size_t n,
   return got;
 }
 
+std::int64_t FileSource::position() const {
+  const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+  return here < 0 ? -1 : static_cast<std::int64_t>(here) - static_cast<std::int64_t>(buffered());
+}
+
+bool FileSource::seek(std::int64_t offset) {
+  pos_ = end_ = 0;
+  at_end_ = false;
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0) return true;
+  error_ = read_error(path_, errno);
+  return false;
+}
+
 bool FileSource::skip(std::uint64_t n) {
   if (n <= buffered()) {
     pos_ += static_cast<std::size_t>(n);

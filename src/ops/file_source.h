@@ -27,6 +27,10 @@ class FileSource : public ByteSource {
   // file ended or failed first.
   bool read_into(char* dst, std::size_t n);
 
+  // The offset of the next byte read() would return, and a move there from anywhere.
+  std::int64_t position() const;
+  bool seek(std::int64_t offset);
+
   // Reads dst[0..n) from `offset`, apart from the sequential position and safe to call
   // from several threads at once. Returns the bytes read: fewer than `n` at the end of
   // the file, or on a read error, which then sets `error` ("Read error on `path`: ...").

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,6 +16,9 @@ namespace {
 constexpr std::size_t flush_threshold = std::size_t{1} << 20;
 // Data this long goes straight to the file rather than through the buffer.
 constexpr std::size_t direct_threshold = std::size_t{64} << 10;
+// Output past this size reserves its blocks a step ahead of the writes.
+constexpr std::int64_t reserve_from = std::int64_t{16} << 20;
+constexpr std::size_t reserve_step = std::size_t{64} << 20;
 constexpr std::size_t max_name_in_temp = 200;  // keeps the temporary name under NAME_MAX
 constexpr mode_t default_mode = 0666;
 
@@ -99,7 +103,27 @@ bool SafeOutput::write_at(std::int64_t offset, std::string_view data) {
   return true;
 }
 
+// Blocks taken in large steps ahead of the writes spare the file system allocating them
+// page by page; commit() cuts the file back to what was written. Where the system cannot
+// (or the disk is too full), the writes simply allocate as usual.
+void SafeOutput::reserve_ahead(std::size_t n) {
+#if defined(__linux__)
+  const std::int64_t end = written_ + static_cast<std::int64_t>(n);
+  if (!reserving_ || written_ < reserve_from || end <= reserved_) return;
+  reserved_ = std::max(reserved_, written_);
+  if (::fallocate(fd_, 0, static_cast<off_t>(reserved_), static_cast<off_t>(reserve_step)) == 0) {
+    reserved_ += static_cast<std::int64_t>(reserve_step);
+  } else {
+    reserving_ = false;
+  }
+  trim_ = true;
+#else
+  (void)n;
+#endif
+}
+
 bool SafeOutput::write_all(std::string_view data) {
+  reserve_ahead(data.size());
   while (!data.empty()) {
     const ssize_t n = ::write(fd_, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
@@ -119,6 +143,7 @@ bool SafeOutput::flush() {
 
 bool SafeOutput::commit() {
   if (!flush()) return false;
+  if (trim_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return fail("Write error on", errno);
   const std::string path = final_path(target_);
   struct stat st {};
   const bool replacing = ::stat(path.c_str(), &st) == 0;
@@ -142,6 +167,9 @@ void SafeOutput::discard() {
   temp_.clear();
   buffer_.clear();
   written_ = 0;
+  reserved_ = 0;
+  reserving_ = true;
+  trim_ = false;
 }
 
 bool SafeOutput::fail(std::string_view what, int err) {

@@ -47,6 +47,7 @@ class SafeOutput {
  private:
   bool flush();
   bool write_all(std::string_view data);
+  void reserve_ahead(std::size_t n);
   bool fail(std::string_view what, int err);
 
   int fd_ = -1;
@@ -54,6 +55,9 @@ class SafeOutput {
   std::string temp_;
   std::string buffer_;
   std::int64_t written_ = 0;
+  std::int64_t reserved_ = 0;  // the file's blocks are taken up to here
+  bool reserving_ = true;
+  bool trim_ = false;  // the file may be longer than written_
   std::string error_;
 };
 

@@ -42,6 +42,31 @@ TEST_F(OpsTest, CommittedOutputReplacesTheTargetAndLeavesNoTemporary) {
   EXPECT_EQ(listing(), std::vector<std::string>{"target"});
 }
 
+// Past 16 MiB the output takes its blocks ahead of the writes; the file still ends
+// exactly at the last byte written and keeps no block beyond it.
+TEST_F(OpsTest, LargeOutputEndsAtItsLastByte) {
+  const std::string chunk = testing::random_bytes(100000, 31);
+  std::string expected;
+  {
+    SafeOutput out;
+    ASSERT_TRUE(out.open(path("big")));
+    while (expected.size() < (std::size_t{21} << 20)) {
+      ASSERT_TRUE(out.write(chunk));
+      ASSERT_TRUE(out.write("tail"));
+      expected += chunk + "tail";
+    }
+    ASSERT_TRUE(out.write_at(17 << 20, "patched"));
+    expected.replace(17 << 20, 7, "patched");
+    ASSERT_TRUE(out.commit());
+  }
+  EXPECT_TRUE(read_file(path("big")) == expected);
+  struct stat st {};
+  ASSERT_EQ(::stat(path("big").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), expected.size());
+  EXPECT_LT(static_cast<std::size_t>(st.st_blocks) * 512, expected.size() + (std::size_t{1} << 20));
+  EXPECT_EQ(listing(), std::vector<std::string>{"big"});
+}
+
 TEST_F(OpsTest, UncommittedOutputLeavesTheTargetAsItWas) {
   write_file(path("kept"), "precious");
   {
