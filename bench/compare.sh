@@ -309,16 +309,24 @@ orv_step() {
   if check_orv "$report" "$out" "$plain"; then record "$k" "$step" "$out" 1; else record "$k" "$step" "$out" 0 "$why"; fi
 }
 
+# Encoding with a session log, before the plain encode in odd repetitions and after it in
+# even ones, so neither of the two always runs first.
+run_orv_logged() {
+  local k=$1
+  write_cfg "$k-s.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
+    "FILE_DECODE=s:$k.bin" "FILE_ENCODE=s:$k-s.orv"
+  orv_step "$k" "orv e /s" "$k-s.rep" "$k-s.orv" "" e /i "$k-s.cfg" /r "$k-s.rep" /q /s "$k.log"
+  rm -f -- "$k-s.orv" "$k-s.rep" "$k.log"
+}
+
 run_orv() {
   local k=$1 code
   write_cfg "$k-e.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
     "FILE_DECODE=s:$k.bin" "FILE_ENCODE=s:$k.orv"
   rm -f -- "$k.orv" "$k.unorv"
-  if ((orv_log)); then
-    orv_step "$k" "orv e /s" "$k-e.rep" "$k.orv" "" e /i "$k-e.cfg" /r "$k-e.rep" /q /s "$k.log"
-    rm -f -- "$k.orv" "$k.log"
-  fi
+  ((orv_log && rep % 2 == 1)) && run_orv_logged "$k"
   orv_step "$k" "orv e" "$k-e.rep" "$k.orv" "" e /i "$k-e.cfg" /r "$k-e.rep" /q
+  ((orv_log && rep % 2 == 0)) && run_orv_logged "$k"
   code=$(sed -n 's/^VLSI=s:\([^\r]*\)\r*$/\1/p' "$k-e.rep" 2>/dev/null | head -n 1)
   write_cfg "$k-d.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "VLSI=s:$code" \
     "FILE_ENCODE=s:$k.orv" "FILE_DECODE=s:$k.unorv"
