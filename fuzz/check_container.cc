@@ -21,8 +21,13 @@ constexpr std::string_view output_name = "plain.out";
 // on, so libFuzzer must be given absolute paths.
 constexpr std::string_view named_dir = "named";
 
+// Decode codes its packs on the calling thread and test on two workers, so their
+// agreement also compares the two ways of running the packs.
+constexpr int decode_threads = 1;
+constexpr int test_threads = 2;
+
 OpResult run_decode(const std::string& container, const std::string& output) {
-  OpsRig rig;
+  OpsRig rig(decode_threads);
   OpResult r;
   std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
   std::string filein = container, fileout = output;
@@ -31,7 +36,7 @@ OpResult run_decode(const std::string& container, const std::string& output) {
 }
 
 OpResult run_test(const std::string& container) {
-  OpsRig rig;
+  OpsRig rig(test_threads);
   OpResult r;
   std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
   std::string filein = container;

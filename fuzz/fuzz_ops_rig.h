@@ -14,6 +14,9 @@
 namespace orv::fuzz {
 
 struct OpsRig {
+  // `threads` code the packs; 1 keeps every pack on the calling thread.
+  explicit OpsRig(int threads = 1) { ctx.threads = threads; }
+
   MemoryScreen screen;
   MemoryLog log;
   ProgressBar bar;
