@@ -1,4 +1,3 @@
-#include <cstdint>
 #include <cstring>
 
 #include "codec/tcd05.h"
@@ -6,12 +5,9 @@
 namespace orv {
 namespace {
 
-constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
-
-// Byte-wise (k - d) mod 256 of eight bytes at once, no borrow crossing a byte.
-std::uint64_t subtract_bytes(std::uint64_t k, std::uint64_t d) {
-  return ((k | high_bits) - (d & ~high_bits)) ^ ((k ^ ~d) & high_bits);
-}
+// Sixteen bytes per step in the compiler's vector extension (GCC and Clang), whose byte
+// lanes subtract modulo 256 as the cipher does.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
 }  // namespace
 
@@ -27,12 +23,12 @@ void Tcd05Keystream::apply(char* data, std::size_t n) const {
   }
   const char* ks = bytes_.data();
   std::size_t j = 0;
-  for (; j + sizeof(std::uint64_t) <= n; j += sizeof(std::uint64_t)) {
-    std::uint64_t k = 0;
-    std::uint64_t d = 0;
+  for (; j + sizeof(Bytes16) <= n; j += sizeof(Bytes16)) {
+    Bytes16 k;
+    Bytes16 d;
     std::memcpy(&k, ks + j, sizeof k);
     std::memcpy(&d, data + j, sizeof d);
-    d = subtract_bytes(k, d);
+    d = k - d;
     std::memcpy(data + j, &d, sizeof d);
   }
   for (; j < n; ++j) {
