@@ -20,6 +20,13 @@ struct Job {
   bool log = false;
 };
 
+// A batch's packs are read and deciphered on one thread: a buffer of each thread's own
+// stays in its core's cache, where one kept with the batch would move between cores.
+char* region_scratch() {
+  thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(region_room);
+  return buffer.get();
+}
+
 // The calling thread reads only the pack heads, which chain the packs; each batch then
 // reads its packs' data itself, so the reads run on the workers too.
 class DecodeBatch : public PoolTask {
@@ -27,7 +34,7 @@ class DecodeBatch : public PoolTask {
   struct Pack {
     std::uint32_t sizepack = 0;
     std::uint32_t filecrcpack = 0;
-    std::size_t data_at = 0;    // its data in region_
+    std::size_t data_at = 0;    // its data in the batch's region
     std::size_t plain_end = 0;  // end of its plain bytes in plain_ (decode)
     std::size_t plain_size = 0;
     std::uint16_t crcpack = 0;
@@ -43,9 +50,9 @@ class DecodeBatch : public PoolTask {
     lines_.clear();
     head_status_ = retf::ok;
     head_error_.clear();
-    if (!region_) {
-      region_ = std::make_unique<char[]>(region_room);
-      plain_ = std::make_unique<char[]>(job.keep ? static_cast<std::size_t>(batch_packs) * plain_cap : plain_cap);
+    if (!plain_) {
+      plain_ = std::make_unique_for_overwrite<char[]>(job.keep ? static_cast<std::size_t>(batch_packs) * plain_cap
+                                                               : plain_cap);
     }
     for (std::int64_t k = 0; k < packs; ++k) {
       char head[packhead_size];
@@ -70,7 +77,8 @@ class DecodeBatch : public PoolTask {
     status_ = retf::ok;
     error_.clear();
     const std::size_t want = packs_.empty() ? 0 : packs_.back().data_at + packs_.back().sizepack;
-    const std::size_t got = job_->in->read_at(region_at_, region_.get(), want, error_);
+    char* region = region_scratch();
+    const std::size_t got = job_->in->read_at(region_at_, region, want, error_);
     std::size_t end = 0;
     for (Pack& p : packs_) {
       if (p.data_at + p.sizepack > got) {
@@ -78,7 +86,10 @@ class DecodeBatch : public PoolTask {
         return;
       }
       char* plain = plain_.get() + (job_->keep ? end : 0);
-      if (!job_->codec->decode(region_.get() + p.data_at, p.sizepack, plain, plain_cap, p.plain_size, p.crcpack)) {
+      if (!job_->codec->decode(region + p.data_at, p.sizepack, plain, plain_cap, p.plain_size, p.crcpack)) {
+        // The rest of the batch is left to the calling thread, which needs its bytes.
+        rest_at_ = p.data_at;
+        rest_.assign(region + p.data_at, want - p.data_at);
         status_ = oversized;
         return;
       }
@@ -136,7 +147,7 @@ class DecodeBatch : public PoolTask {
   int decode_large(OpContext& ctx, PackProgress& progress, SafeOutput* out, std::size_t k) {
     Pack& p = packs_[k];
     progress.show(first_ + static_cast<std::int64_t>(k));
-    std::string coded(region_.get() + p.data_at, p.sizepack);
+    std::string coded = rest_.substr(p.data_at - rest_at_, p.sizepack);
     std::string plain;
     p.crcpack = job_->codec->decode(coded, plain);
     if (p.crcpack != p.filecrcpack) return retf::auth_failed;
@@ -164,8 +175,9 @@ class DecodeBatch : public PoolTask {
   std::int64_t first_ = 0;
   std::int64_t region_at_ = 0;  // container offset of the first pack head
   std::vector<Pack> packs_;
-  std::unique_ptr<char[]> region_;  // the packs' heads and data as they lie in the container
   std::unique_ptr<char[]> plain_;
+  std::string rest_;          // the packs from an oversized one on, heads and data
+  std::size_t rest_at_ = 0;   // where rest_ begins in the batch's region
   std::vector<std::string> lines_;
   std::size_t done_ = 0;
   int status_ = retf::ok;  // of pack done_, when it is one of packs_

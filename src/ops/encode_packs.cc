@@ -17,6 +17,13 @@ std::size_t pack_size(const EncodeInput& input, std::int64_t i) {
                                                   : input.fileinsize - (input.count - 1) * pack_plain_size);
 }
 
+// A batch's plain bytes are read and coded on one thread: a buffer of each thread's own
+// stays in its core's cache, where one kept with the batch would move between cores.
+char* plain_scratch() {
+  thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(plain_room);
+  return buffer.get();
+}
+
 class EncodeBatch : public PoolTask {
  public:
   struct Pack {
@@ -31,9 +38,9 @@ class EncodeBatch : public PoolTask {
     log_ = log;
     first_ = first;
     packs_ = std::min(batch_packs, input.count - first + 1);
-    if (!plain_) {
-      plain_ = std::make_unique<char[]>(plain_room);
-      out_ = std::make_unique<char[]>(static_cast<std::size_t>(batch_packs) * pack_coded_room(pack_plain_size));
+    if (!out_) {
+      out_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(batch_packs) *
+                                                    pack_coded_room(pack_plain_size));
     }
   }
 
@@ -46,7 +53,8 @@ class EncodeBatch : public PoolTask {
     for (std::int64_t k = 0; k < packs_; ++k) want += pack_size(*input_, first_ + k);
     const std::int64_t offset = (first_ - 1) * pack_plain_size;
     error_.clear();
-    const std::size_t got = input_->in.read_at(offset, plain_.get(), want, error_);
+    char* plain = plain_scratch();
+    const std::size_t got = input_->in.read_at(offset, plain, want, error_);
     std::size_t at = 0;
     std::size_t end = 0;
     for (std::int64_t k = 0; k < packs_; ++k) {
@@ -60,7 +68,7 @@ class EncodeBatch : public PoolTask {
         return;
       }
       Pack p;
-      end += codec_->encode(std::string_view(plain_.get() + at, n), out_.get() + end, p.sizepack, p.crcpack);
+      end += codec_->encode(std::string_view(plain + at, n), out_.get() + end, p.sizepack, p.crcpack);
       p.end = end;
       done_.push_back(p);
       if (log_) pack_log_lines("Save", i, p.sizepack, static_cast<std::int64_t>(n), p.crcpack, lines_);
@@ -102,7 +110,6 @@ class EncodeBatch : public PoolTask {
   bool log_ = false;
   std::int64_t first_ = 0;
   std::int64_t packs_ = 0;
-  std::unique_ptr<char[]> plain_;
   std::unique_ptr<char[]> out_;
   std::vector<Pack> done_;
   std::vector<std::string> lines_;
