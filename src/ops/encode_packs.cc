@@ -29,7 +29,7 @@ class EncodeBatch : public PoolTask {
   struct Pack {
     std::uint32_t sizepack = 0;  // coded length
     std::uint16_t crcpack = 0;
-    std::size_t end = 0;  // end of its head and data in out()
+    std::size_t end = 0;  // end of its head and data in out_
   };
 
   void prepare(const EncodeInput& input, const PackCodec& codec, bool log, std::int64_t first) {
