@@ -1,12 +1,13 @@
 #include "term/interrupt.h"
 
 #include <csignal>
-#include <initializer_list>
 
 namespace orv {
 namespace {
 
 volatile std::sig_atomic_t recorded = 0;
+
+constexpr int recorded_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void record_signal(int signo) {
   if (recorded == 0) recorded = signo;
@@ -19,7 +20,14 @@ void install_interrupt_handlers() {
   sa.sa_handler = record_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked read must return so the run can unwind
-  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signo, &sa, nullptr);
+  for (int signo : recorded_signals) sigaction(signo, &sa, nullptr);
+}
+
+sigset_t interrupt_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signo : recorded_signals) sigaddset(&set, signo);
+  return set;
 }
 
 int pending_signal() { return recorded; }

@@ -4,11 +4,16 @@
 // and no temporary file is left.
 #pragma once
 
+#include <signal.h>
+
 namespace orv {
 
 // Installs the recording handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE (without
 // SA_RESTART, so a blocking read returns EINTR). Safe to call more than once.
 void install_interrupt_handlers();
+
+// The set of signals the handler records, for waits that must not miss one.
+sigset_t interrupt_signals();
 
 // The number of the first recorded signal, or 0 when none has arrived.
 int pending_signal();

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -86,6 +87,32 @@ TEST(VtKeys, SignalArrivingDuringABlockedReadEndsIt) {
   EXPECT_EQ(keys.read_key(), "");
   sender.join();
   EXPECT_EQ(pending_signal(), SIGINT);
+  clear_pending_signal();
+}
+
+// A signal that is already waiting to be delivered when the key wait starts (as one
+// arriving just after the last check would be) must end the wait, not sit until a key.
+TEST(VtKeys, SignalPendingAsTheWaitStartsEndsIt) {
+  install_interrupt_handlers();
+  clear_pending_signal();
+  CapturePipe pipe;
+  sigset_t term_only;
+  sigemptyset(&term_only);
+  sigaddset(&term_only, SIGTERM);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &term_only, &before);
+  raise(SIGTERM);  // held back by the mask: not yet recorded
+  ASSERT_EQ(pending_signal(), 0);
+  // A key arrives later in any case, so a wait that misses the signal returns "x".
+  std::thread typist([&pipe] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    pipe.put("x");
+  });
+  VtKeys keys(pipe.read_fd(), KeyInput::terminal);
+  EXPECT_EQ(keys.read_key(), "");
+  EXPECT_EQ(pending_signal(), SIGTERM);
+  typist.join();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   clear_pending_signal();
 }
 
