@@ -402,7 +402,7 @@ tool_versions() {
   for t in $tools; do
     case $t in
       cp) v+=("$(cp --version | head -n 1)") ;;
-      orv) v+=("orv ${orv#"$ROOT"/} (source tree at $orv_commit when the run began)") ;;
+      orv) v+=("orv ${orv#"$ROOT"/} (built $(stat -c %y "$orv" | cut -c1-16); source tree at $orv_commit when the run began)") ;;
       zstd) v+=("zstd $(zstd -V | sed -n 's/.* v\([0-9.]*\).*/\1/p')") ;;
       gzip) v+=("$(gzip --version | head -n 1)") ;;
       openssl) v+=("$(openssl version | cut -d' ' -f1-2)") ;;
