@@ -327,7 +327,7 @@ run_orv() {
   ((orv_log && rep % 2 == 1)) && run_orv_logged "$k"
   orv_step "$k" "orv e" "$k-e.rep" "$k.orv" "" e /i "$k-e.cfg" /r "$k-e.rep" /q
   ((orv_log && rep % 2 == 0)) && run_orv_logged "$k"
-  code=$(sed -n 's/^VLSI=s:\([^\r]*\)\r*$/\1/p' "$k-e.rep" 2>/dev/null | head -n 1)
+  code=$(sed -n 's/^VLSI=s:\([^\r]*\)\r*$/\1/p' "$k-e.rep" 2>/dev/null | head -n 1 || true)
   write_cfg "$k-d.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "VLSI=s:$code" \
     "FILE_ENCODE=s:$k.orv" "FILE_DECODE=s:$k.unorv"
   orv_step "$k" "orv d" "$k-d.rep" "$k.unorv" "$k.bin" d /i "$k-d.cfg" /r "$k-d.rep"
