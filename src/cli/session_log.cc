@@ -39,12 +39,12 @@ bool SessionLog::write_line(std::string_view value) {
   return put(std::string(value) + std::string(line_end));
 }
 
-void SessionLog::logdebug_lines(const std::vector<std::string>& lines) {
+void SessionLog::logdebug_lines(std::span<const std::string> lines) {
   if (!enabled_) return;
-  std::string joined;
-  const auto flush = [&] {
-    const bool written = joined.empty() || ((fd_ >= 0 || open_file(false)) && put(joined));
-    joined.clear();
+  joined_.clear();
+  const auto flush = [this] {
+    const bool written = joined_.empty() || ((fd_ >= 0 || open_file(false)) && put(joined_));
+    joined_.clear();
     return written;
   };
   for (const std::string& line : lines) {
@@ -52,8 +52,8 @@ void SessionLog::logdebug_lines(const std::vector<std::string>& lines) {
       if (!flush() || !write_line(line)) return;
       continue;
     }
-    joined += line;
-    joined += line_end;
+    joined_ += line;
+    joined_ += line_end;
   }
   flush();
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <string>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "ops/log_sink.h"
 
@@ -29,7 +29,7 @@ class SessionLog : public LogSink {
   bool write_line(std::string_view value);
   void logdebug(std::string_view value) override { write_line(value); }
   // One write for all the lines (a marker word among them still acts as one).
-  void logdebug_lines(const std::vector<std::string>& lines) override;
+  void logdebug_lines(std::span<const std::string> lines) override;
   bool ok() const override { return error_.empty(); }
   std::string error_text() const override { return error_; }
 
@@ -44,6 +44,7 @@ class SessionLog : public LogSink {
   std::string path_;
   bool enabled_ = false;
   int fd_ = -1;
+  std::string joined_;  // several lines on their way to one write
   std::string error_;
 };
 

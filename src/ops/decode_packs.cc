@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ops/op_common.h"
+#include "ops/pack_lines.h"
 #include "ops/pack_pipeline.h"
 #include "ops/pack_progress.h"
 
@@ -120,7 +121,7 @@ class DecodeBatch : public PoolTask {
   static constexpr int oversized = -1;
 
   void log_lines(const Pack& p, std::int64_t i) {
-    pack_log_lines("Load", i, p.sizepack, static_cast<std::int64_t>(p.plain_size), p.crcpack, lines_);
+    lines_.add("Load", i, p.sizepack, static_cast<std::int64_t>(p.plain_size), p.crcpack);
   }
 
   // The packs the worker finished: progress, polls, their log lines, their bytes.
@@ -132,8 +133,7 @@ class DecodeBatch : public PoolTask {
       if ((status = poll_run(ctx)) != retf::ok) break;
     }
     if (job_->log) {
-      lines_.resize(taken * 4);
-      ctx.log.logdebug_lines(lines_);
+      ctx.log.logdebug_lines(lines_.first(taken));
     }
     if (status != retf::ok || taken == 0 || out == nullptr) return status;
     if (!out->write(std::string_view(plain_.get(), packs_[taken - 1].plain_end))) {
@@ -159,7 +159,7 @@ class DecodeBatch : public PoolTask {
     if (job_->log) {
       lines_.clear();
       log_lines(p, first_ + static_cast<std::int64_t>(k));
-      ctx.log.logdebug_lines(lines_);
+      ctx.log.logdebug_lines(lines_.first(1));
     }
     return poll_run(ctx);
   }
@@ -178,7 +178,7 @@ class DecodeBatch : public PoolTask {
   std::unique_ptr<char[]> plain_;
   std::string rest_;          // the packs from an oversized one on, heads and data
   std::size_t rest_at_ = 0;   // where rest_ begins in the batch's region
-  std::vector<std::string> lines_;
+  PackLines lines_;
   std::size_t done_ = 0;
   int status_ = retf::ok;  // of pack done_, when it is one of packs_
   std::string error_;

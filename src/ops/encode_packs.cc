@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ops/op_common.h"
+#include "ops/pack_lines.h"
 #include "ops/pack_pipeline.h"
 #include "ops/pack_progress.h"
 
@@ -71,7 +72,7 @@ class EncodeBatch : public PoolTask {
       end += codec_->encode(std::string_view(plain + at, n), out_.get() + end, p.sizepack, p.crcpack);
       p.end = end;
       done_.push_back(p);
-      if (log_) pack_log_lines("Save", i, p.sizepack, static_cast<std::int64_t>(n), p.crcpack, lines_);
+      if (log_) lines_.add("Save", i, p.sizepack, static_cast<std::int64_t>(n), p.crcpack);
       at += n;
     }
   }
@@ -90,7 +91,7 @@ class EncodeBatch : public PoolTask {
       poolsize += done_[taken++].sizepack;
       if ((status = poll_run(ctx)) != retf::ok) break;
     }
-    if (log_) log_taken(ctx, taken);
+    if (log_) ctx.log.logdebug_lines(lines_.first(taken));
     if (status != retf::ok) return status;
     if (!out.write(std::string_view(out_.get(), done_.back().end))) {
       ctx.error = out.error();
@@ -100,11 +101,6 @@ class EncodeBatch : public PoolTask {
   }
 
  private:
-  void log_taken(OpContext& ctx, std::size_t taken) {
-    lines_.resize(taken * 4);
-    ctx.log.logdebug_lines(lines_);
-  }
-
   const EncodeInput* input_ = nullptr;
   const PackCodec* codec_ = nullptr;
   bool log_ = false;
@@ -112,7 +108,7 @@ class EncodeBatch : public PoolTask {
   std::int64_t packs_ = 0;
   std::unique_ptr<char[]> out_;
   std::vector<Pack> done_;
-  std::vector<std::string> lines_;
+  PackLines lines_;
   int status_ = retf::ok;  // of the pack after the last one done
   std::string error_;
 };

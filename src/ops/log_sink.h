@@ -2,6 +2,7 @@
 // driver implements it; tests collect the lines.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ class LogSink {
   virtual void logdebug(std::string_view line) = 0;
   // Several lines, in order, as one logdebug() call each would write them; a file log
   // writes them with a single call.
-  virtual void logdebug_lines(const std::vector<std::string>& lines) {
+  virtual void logdebug_lines(std::span<const std::string> lines) {
     for (const std::string& line : lines) logdebug(line);
   }
   // False when every line is dropped (no log file), so callers need not make them.

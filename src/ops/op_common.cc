@@ -1,6 +1,7 @@
 #include "ops/op_common.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "codec/checksum.h"
 #include "codec/crc16.h"
@@ -21,12 +22,22 @@ constexpr std::int64_t fixed_form_limit = 10'000'000;
 }  // namespace
 
 std::string num(std::int64_t value) {
+  std::string out;
+  append_num(out, value);
+  return out;
+}
+
+void append_num(std::string& out, std::int64_t value) {
   // Below the exponent form a whole number is its sign or a blank, then its digits.
-  if (value > -fixed_form_limit && value < fixed_form_limit) {
-    const std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
-    return (value < 0 ? "-" : " ") + std::to_string(magnitude);
+  if (value <= -fixed_form_limit || value >= fixed_form_limit) {
+    out += number_text(static_cast<double>(value));
+    return;
   }
-  return number_text(static_cast<double>(value));
+  out += value < 0 ? '-' : ' ';
+  char digits[16];
+  const auto magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
+  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  out.append(digits, end);
 }
 
 void log_line(OpContext& ctx, std::string_view text) { ctx.log.logdebug(text); }
@@ -41,14 +52,6 @@ void log_filein(OpContext& ctx, std::string_view starting, const std::string& fi
   log_line(ctx, "----------------------------- FILE_IN information");
   log_line(ctx, "FILE_IN:       " + filein);
   log_line(ctx, "FILE_IN_SIZE: ", size);
-}
-
-void pack_log_lines(std::string_view verb, std::int64_t i, std::int64_t compressed,
-                    std::int64_t original, std::int64_t crcpack, std::vector<std::string>& lines) {
-  lines.push_back(std::string(verb) + " Pack" + num(i) + ": Ok");
-  lines.push_back(" --> SIZE_PACK_COMPRESS:" + num(compressed));
-  lines.push_back(" --> SIZE_PACK_ORIGINAL:" + num(original));
-  lines.push_back(" --> CRC_PACK          :" + num(crcpack));
 }
 
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out) {

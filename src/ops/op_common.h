@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ops/file_source.h"
 #include "ops/op_context.h"
@@ -16,6 +15,8 @@ inline constexpr std::string_view current_version = "3.00";
 
 // A whole number in the log's number text form (" 5", "-5", " 1.073725E+09").
 std::string num(std::int64_t value);
+// The same appended to `out`.
+void append_num(std::string& out, std::int64_t value);
 
 void log_line(OpContext& ctx, std::string_view text);
 void log_line(OpContext& ctx, std::string_view label, std::int64_t value);
@@ -24,10 +25,6 @@ void log_line(OpContext& ctx, std::string_view label, std::int64_t value);
 void log_filein(OpContext& ctx, std::string_view starting, const std::string& filein,
                 std::int64_t size);
 
-// The four log lines of pack `i`: "<verb> Pack<i>: Ok", its coded and plain sizes and its
-// CRC, appended to `lines`.
-void pack_log_lines(std::string_view verb, std::int64_t i, std::int64_t compressed,
-                    std::int64_t original, std::int64_t crcpack, std::vector<std::string>& lines);
 
 // The line "<verb> file `in`" (+ " to `out`" when `out` is given).
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out);
