@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev)
 if [[ "${1:-}" == "--extra" ]]; then
-  packages+=(valgrind gnuplot hyperfine zstd gzip openssl gpg)
+  packages+=(valgrind gnuplot hyperfine zstd gzip openssl gpg age)
 fi
 
 missing=()
