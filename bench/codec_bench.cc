@@ -11,6 +11,7 @@
 
 #include "codec/checksum.h"
 #include "codec/crc16.h"
+#include "codec/crc16_paths.h"
 #include "codec/random_source.h"
 #include "codec/rle.h"
 #include "codec/tcd04.h"
@@ -81,6 +82,13 @@ void BM_CrcPerByte(benchmark::State& state) {
 void BM_CrcBlock(benchmark::State& state) {
   const std::string& data = plain(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(crc16_block(data, 0));
+  label(state, data.size());
+}
+
+// The table form alone, which the block form falls back to without carry-less multiply.
+void BM_CrcSlicing(benchmark::State& state) {
+  const std::string& data = plain(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(crc16_slicing(data, 0));
   label(state, data.size());
 }
 
@@ -242,6 +250,7 @@ void BM_NameDecode(benchmark::State& state) {
 #define ORV_CODEC_BENCH(fn) BENCHMARK(fn)->Arg(random_data)->Arg(runs_data)->Arg(text_data)
 ORV_CODEC_BENCH(BM_CrcPerByte);
 ORV_CODEC_BENCH(BM_CrcBlock);
+ORV_CODEC_BENCH(BM_CrcSlicing);
 ORV_CODEC_BENCH(BM_Checksum);
 ORV_CODEC_BENCH(BM_RleCompressPerByte);
 ORV_CODEC_BENCH(BM_RleCompressBlock);
