@@ -7,6 +7,7 @@
 #include "codec/crc16.h"
 #include "format/number_text.h"
 #include "format/version.h"
+#include "ops/env.h"
 #include "ops/status.h"
 #include "ops/vlsi.h"
 #include "params/rsp.h"
@@ -20,6 +21,21 @@ constexpr int checksum_bits = 16;
 constexpr std::int64_t fixed_form_limit = 10'000'000;
 
 }  // namespace
+
+void begin_operation(OpContext& ctx, int& ret, int& retf) {
+  ret = 0;
+  retf = retf::ok;
+  ctx.error.clear();
+  ctx.signal = 0;
+}
+
+bool open_container(const std::string& filein, FileSource& in, int& retf) {
+  if (exists(filein, "") == exists_missing || !in.open(filein)) {
+    retf = retf::input_missing;
+    return false;
+  }
+  return true;
+}
 
 std::string num(std::int64_t value) {
   std::string out;

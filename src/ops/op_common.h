@@ -26,6 +26,14 @@ void log_filein(OpContext& ctx, std::string_view starting, const std::string& fi
                 std::int64_t size);
 
 
+// Every operation starts here: both status values and the context's error and signal
+// cleared.
+void begin_operation(OpContext& ctx, int& ret, int& retf);
+
+// Opens the container of test and info; false, with retf::input_missing, when it is
+// missing, unreadable or empty.
+bool open_container(const std::string& filein, FileSource& in, int& retf);
+
 // The line "<verb> file `in`" (+ " to `out`" when `out` is given).
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out);
 

@@ -65,10 +65,7 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
 void orv_decode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
                 std::string& fileout, std::string& vlsi, std::string& rspstruct, int& ret,
                 int& retf) {
-  ret = 0;
-  retf = retf::ok;
-  ctx.error.clear();
-  ctx.signal = 0;
+  begin_operation(ctx, ret, retf);
   DecodeRun run;
   if (exists(filein, "") == exists_missing) {
     retf = retf::input_missing;

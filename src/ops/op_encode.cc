@@ -137,10 +137,7 @@ void put_encode_record(OpContext& ctx, std::string& rspstruct, const std::string
 void orv_encode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
                 std::string& fileout, std::string& description, std::string& vlsi,
                 std::string& rspstruct, int& ret, int& retf) {
-  ret = 0;
-  retf = retf::ok;
-  ctx.error.clear();
-  ctx.signal = 0;
+  begin_operation(ctx, ret, retf);
   EncodeFiles files;
   retf = encode_checks(ctx, login, password, filein, fileout, description, files);
   if (retf != retf::ok) return;

@@ -1,20 +1,13 @@
 // ORV.INFO: what a container's heads say, without credentials and without its packs.
-#include "ops/env.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
 
 namespace orv {
 
 void orv_info(OpContext& ctx, std::string& filein, std::string& rspstruct, int& ret, int& retf) {
-  ret = 0;
-  retf = retf::ok;
-  ctx.error.clear();
-  ctx.signal = 0;
+  begin_operation(ctx, ret, retf);
   FileSource in;
-  if (exists(filein, "") == exists_missing || !in.open(filein)) {
-    retf = retf::input_missing;
-    return;
-  }
+  if (!open_container(filein, in, retf)) return;
   const std::int64_t fileinsize = in.size();
   log_filein(ctx, "INFO Starting...", filein, fileinsize);
   log_line(ctx, "----------------------------- Load file");

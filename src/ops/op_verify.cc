@@ -1,6 +1,5 @@
 // ORV.TEST: a container read and checked completely, nothing written.
 #include "ops/decode_packs.h"
-#include "ops/env.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
 #include "ops/pack_codec.h"
@@ -9,15 +8,9 @@ namespace orv {
 
 void orv_test(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
               std::string& vlsi, std::string& rspstruct, int& ret, int& retf) {
-  ret = 0;
-  retf = retf::ok;
-  ctx.error.clear();
-  ctx.signal = 0;
+  begin_operation(ctx, ret, retf);
   FileSource in;
-  if (exists(filein, "") == exists_missing || !in.open(filein)) {
-    retf = retf::input_missing;
-    return;
-  }
+  if (!open_container(filein, in, retf)) return;
   const std::int64_t fileinsize = in.size();
   log_filein(ctx, "TEST Starting...", filein, fileinsize);
   std::int64_t key = 0;
