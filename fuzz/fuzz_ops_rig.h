@@ -4,25 +4,13 @@
 
 #include <string>
 
-#include "codec/random_source.h"
-#include "format/datetime.h"
-#include "ops/log_sink.h"
-#include "ops/op_context.h"
-#include "term/memory_screen.h"
-#include "ui/progress_bar.h"
+#include "ops/op_rig.h"
 
 namespace orv::fuzz {
 
-struct OpsRig {
-  // `threads` code the packs; 1 keeps every pack on the calling thread.
-  explicit OpsRig(int threads = 1) { ctx.threads = threads; }
-
-  MemoryScreen screen;
-  MemoryLog log;
-  ProgressBar bar;
-  ScriptedRandom random{{0.5}};
-  FixedClock clock{"12-21-2024", "10:26:07"};
-  OpContext ctx{screen, log, bar, random, clock, {}, 0};
+// Fuzzed operations code every pack on the calling thread unless told otherwise.
+struct OpsRig : orv::testing::Harness {
+  explicit OpsRig(int threads = 1) : Harness(threads) {}
 };
 
 // One operation's status values and record; the record starts as `untouched_record`

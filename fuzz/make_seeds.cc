@@ -20,6 +20,8 @@
 namespace fs = std::filesystem;
 using namespace orv;
 using namespace orv::fuzz;
+using orv::testing::random_bytes;
+using orv::testing::read_file;
 
 namespace {
 
@@ -39,23 +41,6 @@ class Corpus {
   int count_ = 0;
 };
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string pattern(std::size_t n, std::uint32_t seed) {
-  std::string s(n, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
 // Plain files of a few shapes: small enough to keep the fuzzer fast, one to three packs.
 std::vector<std::string> plain_samples() {
   std::string three_packs(2 * 16384 + 100, 'a');
@@ -64,7 +49,7 @@ std::vector<std::string> plain_samples() {
   return {
       "x",
       "hello, container\n",
-      pattern(300, 1),
+      random_bytes(300, 1),
       std::string(16384, '\0'),
       std::string("\xFE\xFE\xFE\x01\xFE\x00\x00\x00\x00\xFE", 10),
       three_packs,

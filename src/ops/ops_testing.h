@@ -1,5 +1,5 @@
-// Test fixture pieces for the operations: a private directory, whole-file helpers and
-// an operation context on an in-memory screen, log, scripted random and fixed clock.
+// Test fixture pieces for the operations: a private directory per test, on top of the
+// operation context and file helpers of ops/op_rig.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,53 +7,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "codec/random_source.h"
-#include "format/datetime.h"
-#include "ops/op_context.h"
+#include "ops/op_rig.h"
 #include "ops/operations.h"
 #include "term/interrupt.h"
-#include "term/memory_screen.h"
 
 namespace orv::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const fs::path& path, std::string_view data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
-// Deterministic bytes of every value.
-inline std::string random_bytes(std::size_t n, std::uint32_t seed) {
-  std::string s(n, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
-struct Harness {
-  MemoryScreen screen;
-  MemoryLog log;
-  ProgressBar bar;
-  ScriptedRandom random{{0.5}};
-  FixedClock clock{"12-21-2024", "10:26:07"};
-  OpContext ctx{screen, log, bar, random, clock, {}, 0};
-};
 
 // The result of one operation call.
 struct Outcome {
