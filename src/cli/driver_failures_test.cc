@@ -17,8 +17,8 @@ namespace orv {
 namespace {
 
 using testing::DriverTest;
-using testing::slurp;
-using testing::spit;
+using testing::read_file;
+using testing::write_file;
 
 constexpr const char* code_slot = "<code>";
 
@@ -36,19 +36,19 @@ class FailuresTest : public DriverTest {
  protected:
   void SetUp() override {
     DriverTest::SetUp();
-    spit("a.txt", "some plain text\n");
+    write_file("a.txt", "some plain text\n");
     ASSERT_EQ(run({"e", "a.txt", "a.orv", "/q"}, answers({"", "alice", "secret1", "d"}, "")), 0);
     code_ = rspcode();
     ASSERT_EQ(code_.size(), 32u);
-    spit("bad.orv", slurp("a.orv") + "x");
+    write_file("bad.orv", read_file("a.orv") + "x");
     ::mkdir("outdir", 0700);
     ::mkdir("repdir", 0700);
     ::mkdir("logdir", 0700);
-    spit("empty.cfg", "");
+    write_file("empty.cfg", "");
     std::string big;
     for (int i = 0; i < 40; ++i) big += "DESCRIPTION" + std::to_string(i) + "=s:" + std::string(1000, 'x') + "\r\n";
-    spit("big.cfg", big);
-    spit("big.bin", "");
+    write_file("big.cfg", big);
+    write_file("big.bin", "");
     ASSERT_EQ(::truncate("big.bin", max_plain_size + 1), 0);  // sparse: no disk used
   }
 
@@ -110,7 +110,7 @@ TEST_F(FailuresTest, EachFailureShowsItsMessageAloneAndEndsWithItsStatus) {
     EXPECT_EQ(run(args, answers(c.typed, code_)), c.status);
     expect_alone(screen_text(c.message));
     const bool in_base = std::find(args.begin(), args.end(), "/b") != args.end();
-    const std::string log = slurp(in_base ? "bin/run.log" : "run.log");
+    const std::string log = read_file(in_base ? "bin/run.log" : "run.log");
     EXPECT_EQ(log.rfind("-- Start session --\r\n", 0), 0u);
     EXPECT_TRUE(log.ends_with(log_tail(c.message))) << log;
   }
@@ -167,7 +167,7 @@ TEST_F(FailuresTest, ASignalInAFieldEndsTheRunWithItsStatus) {
     keys.text("ab").interrupt(c.signo);
     EXPECT_EQ(run({"/s", "run.log"}, std::move(keys)), c.status);
     expect_alone(c.message);
-    EXPECT_TRUE(slurp("run.log").ends_with(log_tail(c.message)));
+    EXPECT_TRUE(read_file("run.log").ends_with(log_tail(c.message)));
   }
 }
 
@@ -189,7 +189,7 @@ class SignallingRandom : public RandomSource {
 TEST_F(FailuresTest, ASignalWhilePacksAreCodedLeavesNoOutputBehind) {
   std::string plain;
   for (int i = 0; i < 200000; ++i) plain += static_cast<char>('a' + i % 23);
-  spit("long.txt", plain);
+  write_file("long.txt", plain);
   std::size_t files_before = 0;
   for (const auto& e : testing::fs::directory_iterator(".")) files_before += e.is_regular_file();
   SignallingRandom signalling(SIGTERM, 1);

@@ -14,8 +14,8 @@ namespace {
 
 using testing::DriverTest;
 using testing::mode_of;
-using testing::slurp;
-using testing::spit;
+using testing::read_file;
+using testing::write_file;
 
 ScriptedKeys answers(const std::vector<std::string>& values) {
   ScriptedKeys keys;
@@ -33,8 +33,8 @@ class RunTest : public DriverTest {
     DriverTest::SetUp();
     plain_ = "weekly notes\r\n";
     for (int i = 0; i < 3000; ++i) plain_ += "line " + std::to_string(i) + "\r\n";
-    spit("notes.txt", plain_);
-    spit("enc.cfg", enc_cfg);
+    write_file("notes.txt", plain_);
+    write_file("enc.cfg", enc_cfg);
   }
 
   // The value a row of the last result box shows.
@@ -102,18 +102,18 @@ TEST_F(RunTest, ReportOfOneRunIsTheInputDataOfTheNext) {
   EXPECT_EQ(find_row("|FILE_ENCODE"), 0);  // the report replaces the box
   EXPECT_NE(find_row(std::string(product_banner)), 0);
   EXPECT_EQ(mode_of("notes.cfg"), 0600u);
-  std::string report = slurp("notes.cfg");
+  std::string report = read_file("notes.cfg");
   EXPECT_NE(report.find("VLSI=s:"), std::string::npos);
   EXPECT_EQ(report.find("ecret1"), std::string::npos);  // no password in the report
-  spit("notes.cfg", report + "PASSWORD=s:secret1\r\n");
+  write_file("notes.cfg", report + "PASSWORD=s:secret1\r\n");
   std::rename("notes.txt", "notes.txt.orig");
   // The names on the command line are ignored: the file's names count.
   ASSERT_EQ(run({"t", "other.orv", "/i", "notes.cfg"}), 0);
   ASSERT_EQ(run({"i", "/i", "notes.cfg", "/r", "info.cfg"}), 0);
-  EXPECT_NE(slurp("info.cfg").find("FILE_DECODE=s:notes.txt"), std::string::npos);
+  EXPECT_NE(read_file("info.cfg").find("FILE_DECODE=s:notes.txt"), std::string::npos);
   ASSERT_EQ(run({"d", "x.orv", "y.txt", "/i", "notes.cfg"}), 0);
   EXPECT_EQ(keys_used.reads(), 0);
-  EXPECT_TRUE(slurp("notes.txt") == plain_);
+  EXPECT_TRUE(read_file("notes.txt") == plain_);
   EXPECT_FALSE(testing::fs::exists("y.txt"));
 }
 
@@ -124,7 +124,7 @@ TEST_F(RunTest, PromptedEncodeAndDecodeGiveTheFileBack) {
   EXPECT_EQ(box("LOGIN      : "), "bob");  // as the operation left it
   EXPECT_EQ(box("DESCRIPTION: "), "typed");
   ASSERT_EQ(run({"d", "notes.orv", "back.txt"}, answers({code, "BOB", "hunter22"})), 0);
-  EXPECT_TRUE(slurp("back.txt") == plain_);
+  EXPECT_TRUE(read_file("back.txt") == plain_);
   EXPECT_EQ(box("FILE_DECODE: "), "notes.txt");  // the name the container holds
   ASSERT_EQ(run({"i", "notes.orv"}), 0);
   EXPECT_EQ(box("VLSI       : "), "");
@@ -145,16 +145,16 @@ TEST_F(RunTest, KeepCodeReusesTheEnteredCodeOtherwiseANewOneIsMade) {
 }
 
 TEST_F(RunTest, BlankOutputNameTakesTheDefaultContainerName) {
-  spit("blank.cfg", "LOGIN=s:x\r\nPASSWORD=s:yyyyy\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:   \r\n");
+  write_file("blank.cfg", "LOGIN=s:x\r\nPASSWORD=s:yyyyy\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:   \r\n");
   ASSERT_EQ(run({"e", "/i", "blank.cfg", "/q"}), 0);
   EXPECT_EQ(box("FILE_ENCODE: "), "notes.orv");
   EXPECT_TRUE(testing::fs::exists("notes.orv"));
 }
 
 TEST_F(RunTest, TheLogHoldsOneRunBetweenItsMarkersAndIsPrivate) {
-  spit("run.log", "an older run\r\n");
+  write_file("run.log", "an older run\r\n");
   ASSERT_EQ(run({"e", "/i", "enc.cfg", "/s", "run.log", "/q"}), 0);
-  const std::string log = slurp("run.log");
+  const std::string log = read_file("run.log");
   EXPECT_EQ(log.rfind("-- Start session --\r\n", 0), 0u);
   EXPECT_TRUE(log.ends_with("\r\n-- Finish session --\r\n\r\n"));
   EXPECT_EQ(log.find("older"), std::string::npos);

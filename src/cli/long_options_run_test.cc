@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DriverTest;
-using testing::slurp;
-using testing::spit;
+using testing::read_file;
+using testing::write_file;
 
 constexpr std::string_view plain = "plain text, kept safe\n";
 
@@ -36,8 +36,8 @@ class LongOptionsRun : public DriverTest {
     DriverTest::SetUp();
     ASSERT_EQ(dir_.string().front(), '/');
     for (const char* d : {"in dir", "out dir", "logs", "reps"}) ::mkdir(d, 0700);
-    spit(in_, plain);
-    spit("a.txt", plain);
+    write_file(in_, plain);
+    write_file("a.txt", plain);
   }
 
   std::set<std::string> names_in(const fs::path& dir) const {
@@ -80,7 +80,7 @@ TEST_F(LongOptionsRun, AbsolutePathsWithBlanksGoThroughLogReportAndDoubleDash) {
   ASSERT_EQ(run({"e", "--log", log_, "--report=" + rep_, "--", in_, out_},
                 answers({"", "alice", "secret1", "notes"})),
             0);
-  const std::string log = slurp(log_);
+  const std::string log = read_file(log_);
   EXPECT_TRUE(log.starts_with("-- Start session --\r\n")) << log;
   EXPECT_TRUE(log.ends_with("-- Finish session --\r\n\r\n")) << log;
   const std::string rep = record_of(rep_);
@@ -90,7 +90,7 @@ TEST_F(LongOptionsRun, AbsolutePathsWithBlanksGoThroughLogReportAndDoubleDash) {
 
   const std::string back = abs("out dir/back again.txt");
   ASSERT_EQ(run({"d", "--", out_, back}, answers({code, "alice", "secret1"})), 0);
-  EXPECT_EQ(slurp(back), plain);
+  EXPECT_EQ(read_file(back), plain);
   // Nothing was made under a mangled, relative or split name.
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"a.txt", "bin", "in dir", "logs", "out dir",
                                                    "reps"}));
@@ -101,9 +101,9 @@ TEST_F(LongOptionsRun, InputDataByAbsolutePath) {
   ASSERT_EQ(run({"e", "--quiet", "--report", rep_, "--", in_, out_},
                 answers({"", "alice", "secret1", "notes"})),
             0);
-  spit(rep_, slurp(rep_) + "PASSWORD=s:secret1\r\n");  // the report keeps no password
+  write_file(rep_, read_file(rep_) + "PASSWORD=s:secret1\r\n");  // the report keeps no password
   EXPECT_EQ(run({"t", "--input-data=" + rep_, "--log", log_}), 0);
-  EXPECT_NE(slurp(log_).find(out_), std::string::npos) << slurp(log_);
+  EXPECT_NE(read_file(log_).find(out_), std::string::npos) << read_file(log_);
   EXPECT_EQ(run({"t", "--input-data", abs("reps/missing.cfg")}), 64);
   expect_alone("Orvantis aborted. File param `" + abs("reps/missing.cfg") + "` ERROR");
 }
@@ -191,7 +191,7 @@ TEST_F(LongOptionsRun, HelpOptionsShowTheHelpScreen) {
 
 // A file named like an option is reached through a path, or after "--".
 TEST_F(LongOptionsRun, AFileNamedLikeAnOptionIsReachable) {
-  spit("--log", plain);
+  write_file("--log", plain);
   ASSERT_EQ(run({"e", "./--log", "x.orv"}, answers({"", "alice", "secret1", ""})), 0);
   EXPECT_TRUE(fs::exists("x.orv"));
   ASSERT_EQ(run({"e", "--", "--log", "y.orv"}, answers({"", "alice", "secret1", ""})), 0);

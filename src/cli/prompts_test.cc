@@ -42,7 +42,7 @@ class PromptsTest : public DriverTest {
 };
 
 TEST_F(PromptsTest, EmptyTailAsksEveryEncodeValueInItsField) {
-  testing::spit("a.txt", "plain text\n");
+  testing::write_file("a.txt", "plain text\n");
   WatchingKeys keys(screen, answers({"a.txt", "", "", "Alice", "secret1", "notes"}));
   ASSERT_EQ(run_with({}, keys), 0);
   // The screen while the description's first key is awaited: every earlier answer done.
@@ -78,7 +78,7 @@ TEST_F(PromptsTest, EmptyTailAsksEveryEncodeValueInItsField) {
 }
 
 TEST_F(PromptsTest, ThePasswordIsShownAsAsterisksOnlyAndReachesTheOperationAsTyped) {
-  testing::spit("a.txt", "plain text\n");
+  testing::write_file("a.txt", "plain text\n");
   WatchingKeys keys(screen, answers({"", "", "bob", "Pa55word", ""}));
   ASSERT_EQ(run_with({"e", "a.txt"}, keys), 0);
   for (const MemoryScreen& s : keys.seen) {

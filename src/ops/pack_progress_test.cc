@@ -6,22 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "codec/random_source.h"
-#include "format/datetime.h"
 #include "ops/op_common.h"
-#include "term/memory_screen.h"
+#include "ops/op_rig.h"
 
 namespace orv {
 namespace {
 
-struct Screen {
-  MemoryScreen screen;
-  MemoryLog log;
-  ProgressBar bar;
-  ScriptedRandom random{{0.5}};
-  FixedClock clock{"12-21-2024", "10:26:07"};
-  OpContext ctx{screen, log, bar, random, clock, {}, 0};
-};
+using Screen = testing::Harness;
 
 // Drawing every pack: the bar and the line for each pack, one transcript entry per pack.
 void draw_every_pack(Screen& s, std::int64_t count) {
