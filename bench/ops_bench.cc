@@ -106,6 +106,12 @@ double peak_rss_kib() {
   return static_cast<double>(ru.ru_maxrss);
 }
 
+// Throughput of the plain file and the process's peak memory so far.
+void report(benchmark::State& state, std::size_t size) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["peak_rss_KiB"] = peak_rss_kib();
+}
+
 void BM_Encode(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   Files f(size, state.range(1) != 0);
@@ -115,8 +121,7 @@ void BM_Encode(benchmark::State& state) {
     if (encode(f, vlsi, threads) != 0) state.SkipWithError("encode failed");
     remove_output(state, f.container);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-  state.counters["peak_rss_KiB"] = peak_rss_kib();
+  report(state, size);
 }
 
 void BM_Decode(benchmark::State& state) {
@@ -129,8 +134,7 @@ void BM_Decode(benchmark::State& state) {
     if (decode(f, vlsi, threads) != 0) state.SkipWithError("decode failed");
     remove_output(state, f.back);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-  state.counters["peak_rss_KiB"] = peak_rss_kib();
+  report(state, size);
 }
 
 void BM_Test(benchmark::State& state) {
@@ -142,8 +146,7 @@ void BM_Test(benchmark::State& state) {
   for (auto _ : state) {
     if (verify(f, vlsi, threads) != 0) state.SkipWithError("test failed");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-  state.counters["peak_rss_KiB"] = peak_rss_kib();
+  report(state, size);
 }
 
 // {size, text?, threads}: one thread codes every pack itself, 0 sizes the pool to the machine.
