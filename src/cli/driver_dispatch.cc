@@ -1,5 +1,8 @@
 #include "cli/driver_dispatch.h"
 
+#include <string>
+#include <utility>
+
 #include "cli/completion.h"
 #include "cli/output_names.h"
 #include "ops/operations.h"
@@ -32,11 +35,16 @@ void encode(OpContext& ctx, RunState& s) {
   if (s.retf == retf::ok && !key_on(s.orv_keyq)) show_vlsi(ctx.console, s.vlsi);
 }
 
-// The messages of the flags an operation returns for what it found in the files.
-StepResult flag_end(const RunState& s, int flag) {
+// The messages of the flags an operation returns for what it found in the files; an
+// output that changed during the run says so after the usual words.
+StepResult flag_end(const OpContext& ctx, const RunState& s, int flag) {
   switch (flag) {
     case retf::input_missing: return RunEnd{"File: " + quoted(s.filein) + " not found!", flag};
-    case retf::output_unusable: return RunEnd{"File: " + quoted(s.fileout) + " access error!", flag};
+    case retf::output_unusable: {
+      std::string message = "File: " + quoted(s.fileout) + " access error!";
+      if (!ctx.error.empty()) message += " " + ctx.error;
+      return RunEnd{std::move(message), flag};
+    }
     case retf::auth_failed: return RunEnd{"Authentication error: Login/Password!", flag};
     case retf::bad_version:
       return RunEnd{"Version of the file: " + quoted(s.filein) + " is incorrect or unknow file format!",
@@ -65,7 +73,7 @@ StepResult failure_end(const OpContext& ctx, const RunState& s) {
   if (flags == retf::ok) return std::nullopt;
   for (const int flag : {retf::input_missing, retf::output_unusable, retf::auth_failed,
                          retf::bad_version, retf::damaged}) {
-    if ((flags & flag) != 0) return flag_end(s, flag);
+    if ((flags & flag) != 0) return flag_end(ctx, s, flag);
   }
   if ((flags & retf::too_large) != 0) return RunEnd{ctx.error, retf::too_large};
   if ((flags & retf::interrupted) != 0) return signal_end(ctx.signal);

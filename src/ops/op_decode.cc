@@ -19,9 +19,10 @@ bool resolve_fileout(std::string& fileout, const std::string& ofilename) {
   return true;
 }
 
+// A target changed under the run is an unusable output; anything else an I/O error.
 int write_failed(OpContext& ctx, const SafeOutput& out) {
   ctx.error = out.error();
-  return retf::io_error;
+  return out.target_changed() ? retf::output_unusable : retf::io_error;
 }
 
 // Puts the finished output in place; a failure there replaces `status`.

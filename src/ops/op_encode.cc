@@ -59,9 +59,10 @@ void settle_credentials(OpContext& ctx, std::string& login, std::string& passwor
   log_line(ctx, "VLSI_RAND:    ", rand);
 }
 
+// A target changed under the run is an unusable output; anything else an I/O error.
 int write_failed(OpContext& ctx, const SafeOutput& out) {
   ctx.error = out.error();
-  return retf::io_error;
+  return out.target_changed() ? retf::output_unusable : retf::io_error;
 }
 
 struct PackLoop {

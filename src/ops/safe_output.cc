@@ -1,14 +1,19 @@
 #include "ops/safe_output.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "term/exit_cleanup.h"
 
 namespace orv {
 namespace {
@@ -21,6 +26,16 @@ constexpr std::int64_t reserve_from = std::int64_t{16} << 20;
 constexpr std::size_t reserve_step = std::size_t{64} << 20;
 constexpr std::size_t max_name_in_temp = 200;  // keeps the temporary name under NAME_MAX
 constexpr mode_t default_mode = 0666;
+constexpr mode_t temp_mode = 0600;  // until commit() gives the file its final mode
+constexpr int temp_attempts = 100;
+constexpr std::size_t temp_random_chars = 6;
+constexpr std::string_view temp_alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::function<void(const std::string&)>& before_rename_hook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -51,6 +66,34 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Six characters for a temporary name; O_EXCL catches the rare repeat.
+std::string random_suffix() {
+  unsigned char bytes[temp_random_chars] = {};
+  if (::getentropy(bytes, sizeof bytes) != 0) {
+    static unsigned counter = 0;
+    auto mix = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    mix ^= (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++counter;
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mix);
+      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+      b ^= static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += temp_alphabet[b % temp_alphabet.size()];
+  return out;
+}
+
+// Root replacing another user's file gives the new file back to that user and group.
+bool keep_owner(int fd, const struct stat& st) {
+  if (::geteuid() != 0) return true;
+  struct stat own {};
+  if (::fstat(fd, &own) != 0) return false;
+  if (own.st_uid == st.st_uid && own.st_gid == st.st_gid) return true;
+  return ::fchown(fd, st.st_uid, st.st_gid) == 0;
+}
+
 }  // namespace
 
 bool output_target_usable(const std::string& target, const std::string& input) {
@@ -69,19 +112,49 @@ bool output_target_usable(const std::string& target, const std::string& input) {
   return input.empty() || ::stat(input.c_str(), &in) != 0 || !same_file(st, in);
 }
 
+void SafeOutput::set_before_rename_hook_for_testing(
+    std::function<void(const std::string&)> hook) {
+  before_rename_hook() = std::move(hook);
+}
+
 SafeOutput::~SafeOutput() { discard(); }
 
 bool SafeOutput::open(const std::string& target) {
   discard();
   target_ = target;
   error_.clear();
+  target_changed_ = false;
   const std::string path = final_path(target);
-  std::string temp = directory_of(path) + "/." + name_of(path).substr(0, max_name_in_temp) +
-                     std::string(safe_output_tag) + "XXXXXX";
-  fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd_ < 0) return fail("Cannot create a file beside", errno);
-  temp_ = temp;
+  resolved_ = path;
+  name_ = name_of(path);
+  dir_fd_ = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0 || name_.empty()) return fail("Cannot create a file beside", dir_fd_ < 0 ? errno : EISDIR);
+  struct stat st {};
+  existed_ = ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!existed_ && errno != ENOENT) return fail("Cannot create a file beside", errno);
+  dev_ = existed_ ? st.st_dev : 0;
+  ino_ = existed_ ? st.st_ino : 0;
+  type_ = existed_ ? st.st_mode & S_IFMT : 0;
+  if (!create_temp("." + name_.substr(0, max_name_in_temp) + std::string(safe_output_tag))) {
+    return fail("Cannot create a file beside", errno);
+  }
+  temp_ = (path.find('/') == std::string::npos ? "" : directory_of(path) + "/") + temp_name_;
   return true;
+}
+
+bool SafeOutput::create_temp(const std::string& prefix) {
+  for (int attempt = 0; attempt < temp_attempts; ++attempt) {
+    std::string name = prefix + random_suffix();
+    fd_ = ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   temp_mode);
+    if (fd_ >= 0) {
+      temp_name_ = std::move(name);
+      cleanup_slot_ = hold_temp_file(dir_fd_, temp_name_);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 bool SafeOutput::write(std::string_view data) {
@@ -141,12 +214,32 @@ bool SafeOutput::flush() {
   return true;
 }
 
+// True when the target's name still leads to the file seen at open() (or, for a new
+// file, still to nothing).
+bool SafeOutput::unchanged(bool& failed) {
+  struct stat st {};
+  const bool present = ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  failed = !present && errno != ENOENT;
+  if (failed) return false;
+  if (!existed_) return !present;
+  return present && st.st_dev == dev_ && st.st_ino == ino_ && (st.st_mode & S_IFMT) == type_;
+}
+
+bool SafeOutput::refuse_changed() {
+  const std::string target = target_;
+  discard();
+  target_changed_ = true;
+  error_ = "File `" + target + "` was replaced by another file or link during the run, so "
+           "nothing was written to it: check who else writes in its directory";
+  return false;
+}
+
 bool SafeOutput::commit() {
   if (!flush()) return false;
   if (trim_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return fail("Write error on", errno);
-  const std::string path = final_path(target_);
   struct stat st {};
-  const bool replacing = ::stat(path.c_str(), &st) == 0;
+  const bool replacing = existed_ && ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replacing && !keep_owner(fd_, st)) return fail("Cannot set the owner of", errno);
   const mode_t mode = replacing ? (st.st_mode & 07777) : new_file_mode();
   if (::fchmod(fd_, mode) != 0) return fail("Cannot set the permissions of", errno);
   // An existing file is replaced only by data already on the disk, so a crash cannot
@@ -155,21 +248,53 @@ bool SafeOutput::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return fail("Write error on", errno);
-  if (::rename(temp_.c_str(), path.c_str()) != 0) return fail("Cannot replace", errno);
+  if (before_rename_hook()) before_rename_hook()(resolved_);
+  bool failed = false;
+  if (!unchanged(failed)) return failed ? fail("Cannot replace", errno) : refuse_changed();
+  if (!rename_into_place()) return false;
+  release_temp_file(cleanup_slot_);
+  cleanup_slot_ = -1;
   temp_.clear();
+  temp_name_.clear();
+  close_dir();
   return true;
+}
+
+// A new file's name is taken only while still free, so nothing planted after the last
+// check is replaced; file systems without that form fall back to the plain rename.
+bool SafeOutput::rename_into_place() {
+  const char* from = temp_name_.c_str();
+  const char* to = name_.c_str();
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (!existed_) {
+    if (::renameat2(dir_fd_, from, dir_fd_, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return refuse_changed();
+    if (errno != EINVAL && errno != ENOSYS) return fail("Cannot replace", errno);
+  }
+#endif
+  if (::renameat(dir_fd_, from, dir_fd_, to) == 0) return true;
+  return fail("Cannot replace", errno);
 }
 
 void SafeOutput::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_name_.empty()) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+  release_temp_file(cleanup_slot_);
+  cleanup_slot_ = -1;
   temp_.clear();
+  temp_name_.clear();
+  close_dir();
   buffer_.clear();
   written_ = 0;
   reserved_ = 0;
   reserving_ = true;
   trim_ = false;
+}
+
+void SafeOutput::close_dir() {
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  dir_fd_ = -1;
 }
 
 bool SafeOutput::fail(std::string_view what, int err) {

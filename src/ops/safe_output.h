@@ -1,9 +1,15 @@
 // An operation's result file: written to a new temporary file beside the target and
 // renamed into place only when complete, so a failed or interrupted run leaves the
-// target exactly as it was and no temporary file behind.
+// target exactly as it was and no temporary file behind. The target's directory is
+// opened once and held: the temporary file is made in it and renamed onto the target's
+// name in it, so a path changed meanwhile (a directory moved, a link planted in a shared
+// directory) is never followed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +30,8 @@ class SafeOutput {
   SafeOutput& operator=(const SafeOutput&) = delete;
   ~SafeOutput();  // discards an uncommitted file
 
-  // Creates the temporary file for `target` (a symbolic link is followed to its file).
+  // Resolves `target` (a symbolic link named by the caller is followed to its file, here
+  // and only here), holds its directory open and creates the temporary file in it.
   // False when it cannot be created; the target is then untouched.
   bool open(const std::string& target);
   // Append, buffered unless `data` is long. False, with error() set, on a write error.
@@ -34,25 +41,48 @@ class SafeOutput {
   // Bytes written so far.
   std::int64_t position() const { return written_ + static_cast<std::int64_t>(buffer_.size()); }
   // Flushes and renames into place, keeping an existing target's permissions (a new
-  // file gets 0666 less the umask); an existing target is synced to disk first. False, with error() set, on failure; the
-  // temporary file is then removed.
+  // file gets 0666 less the umask) and, when run as root, its owner and group; an
+  // existing target is synced to disk first. Just before the rename the target must
+  // still be the file seen by open(), or still absent. False, with error() set, on
+  // failure; the temporary file is then removed.
   bool commit();
   // Removes the temporary file, if any.
   void discard();
 
   // "Write error on `target`: <system message>" after a failed call.
   const std::string& error() const { return error_; }
+  // True after commit() found the target changed since open(): nothing was replaced.
+  bool target_changed() const { return target_changed_; }
   const std::string& temp_path() const { return temp_; }
+
+  // Test only: runs inside commit() between the last write and the final check, where a
+  // hostile user would plant a link. Empty to remove.
+  static void set_before_rename_hook_for_testing(std::function<void(const std::string&)> hook);
 
  private:
   bool flush();
   bool write_all(std::string_view data);
   void reserve_ahead(std::size_t n);
   bool fail(std::string_view what, int err);
+  bool unchanged(bool& failed);
+  bool refuse_changed();
+  bool create_temp(const std::string& name);
+  bool rename_into_place();
+  void close_dir();
 
   int fd_ = -1;
+  int dir_fd_ = -1;
+  int cleanup_slot_ = -1;
   std::string target_;
-  std::string temp_;
+  std::string resolved_;   // the target's path as open() resolved it
+  std::string name_;       // the target's name in dir_fd_
+  std::string temp_name_;  // the temporary file's name in dir_fd_
+  std::string temp_;       // its path, for messages and tests
+  bool existed_ = false;   // the target was there at open(): dev_, ino_, type_ are its own
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  mode_t type_ = 0;  // a link put where a file was may take that file's inode number
+  bool target_changed_ = false;
   std::string buffer_;
   std::int64_t written_ = 0;
   std::int64_t reserved_ = 0;  // the file's blocks are taken up to here

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include "ops/ops_testing.h"
+#include "term/exit_cleanup.h"
 
 namespace orv {
 namespace {
@@ -105,6 +107,108 @@ TEST_F(OpsTest, SymbolicLinkTargetIsWrittenThrough) {
   ASSERT_TRUE(out.commit());
   EXPECT_TRUE(fs::is_symlink(path("link")));
   EXPECT_EQ(read_file(path("real/file")), "new");
+}
+
+// Removes the rename hook however the test ends.
+struct HookGuard {
+  explicit HookGuard(std::function<void(const std::string&)> hook) {
+    SafeOutput::set_before_rename_hook_for_testing(std::move(hook));
+  }
+  ~HookGuard() { SafeOutput::set_before_rename_hook_for_testing({}); }
+};
+
+// Between the last write and the rename another user swaps the target for a link to a
+// private file, or for a file of their own: the run refuses, nothing is replaced or
+// followed, and no temporary file stays.
+TEST_F(OpsTest, TargetChangedBeforeTheRenameIsNeverReplaced) {
+  struct Case {
+    const char* what;
+    bool existed;
+    bool plant_link;  // a link to the victim; otherwise a regular file of another user
+  };
+  const Case cases[] = {
+      {"link planted over an existing target", true, true},
+      {"link planted where no file was", false, true},
+      {"other file moved over an existing target", true, false},
+      {"other file created where no file was", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    write_file(path("victim"), "private");
+    if (c.existed) write_file(path("out.orv"), "old");
+    HookGuard hook([&](const std::string& target) {
+      EXPECT_EQ(target, path("out.orv"));
+      if (fs::exists(target)) fs::rename(target, path("moved-away"));  // its inode stays taken
+      if (c.plant_link) {
+        fs::create_symlink(path("victim"), target);
+      } else {
+        write_file(target, "theirs");
+      }
+    });
+    SafeOutput out;
+    ASSERT_TRUE(out.open(path("out.orv")));
+    ASSERT_TRUE(out.write("container"));
+    EXPECT_FALSE(out.commit());
+    EXPECT_TRUE(out.target_changed());
+    EXPECT_TRUE(out.error().starts_with("File `" + path("out.orv") + "` was replaced")) << out.error();
+    EXPECT_EQ(read_file(path("victim")), "private");
+    EXPECT_EQ(fs::is_symlink(path("out.orv")), c.plant_link);
+    if (!c.plant_link) {
+      EXPECT_EQ(read_file(path("out.orv")), "theirs");
+    }
+    std::vector<std::string> names{"out.orv", "victim"};
+    if (c.existed) names.insert(names.begin(), "moved-away");
+    EXPECT_EQ(listing(), names);
+  }
+}
+
+// The directory named at open() is the one written into, even when its path leads
+// elsewhere by the time of the rename.
+TEST_F(OpsTest, OutputLandsInTheDirectoryOpenedFirst) {
+  fs::create_directory(path("shared"));
+  fs::create_directory(path("elsewhere"));
+  SafeOutput out;
+  ASSERT_TRUE(out.open(path("shared/out.orv")));
+  ASSERT_TRUE(out.write("container"));
+  fs::rename(path("shared"), path("moved"));
+  fs::create_directory_symlink(path("elsewhere"), path("shared"));
+  ASSERT_TRUE(out.commit());
+  EXPECT_EQ(read_file(path("moved/out.orv")), "container");
+  EXPECT_TRUE(fs::is_empty(path("elsewhere")));
+}
+
+// A run that dies at once still has its temporary file removed by the cleanup that the
+// signal handlers run.
+TEST_F(OpsTest, HeldTemporaryFileIsRemovedByTheExitCleanup) {
+  SafeOutput out;
+  ASSERT_TRUE(out.open(path("out.orv")));
+  ASSERT_TRUE(out.write("partial"));
+  ASSERT_EQ(listing().size(), 1u);
+  remove_temp_files();
+  EXPECT_TRUE(listing().empty());
+  out.discard();  // the file is gone already: nothing else is touched
+  EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(OpsTest, RootReplacingAFileKeepsItsOwnerGroupAndMode) {
+  if (!running_as_root()) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t other_uid = 54321;
+  constexpr gid_t other_gid = 54322;
+  write_file(path("theirs"), "old");
+  ASSERT_EQ(::chown(path("theirs").c_str(), other_uid, other_gid), 0);
+  ASSERT_EQ(::chmod(path("theirs").c_str(), 02640), 0);
+  SafeOutput out;
+  ASSERT_TRUE(out.open(path("theirs")));
+  ASSERT_TRUE(out.write("new"));
+  ASSERT_TRUE(out.commit());
+  struct stat st {};
+  ASSERT_EQ(::stat(path("theirs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, other_uid);
+  EXPECT_EQ(st.st_gid, other_gid);
+  EXPECT_EQ(st.st_mode & 07777, 02640u);
+  EXPECT_EQ(read_file(path("theirs")), "new");
 }
 
 TEST_F(OpsTest, UnusableTargetsAreRecognised) {
