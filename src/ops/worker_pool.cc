@@ -1,5 +1,7 @@
 #include "ops/worker_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -10,10 +12,21 @@ constexpr unsigned max_pack_threads = 8;
 
 }  // namespace
 
+unsigned usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  // A mask wider than cpu_set_t, or no answer: the machine's count is the best left.
+  const unsigned machine = std::thread::hardware_concurrency();
+  return machine > 0 ? machine : 1;
+}
+
 unsigned pack_threads(int requested) {
   if (requested > 0) return static_cast<unsigned>(requested);
-  const unsigned machine = std::thread::hardware_concurrency();
-  return std::clamp(machine, 1U, max_pack_threads);
+  return std::clamp(usable_cpus(), 1U, max_pack_threads);
 }
 
 WorkerPool::WorkerPool(unsigned threads) {

@@ -20,7 +20,10 @@ class PoolTask {
   bool done_ = false;  // guarded by the pool's mutex
 };
 
-// The worker count for a requested thread count: 0 means min(hardware threads, 8).
+// The CPUs this process may run on (its affinity mask, as taskset or a container sets it).
+unsigned usable_cpus();
+
+// The worker count for a requested thread count: 0 means min(usable_cpus(), 8).
 unsigned pack_threads(int requested);
 
 class WorkerPool {

@@ -1,0 +1,85 @@
+// How many workers the pack loops start: from the CPUs the process may run on, never from
+// the machine's count, and none for a small file when the pool is sized automatically.
+#include <sched.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ops/pack_pipeline.h"
+#include "ops/worker_pool.h"
+
+namespace orv {
+namespace {
+
+// Narrows the calling thread's affinity mask to its first `keep` CPUs for the test's
+// lifetime; the mask is per thread, so the rest of the process is unaffected.
+class NarrowedAffinity {
+ public:
+  explicit NarrowedAffinity(int keep) {
+    CPU_ZERO(&saved_);
+    ok_ = ::sched_getaffinity(0, sizeof saved_, &saved_) == 0 && CPU_COUNT(&saved_) >= keep;
+    if (!ok_) return;
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < keep; ++cpu) {
+      if (!CPU_ISSET(cpu, &saved_)) continue;
+      CPU_SET(cpu, &narrow);
+      ++kept;
+    }
+    ok_ = ::sched_setaffinity(0, sizeof narrow, &narrow) == 0;
+  }
+  NarrowedAffinity(const NarrowedAffinity&) = delete;
+  NarrowedAffinity& operator=(const NarrowedAffinity&) = delete;
+  ~NarrowedAffinity() {
+    if (ok_) ::sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  cpu_set_t saved_;
+  bool ok_ = false;
+};
+
+TEST(WorkerCount, AutomaticCountFollowsTheAffinityMask) {
+  for (const int cpus : {1, 2, 3}) {
+    const NarrowedAffinity narrowed(cpus);
+    if (!narrowed.ok()) continue;  // fewer CPUs here; one is always there
+    EXPECT_EQ(usable_cpus(), static_cast<unsigned>(cpus));
+    EXPECT_EQ(pack_threads(0), static_cast<unsigned>(cpus));
+  }
+}
+
+TEST(WorkerCount, AutomaticCountIsCappedAndARequestIsKept) {
+  EXPECT_GE(pack_threads(0), 1U);
+  EXPECT_LE(pack_threads(0), 8U);
+  EXPECT_LE(pack_threads(0), usable_cpus());
+  EXPECT_EQ(pack_threads(3), 3U);
+  EXPECT_EQ(pack_threads(12), 12U);
+}
+
+TEST(WorkerCount, PipelineWorkers) {
+  const unsigned automatic = pack_threads(0);
+  struct Case {
+    int threads;
+    std::int64_t batches;
+    unsigned workers;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, 0},
+      {0, inline_batches, 0},  // a small file is coded on the calling thread
+      {0, inline_batches + 1, automatic > 1 ? automatic : 0},
+      {1, 1000, 0},
+      {2, 1, 0},  // a single batch never waits for a worker
+      {3, 2, 2},  // never more workers than batches
+      {3, 10, 3},
+      {8, 5, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pipeline_workers(c.threads, c.batches), c.workers)
+        << c.threads << " threads, " << c.batches << " batches";
+  }
+}
+
+}  // namespace
+}  // namespace orv
