@@ -105,7 +105,7 @@ class DecodeBatch : public PoolTask {
     }
   }
 
-  int consume(OpContext& ctx, PackProgress& progress, SafeOutput* out) {
+  int consume(OpContext& ctx, PackProgress& progress, OutputSink* out) {
     int status = take_done(ctx, progress, out);
     for (std::size_t k = done_; status == retf::ok && k < packs_.size(); ++k) {
       status = status_ == oversized ? decode_large(ctx, progress, out, k) : fail(ctx, progress, k, status_, error_);
@@ -125,7 +125,7 @@ class DecodeBatch : public PoolTask {
   }
 
   // The packs the worker finished: progress, polls, their log lines, their bytes.
-  int take_done(OpContext& ctx, PackProgress& progress, SafeOutput* out) {
+  int take_done(OpContext& ctx, PackProgress& progress, OutputSink* out) {
     std::size_t taken = 0;
     int status = retf::ok;
     while (taken < done_) {
@@ -144,7 +144,7 @@ class DecodeBatch : public PoolTask {
   }
 
   // A pack that expands past one pack of plain bytes, decoded here without a limit.
-  int decode_large(OpContext& ctx, PackProgress& progress, SafeOutput* out, std::size_t k) {
+  int decode_large(OpContext& ctx, PackProgress& progress, OutputSink* out, std::size_t k) {
     Pack& p = packs_[k];
     progress.show(first_ + static_cast<std::int64_t>(k));
     std::string coded = rest_.substr(p.data_at - rest_at_, p.sizepack);
@@ -188,7 +188,7 @@ class DecodeBatch : public PoolTask {
 
 }  // namespace
 
-int decode_packs(OpContext& ctx, FileSource& in, SafeOutput* out, const PackCodec& codec,
+int decode_packs(OpContext& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
                  std::uint32_t count) {
   PackProgress progress(ctx, count);
   std::int64_t offset = in.position();

@@ -8,14 +8,14 @@
 #include "ops/file_source.h"
 #include "ops/op_context.h"
 #include "ops/pack_codec.h"
-#include "ops/safe_output.h"
+#include "ops/output_sink.h"
 
 namespace orv {
 
 // Reads `count` packs from `in` (positioned at the first pack head) and writes their
 // plain bytes to `out`, or only checks them when `out` is null. Returns retf::ok, with
 // `in` right after the last pack, or the status of the first pack that failed.
-int decode_packs(OpContext& ctx, FileSource& in, SafeOutput* out, const PackCodec& codec,
+int decode_packs(OpContext& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
                  std::uint32_t count);
 
 }  // namespace orv

@@ -78,7 +78,7 @@ class EncodeBatch : public PoolTask {
   }
 
   // Progress, log and polls for the coded packs, then their bytes into the container.
-  int consume(OpContext& ctx, PackProgress& progress, SafeOutput& out, std::int64_t& poolsize) {
+  int consume(OpContext& ctx, PackProgress& progress, OutputSink& out, std::int64_t& poolsize) {
     std::size_t taken = 0;
     int status = retf::ok;
     for (std::int64_t k = 0; k < packs_; ++k) {
@@ -116,7 +116,7 @@ class EncodeBatch : public PoolTask {
 }  // namespace
 
 int encode_packs(OpContext& ctx, const EncodeInput& input, const PackCodec& codec,
-                 SafeOutput& out, std::int64_t& poolsize) {
+                 OutputSink& out, std::int64_t& poolsize) {
   PackProgress progress(ctx, input.count);
   const bool log = ctx.log.enabled();
   PackPipeline<EncodeBatch> pipeline(ctx.threads, batch_count(input.count));

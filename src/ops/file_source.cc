@@ -8,13 +8,36 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ops/anon_file.h"
+#include "term/interrupt.h"
+
 namespace orv {
 namespace {
 
 constexpr std::size_t buffer_size = std::size_t{256} << 10;
 
+constexpr std::string_view stdin_name = "-";
+
 std::string read_error(const std::string& path, int err) {
   return "Read error on `" + path + "`: " + std::strerror(err);
+}
+
+bool write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = EIO;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Standard input is a regular file whose bytes all lie ahead.
+bool stdin_in_place(struct stat& st) {
+  return ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+         ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0;
 }
 
 }  // namespace
@@ -35,6 +58,47 @@ bool FileSource::open(const std::string& path) {
   }
   size_ = st.st_size;
   return true;
+}
+
+bool FileSource::open_stdin(std::int64_t limit) {
+  path_ = stdin_name;
+  struct stat st {};
+  if (!stdin_in_place(st)) return spool_stdin(limit);
+  fd_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) {
+    error_ = read_error(path_, errno);
+    return false;
+  }
+  size_ = st.st_size;
+  return true;
+}
+
+bool FileSource::spool_stdin(std::int64_t limit) {
+  fd_ = anonymous_file(error_);
+  if (fd_ < 0) return false;
+  if (!buffer_) buffer_ = std::make_unique<char[]>(buffer_size);
+  std::int64_t total = 0;
+  while (total <= limit) {
+    if (pending_signal() != 0) return false;
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(buffer_size), limit + 1 - total));
+    const ssize_t n = ::read(STDIN_FILENO, buffer_.get(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = read_error(path_, errno);
+      return false;
+    }
+    if (n == 0) break;
+    if (!write_all(fd_, buffer_.get(), static_cast<std::size_t>(n))) {
+      error_ = std::string("Cannot copy standard input to a temporary file: ") + std::strerror(errno);
+      return false;
+    }
+    total += n;
+  }
+  size_ = total;
+  if (::lseek(fd_, 0, SEEK_SET) == 0) return true;
+  error_ = read_error(path_, errno);
+  return false;
 }
 
 std::size_t FileSource::read_fd(char* dst, std::size_t n) {

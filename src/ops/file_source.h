@@ -19,6 +19,12 @@ class FileSource : public ByteSource {
 
   // Opens a regular file for reading and takes its length. False when it cannot.
   bool open(const std::string& path);
+  // Standard input as the file, named "-" in messages. A regular file read from its
+  // start is used in place; anything else (a pipe, a terminal) is read once, up to
+  // `limit` + 1 bytes, into an unlinked temporary file, so that packs can be read at
+  // their offsets while memory stays at one buffer. False when the copy failed (error()
+  // says why) or a run-ending signal stopped it.
+  bool open_stdin(std::int64_t limit);
   std::int64_t size() const { return size_; }
 
   bool read(std::size_t n, std::string& out) override;
@@ -43,6 +49,7 @@ class FileSource : public ByteSource {
 
  private:
   bool fill();
+  bool spool_stdin(std::int64_t limit);
   std::size_t buffered() const { return end_ - pos_; }
   // read(2) until `n` bytes, the end or an error; returns the bytes read.
   std::size_t read_fd(char* dst, std::size_t n);

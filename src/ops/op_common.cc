@@ -29,12 +29,38 @@ void begin_operation(OpContext& ctx, int& ret, int& retf) {
   ctx.signal = 0;
 }
 
-bool open_container(const std::string& filein, FileSource& in, int& retf) {
-  if (exists(filein, "") == exists_missing || !in.open(filein)) {
-    retf = retf::input_missing;
-    return false;
+int open_input(OpContext& ctx, const std::string& filein, FileSource& in, std::int64_t limit) {
+  if (!ctx.stdin_input) {
+    const bool opened = exists(filein, "") != exists_missing && in.open(filein);
+    return opened ? retf::ok : retf::input_missing;
   }
-  return true;
+  if (!in.open_stdin(limit)) {
+    if (const int sig = pending_signal(); sig != 0) {
+      ctx.signal = sig;
+      return retf::interrupted;
+    }
+    ctx.error = in.error();
+    return retf::io_error;
+  }
+  return in.size() > 0 ? retf::ok : retf::input_missing;
+}
+
+bool open_container(OpContext& ctx, const std::string& filein, FileSource& in, int& retf) {
+  retf = open_input(ctx, filein, in, max_container_size);
+  return retf == retf::ok;
+}
+
+bool same_file_names(const OpContext& ctx, const std::string& filein, const std::string& fileout) {
+  return !ctx.stdin_input && !ctx.stdout_output && filein == fileout;
+}
+
+int output_failed(OpContext& ctx, const OutputSink& out) {
+  if (const int sig = pending_signal(); sig != 0) {
+    ctx.signal = sig;
+    return retf::interrupted;
+  }
+  ctx.error = out.error();
+  return out.target_changed() ? retf::output_unusable : retf::io_error;
 }
 
 std::string num(std::int64_t value) {

@@ -8,6 +8,7 @@
 
 #include "ops/file_source.h"
 #include "ops/op_context.h"
+#include "ops/output_sink.h"
 
 namespace orv {
 
@@ -30,9 +31,25 @@ void log_filein(OpContext& ctx, std::string_view starting, const std::string& fi
 // cleared.
 void begin_operation(OpContext& ctx, int& ret, int& retf);
 
-// Opens the container of test and info; false, with retf::input_missing, when it is
-// missing, unreadable or empty.
-bool open_container(const std::string& filein, FileSource& in, int& retf);
+// The most a container can be: its length field has 32 bits.
+inline constexpr std::int64_t max_container_size = 0xFFFFFFFF;
+
+// Opens an operation's input: standard input when ctx.stdin_input (read up to `limit`
+// + 1 bytes), else the file `filein`. Returns 0, or retf::input_missing (missing,
+// unreadable or empty), retf::io_error or retf::interrupted.
+int open_input(OpContext& ctx, const std::string& filein, FileSource& in, std::int64_t limit);
+
+// Opens the container of test and info; false, with the status in `retf`, when it
+// cannot be read or is empty.
+bool open_container(OpContext& ctx, const std::string& filein, FileSource& in, int& retf);
+
+// True when the input and output are named alike and are both files, so that writing
+// one would destroy the other.
+bool same_file_names(const OpContext& ctx, const std::string& filein, const std::string& fileout);
+
+// The status for a failed write to `out`: the signal that broke it, else
+// retf::output_unusable for a target changed under the run, else retf::io_error.
+int output_failed(OpContext& ctx, const OutputSink& out);
 
 // The line "<verb> file `in`" (+ " to `out`" when `out` is given).
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out);

@@ -24,6 +24,12 @@ struct OpContext {
   // Threads that code packs: 0 sizes the pool to the machine, 1 codes every pack on the
   // calling thread. The container and every line shown or logged are the same for all.
   int threads = 0;
+  // Standard input is the input file, standard output the output file, whatever their
+  // names read; the driver sets them for the name "-" on the command line.
+  bool stdin_input = false;
+  bool stdout_output = false;
+  // Encode: the name the file head stores; "" stores the input's base name.
+  std::string stored_name = {};
 };
 
 }  // namespace orv

@@ -1,10 +1,13 @@
 // ORV.DECODE: a container back into its plain file, every pack checked by its CRC.
+#include <unistd.h>
+
 #include "ops/decode_packs.h"
 #include "ops/env.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
 #include "ops/pack_codec.h"
 #include "ops/safe_output.h"
+#include "ops/stdout_output.h"
 
 namespace orv {
 namespace {
@@ -19,22 +22,18 @@ bool resolve_fileout(std::string& fileout, const std::string& ofilename) {
   return true;
 }
 
-// A target changed under the run is an unusable output; anything else an I/O error.
-int write_failed(OpContext& ctx, const SafeOutput& out) {
-  ctx.error = out.error();
-  return out.target_changed() ? retf::output_unusable : retf::io_error;
-}
-
 // Puts the finished output in place; a failure there replaces `status`.
-int commit_output(OpContext& ctx, SafeOutput& out, int status) {
+int commit_output(OpContext& ctx, OutputSink& out, int status) {
   if (const int polled = poll_run(ctx); polled != retf::ok) return polled;
-  if (!out.commit()) return write_failed(ctx, out);
+  if (!out.commit()) return output_failed(ctx, out);
   return status;
 }
 
 struct DecodeRun {
   FileSource in;
-  SafeOutput out;
+  SafeOutput file;
+  StdoutOutput stream{STDOUT_FILENO};
+  OutputSink* out = &file;
   std::int64_t fileinsize = 0;
   std::int64_t key = 0;
   LoadedHeads heads;
@@ -45,20 +44,23 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
                      DecodeRun& run) {
   log_line(ctx, "----------------------------- Load file");
   if (const int status = load_front_heads(ctx, run.in, run.heads); status != retf::ok) return status;
-  if (!resolve_fileout(fileout, run.heads.ofilename)) return retf::damaged;
-  if (!output_target_usable(fileout, filein) || !run.out.open(fileout)) {
-    return retf::output_unusable;
+  if (ctx.stdout_output) {
+    run.out = &run.stream;
+  } else {
+    if (!resolve_fileout(fileout, run.heads.ofilename)) return retf::damaged;
+    const std::string input = ctx.stdin_input ? std::string() : filein;
+    if (!output_target_usable(fileout, input) || !run.file.open(fileout)) return retf::output_unusable;
   }
   if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) return status;
   ctx.console.print_line(file_line("Decoding", filein, &fileout));
-  const int packs = decode_packs(ctx, run.in, &run.out, PackCodec(run.key), run.heads.count);
+  const int packs = decode_packs(ctx, run.in, run.out, PackCodec(run.key), run.heads.count);
   if (packs != retf::ok) return packs;
   const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);
   if (add == retf::io_error) return add;
   // Every pack passed its CRC: the output is complete even when the add head is not, as
   // long as it holds the stored plain size (a damaged pack count stops the packs early).
-  if (add != retf::ok && run.out.position() != run.heads.ofilesize) return add;
-  return commit_output(ctx, run.out, add);
+  if (add != retf::ok && run.out->position() != run.heads.ofilesize) return add;
+  return commit_output(ctx, *run.out, add);
 }
 
 }  // namespace
@@ -68,18 +70,16 @@ void orv_decode(OpContext& ctx, std::string& login, std::string& password, std::
                 int& retf) {
   begin_operation(ctx, ret, retf);
   DecodeRun run;
-  if (exists(filein, "") == exists_missing) {
+  if (!ctx.stdin_input && exists(filein, "") == exists_missing) {
     retf = retf::input_missing;
     return;
   }
-  if (filein == fileout) {
+  if (same_file_names(ctx, filein, fileout)) {
     retf = retf::output_unusable;
     return;
   }
-  if (!run.in.open(filein)) {
-    retf = retf::input_missing;
-    return;
-  }
+  retf = open_input(ctx, filein, run.in, max_container_size);
+  if (retf != retf::ok) return;
   run.fileinsize = run.in.size();
   log_filein(ctx, "DECODE Starting...", filein, run.fileinsize);
   retf = authenticate(ctx, login, password, vlsi, run.key);

@@ -1,4 +1,6 @@
 // ORV.ENCODE: a plain file into a container, head by head and pack by pack.
+#include <unistd.h>
+
 #include "codec/checksum.h"
 #include "codec/crc16.h"
 #include "ops/encode_packs.h"
@@ -6,6 +8,7 @@
 #include "ops/op_common.h"
 #include "ops/operations.h"
 #include "ops/safe_output.h"
+#include "ops/stdout_output.h"
 #include "ops/vlsi.h"
 #include "params/rsp.h"
 #include "text/product.h"
@@ -18,13 +21,31 @@ constexpr int checksum_bits = 16;
 
 struct EncodeFiles {
   FileSource in;
-  SafeOutput out;
+  SafeOutput file;
+  StdoutOutput stream{STDOUT_FILENO};
+  OutputSink* out = &file;
 };
+
+// The container's sink: standard output, or a new file beside `fileout`.
+int open_output(OpContext& ctx, const std::string& filein, const std::string& fileout,
+                EncodeFiles& files) {
+  if (ctx.stdout_output) {
+    files.out = &files.stream;
+    return files.stream.open(true) ? retf::ok : output_failed(ctx, files.stream);
+  }
+  if (same_file_names(ctx, filein, fileout)) return retf::output_unusable;
+  if (!output_target_usable(fileout, ctx.stdin_input ? std::string() : filein)) {
+    return retf::output_unusable;
+  }
+  return files.file.open(fileout) ? retf::ok : retf::output_unusable;
+}
 
 int encode_checks(OpContext& ctx, const std::string& login, const std::string& password,
                   const std::string& filein, const std::string& fileout,
                   const std::string& description, EncodeFiles& files) {
-  if (exists(filein, "") == exists_missing || !files.in.open(filein)) return retf::input_missing;
+  if (const int status = open_input(ctx, filein, files.in, max_plain_size); status != retf::ok) {
+    return status;
+  }
   if (getcountpack(files.in.size()) > max_pack_count) {
     ctx.error = "File: `" + filein + "` is too large: a container holds at most " +
                 std::to_string(max_plain_size) + " bytes (" + std::to_string(max_pack_count) +
@@ -36,8 +57,7 @@ int encode_checks(OpContext& ctx, const std::string& login, const std::string& p
                 std::to_string(max_description) + " bytes of it";
     return retf::too_large;
   }
-  if (filein == fileout || !output_target_usable(fileout, filein)) return retf::output_unusable;
-  if (!files.out.open(fileout)) return retf::output_unusable;
+  if (const int status = open_output(ctx, filein, fileout, files); status != retf::ok) return status;
   if (login.empty() || password.empty()) return retf::auth_failed;
   return retf::ok;
 }
@@ -59,12 +79,6 @@ void settle_credentials(OpContext& ctx, std::string& login, std::string& passwor
   log_line(ctx, "VLSI_RAND:    ", rand);
 }
 
-// A target changed under the run is an unusable output; anything else an I/O error.
-int write_failed(OpContext& ctx, const SafeOutput& out) {
-  ctx.error = out.error();
-  return out.target_changed() ? retf::output_unusable : retf::io_error;
-}
-
 struct PackLoop {
   std::int64_t fileinsize = 0;
   std::int64_t count = 0;
@@ -74,7 +88,7 @@ struct PackLoop {
 
 int write_packs(OpContext& ctx, EncodeFiles& files, const std::string& filein, PackLoop& loop) {
   const EncodeInput input{files.in, filein, loop.fileinsize, loop.count};
-  return encode_packs(ctx, input, PackCodec(loop.key), files.out, loop.poolsize);
+  return encode_packs(ctx, input, PackCodec(loop.key), *files.out, loop.poolsize);
 }
 
 int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filein,
@@ -83,26 +97,26 @@ int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filei
   log_line(ctx, "----------------------------- Save file");
   std::string head;
   save_markhead(head, product_banner, current_version);
-  if (!files.out.write(head)) return write_failed(ctx, files.out);
+  if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Mark_Head: Ok");
   head.clear();
-  save_filehead(head, filein, static_cast<std::uint32_t>(loop.fileinsize), ctx.random);
-  if (!files.out.write(head)) return write_failed(ctx, files.out);
+  save_filehead(head, ctx.stored_name.empty() ? filein : ctx.stored_name, static_cast<std::uint32_t>(loop.fileinsize), ctx.random);
+  if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save File_Head: Ok");
   log_line(ctx, " --> FILE_IN:      " + filein);
   log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
-  const std::int64_t mainheadseek = files.out.position();
+  const std::int64_t mainheadseek = files.out->position();
   head.clear();
   save_mainhead(head, 0, static_cast<std::uint32_t>(loop.count));
-  if (!files.out.write(head)) return write_failed(ctx, files.out);
+  if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Main_Head: Ok");
   ctx.console.print_line(file_line("Encoding", filein, &fileout));
   if (const int status = write_packs(ctx, files, filein, loop); status != retf::ok) return status;
-  sizereal = files.out.position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
+  sizereal = files.out->position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
   head.clear();
   save_addhead(head, static_cast<std::uint32_t>(sizereal), ctx.clock.date(), ctx.clock.time(),
                description);
-  if (!files.out.write(head)) return write_failed(ctx, files.out);
+  if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Add_Head: Ok");
   log_line(ctx, " --> FILE_IN_SIZE:", sizereal);
   log_line(ctx, " --> DATE_CREATE : " + ctx.clock.date());
@@ -110,7 +124,7 @@ int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filei
   log_line(ctx, " --> DESCRIPTION : " + description);
   head.clear();
   save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize), static_cast<std::uint32_t>(loop.count));
-  if (!files.out.write_at(mainheadseek, head)) return write_failed(ctx, files.out);
+  if (!files.out->write_at(mainheadseek, head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Correct Main_Head: Ok");
   log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
   log_line(ctx, " --> COUNT:    ", loop.count);
@@ -156,7 +170,7 @@ void orv_encode(OpContext& ctx, std::string& login, std::string& password, std::
   std::int64_t sizereal = 0;
   retf = write_container(ctx, files, filein, fileout, description, loop, sizereal);
   if (retf == retf::ok) retf = poll_run(ctx);
-  if (retf == retf::ok && !files.out.commit()) retf = write_failed(ctx, files.out);
+  if (retf == retf::ok && !files.out->commit()) retf = output_failed(ctx, *files.out);
   if (retf != retf::ok) return;
   put_encode_record(ctx, rspstruct, vlsi, login, filein, fileout, sizereal, loop.fileinsize,
                     description);

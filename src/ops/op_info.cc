@@ -7,7 +7,7 @@ namespace orv {
 void orv_info(OpContext& ctx, std::string& filein, std::string& rspstruct, int& ret, int& retf) {
   begin_operation(ctx, ret, retf);
   FileSource in;
-  if (!open_container(filein, in, retf)) return;
+  if (!open_container(ctx, filein, in, retf)) return;
   const std::int64_t fileinsize = in.size();
   log_filein(ctx, "INFO Starting...", filein, fileinsize);
   log_line(ctx, "----------------------------- Load file");

@@ -10,7 +10,7 @@ void orv_test(OpContext& ctx, std::string& login, std::string& password, std::st
               std::string& vlsi, std::string& rspstruct, int& ret, int& retf) {
   begin_operation(ctx, ret, retf);
   FileSource in;
-  if (!open_container(filein, in, retf)) return;
+  if (!open_container(ctx, filein, in, retf)) return;
   const std::int64_t fileinsize = in.size();
   log_filein(ctx, "TEST Starting...", filein, fileinsize);
   std::int64_t key = 0;

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "ops/output_sink.h"
+
 namespace orv {
 
 // Temporary files are named "." + target name + this + six random characters.
@@ -23,36 +25,36 @@ inline constexpr std::string_view safe_output_tag = ".orv-tmp-";
 // and it is not the file `input` on disk (same device and inode). `input` may be "".
 bool output_target_usable(const std::string& target, const std::string& input);
 
-class SafeOutput {
+class SafeOutput : public OutputSink {
  public:
   SafeOutput() = default;
   SafeOutput(const SafeOutput&) = delete;
   SafeOutput& operator=(const SafeOutput&) = delete;
-  ~SafeOutput();  // discards an uncommitted file
+  ~SafeOutput() override;  // discards an uncommitted file
 
   // Resolves `target` (a symbolic link named by the caller is followed to its file, here
   // and only here), holds its directory open and creates the temporary file in it.
   // False when it cannot be created; the target is then untouched.
   bool open(const std::string& target);
   // Append, buffered unless `data` is long. False, with error() set, on a write error.
-  bool write(std::string_view data);
+  bool write(std::string_view data) override;
   // Overwrites bytes already written at `offset` (the corrected main head).
-  bool write_at(std::int64_t offset, std::string_view data);
+  bool write_at(std::int64_t offset, std::string_view data) override;
   // Bytes written so far.
-  std::int64_t position() const { return written_ + static_cast<std::int64_t>(buffer_.size()); }
+  std::int64_t position() const override { return written_ + static_cast<std::int64_t>(buffer_.size()); }
   // Flushes and renames into place, keeping an existing target's permissions (a new
   // file gets 0666 less the umask) and, when run as root, its owner and group; an
   // existing target is synced to disk first. Just before the rename the target must
   // still be the file seen by open(), or still absent. False, with error() set, on
   // failure; the temporary file is then removed.
-  bool commit();
+  bool commit() override;
   // Removes the temporary file, if any.
   void discard();
 
   // "Write error on `target`: <system message>" after a failed call.
-  const std::string& error() const { return error_; }
+  const std::string& error() const override { return error_; }
   // True after commit() found the target changed since open(): nothing was replaced.
-  bool target_changed() const { return target_changed_; }
+  bool target_changed() const override { return target_changed_; }
   const std::string& temp_path() const { return temp_; }
 
   // Test only: runs inside commit() between the last write and the final check, where a

@@ -1,0 +1,28 @@
+// Where an operation writes its result: a file put in place on success (SafeOutput) or
+// standard output (StdoutOutput). The pack loops write through this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // Appends `data`. False, with error() set, on a write error.
+  virtual bool write(std::string_view data) = 0;
+  // Overwrites bytes already written at `offset` (the corrected main head).
+  virtual bool write_at(std::int64_t offset, std::string_view data) = 0;
+  // Bytes written so far.
+  virtual std::int64_t position() const = 0;
+  // Completes the output. False, with error() set, on failure.
+  virtual bool commit() = 0;
+  // One line naming the output and the cause, after a failed call.
+  virtual const std::string& error() const = 0;
+  // True when the output failed because its target changed under the run.
+  virtual bool target_changed() const { return false; }
+};
+
+}  // namespace orv

@@ -1,0 +1,112 @@
+#include "ops/stdout_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "ops/anon_file.h"
+
+namespace orv {
+namespace {
+
+constexpr std::size_t copy_chunk = std::size_t{256} << 10;
+
+// A regular file written from where its offset stands, and not in append mode, can be
+// corrected at a known place.
+bool correctable_in_place(int fd, std::int64_t& base) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_APPEND) != 0) return false;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return false;
+  base = at;
+  return true;
+}
+
+// write(2) until done; the errno of the failure otherwise (EIO for a write of nothing).
+int write_fd(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int pwrite_fd(int fd, std::string_view data, std::int64_t offset) {
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+StdoutOutput::StdoutOutput(int fd) : out_fd_(fd) {}
+
+StdoutOutput::~StdoutOutput() {
+  if (stage_fd_ >= 0) ::close(stage_fd_);
+}
+
+bool StdoutOutput::open(bool corrected) {
+  if (!corrected) return true;
+  in_place_ = correctable_in_place(out_fd_, base_);
+  if (in_place_) return true;
+  stage_fd_ = anonymous_file(error_);
+  return stage_fd_ >= 0;
+}
+
+bool StdoutOutput::write(std::string_view data) {
+  const int err = write_fd(staged() ? stage_fd_ : out_fd_, data);
+  if (err != 0) return fail(err);
+  written_ += static_cast<std::int64_t>(data.size());
+  return true;
+}
+
+bool StdoutOutput::write_at(std::int64_t offset, std::string_view data) {
+  int err = EINVAL;  // a stream opened without correction cannot go back
+  if (staged()) {
+    err = pwrite_fd(stage_fd_, data, offset);
+  } else if (in_place_) {
+    err = pwrite_fd(out_fd_, data, base_ + offset);
+  }
+  return err == 0 || fail(err);
+}
+
+bool StdoutOutput::commit() { return !staged() || copy_stage(); }
+
+bool StdoutOutput::copy_stage() {
+  if (::lseek(stage_fd_, 0, SEEK_SET) != 0) return fail(errno);
+  const auto chunk = std::make_unique_for_overwrite<char[]>(copy_chunk);
+  for (;;) {
+    const ssize_t n = ::read(stage_fd_, chunk.get(), copy_chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) break;
+    if (const int err = write_fd(out_fd_, std::string_view(chunk.get(), static_cast<std::size_t>(n)))) {
+      return fail(err);
+    }
+  }
+  ::close(stage_fd_);
+  stage_fd_ = -1;
+  return true;
+}
+
+bool StdoutOutput::fail(int err) {
+  error_ = std::string("Write error on standard output: ") + std::strerror(err);
+  return false;
+}
+
+}  // namespace orv

@@ -1,0 +1,50 @@
+// Standard output as an operation's result file. Bytes go straight through: decode
+// writes only packs that passed their CRC, and a failure leaves the output where it
+// stopped, since a pipe cannot take bytes back. Encode corrects its main head at the
+// end: on a regular file it is corrected in place; for a pipe or a terminal the
+// container is built in an unlinked temporary file and copied out once complete, so a
+// failed encode writes nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ops/output_sink.h"
+
+namespace orv {
+
+class StdoutOutput : public OutputSink {
+ public:
+  // `fd` is standard output; tests pass another descriptor.
+  explicit StdoutOutput(int fd);
+  StdoutOutput(const StdoutOutput&) = delete;
+  StdoutOutput& operator=(const StdoutOutput&) = delete;
+  ~StdoutOutput() override;
+
+  // Prepares the output; `corrected` when write_at() will be needed. False, with
+  // error() set, when the temporary file cannot be made.
+  bool open(bool corrected);
+
+  bool write(std::string_view data) override;
+  bool write_at(std::int64_t offset, std::string_view data) override;
+  std::int64_t position() const override { return written_; }
+  bool commit() override;
+  const std::string& error() const override { return error_; }
+
+  // True when the container is being built aside, to be copied out by commit().
+  bool staged() const { return stage_fd_ >= 0; }
+
+ private:
+  bool fail(int err);
+  bool copy_stage();
+
+  int out_fd_;
+  int stage_fd_ = -1;
+  bool in_place_ = false;   // a regular file: write_at() lands at base_ + offset
+  std::int64_t base_ = 0;
+  std::int64_t written_ = 0;
+  std::string error_;
+};
+
+}  // namespace orv
