@@ -23,8 +23,8 @@ StepResult pending_signal_end();
 // ORVCOMLETE: logs (when `log` is given) and shows `end.message`; returns its status.
 int orvcomlete(Console& console, SessionLog* log, const RunEnd& end);
 
-// `text` with each UTF-8 sequence of a character that code page 866 has replaced by its
-// byte, so that the console shows it; every other byte is kept as it is.
+// A message in the outside form (it may name files) as the console and the log take it:
+// code page 866, with "_" for a character that code page 866 lacks.
 std::string screen_text(std::string_view text);
 
 }  // namespace orv

@@ -15,7 +15,7 @@ TEST(ScreenText, Utf8LettersOfCodePage866BecomeTheirBytes) {
       {"plain ASCII `x`", "plain ASCII `x`"},
       {"\xD0\x9D\xD0\xB5 \xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9", "\x8D\xA5 \xA2\xA5\xE0\xAD\xEB\xA9"},
       {"\xE2\x96\x88", "\xDB"},          // full block
-      {"\xE2\x82\xAC", "\xE2\x82\xAC"},  // the euro sign has no byte: kept
+      {"\xE2\x82\xAC", "_"},  // the euro sign has no byte: shown as a file name stores it
       {"\xD0", "\xD0"},                  // cut sequence: kept
       {"\xD0x\x9D", "\xD0x\x9D"},        // broken sequence: kept
       {"\x8D\xA5", "\x8D\xA5"},          // bytes already in code page 866

@@ -81,6 +81,7 @@ int show_version(Console& console) {
 int run_driver(const std::vector<std::string>& args, Console& console, KeySource& keys,
                DriverEnv& env) {
   const LongOptions options = parse_long_options(args);
+  set_outside_charset(options.charset);
   if (options.action == LongAction::version) return show_version(console);
   console.clear();
   RunState state;

@@ -7,6 +7,7 @@
 #include "cli/output_names.h"
 #include "ops/operations.h"
 #include "ops/vlsi.h"
+#include "text/charset.h"
 #include "text/text.h"
 
 namespace orv {
@@ -77,7 +78,7 @@ StepResult failure_end(const OpContext& ctx, const RunState& s) {
   }
   if ((flags & retf::too_large) != 0) return RunEnd{ctx.error, retf::too_large};
   if ((flags & retf::interrupted) != 0) return signal_end(ctx.signal);
-  if ((flags & retf::bad_vlsi) != 0) return abort_end(std::string(vlsi_error_message));
+  if ((flags & retf::bad_vlsi) != 0) return abort_end(own_text(vlsi_error_message));
   return abort_end(ctx.error.empty() ? "Orvantis aborted. I/O error" : ctx.error);
 }
 

@@ -1,6 +1,7 @@
 #include "cli/driver_input.h"
 
 #include "cli/completion.h"
+#include "cli/driver_text.h"
 #include "ops/env.h"
 #include "params/cfg.h"
 #include "params/rsp.h"
@@ -31,7 +32,7 @@ StepResult read_input_data(Console& console, RunState& state) {
   state.filein = rspget(rec, encode ? "FILE_DECODE" : "FILE_ENCODE");
   state.fileout = rspget(rec, encode ? "FILE_ENCODE" : "FILE_DECODE");
   if (state.status == cfg_status_failed) return abort_end(param_message(state, " access denied!"));
-  return std::nullopt;
+  return texts_from_outside(state);
 }
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "cli/completion.h"
+#include "cli/driver_text.h"
 #include "cli/result_box.h"
 #include "params/cfg.h"
 
@@ -36,7 +37,8 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp)
     print_result_box(console, state.rspstruct, state.login);
     return std::nullopt;
   }
-  rsp_save_cfg(state.reportfile, state.rspstruct, state.status, stamp);
+  std::string report = record_to_outside(state.rspstruct);
+  rsp_save_cfg(state.reportfile, report, state.status, stamp);
   if (state.status == cfg_status_failed) return report_denied(state);
   return std::nullopt;
 }

@@ -19,7 +19,7 @@ constexpr std::string_view text_type = "s";
 constexpr std::string_view see_help = " (see orv --help)";
 constexpr std::string_view program_name = "orv";
 
-enum class Kind { file, flag, help, version };
+enum class Kind { file, flag, charset, help, version };
 
 struct OptionSpec {
   std::string_view name;
@@ -34,6 +34,7 @@ constexpr OptionSpec option_specs[] = {
     {"--quiet", Kind::flag, "key_q"},
     {"--base-dir", Kind::flag, "key_b"},
     {"--keep-code", Kind::flag, "key_v"},
+    {"--charset", Kind::charset, ""},
     {"--help", Kind::help, ""},
     {"-h", Kind::help, ""},
     {"--version", Kind::version, ""},
@@ -96,7 +97,8 @@ class Scanner {
     const std::string_view name = word.substr(0, eq);
     const OptionSpec* spec = find_spec(name);
     if (spec == nullptr) return fail(usage_error("unknown option " + quoted(word)));
-    if (eq != std::string_view::npos && spec->kind != Kind::file) {
+    const bool valued = spec->kind == Kind::file || spec->kind == Kind::charset;
+    if (eq != std::string_view::npos && !valued) {
       return fail(usage_error("option " + quoted(name) + " takes no value"));
     }
     switch (spec->kind) {
@@ -109,11 +111,24 @@ class Scanner {
       case Kind::flag:
         out_.entries.push_back({std::string(spec->entry), std::string(switch_on)});
         break;
+      case Kind::charset:
+        charset_option(eq == std::string_view::npos ? next_value()
+                                                    : std::optional(std::string(word.substr(eq + 1))));
+        break;
       case Kind::file:
         file_option(*spec, eq == std::string_view::npos
                                ? next_value()
                                : std::optional(std::string(word.substr(eq + 1))));
     }
+  }
+
+  void charset_option(const std::optional<std::string>& value) {
+    const std::optional<Charset> charset = value ? charset_named(*value) : std::nullopt;
+    if (!charset) {
+      return fail(usage_error("option '--charset' takes utf-8 or cp866" +
+                              (value ? ", not " + quoted(*value) : std::string())));
+    }
+    out_.charset = *charset;
   }
 
   // The argument after the option, unless it is missing or is itself an option.

@@ -128,6 +128,35 @@ TEST(LongOptions, HelpVersionAndUsageErrors) {
   }
 }
 
+TEST(LongOptions, CharsetChoosesTheOutsideTextForm) {
+  struct Case {
+    Args args;
+    LongAction action;
+    Charset charset;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"e", "a.txt"}, LongAction::run, Charset::utf8, ""},
+      {{"--charset=cp866", "e"}, LongAction::run, Charset::cp866, ""},
+      {{"--charset", "CP866", "e"}, LongAction::run, Charset::cp866, ""},
+      {{"--charset=cp866", "--charset=utf-8"}, LongAction::run, Charset::utf8, ""},
+      {{"--charset=utf8"}, LongAction::run, Charset::utf8, ""},
+      {{"--charset=koi8-r"}, LongAction::error, Charset::utf8,
+       "orv: option '--charset' takes utf-8 or cp866, not 'koi8-r' (see orv --help)"},
+      {{"--charset"}, LongAction::error, Charset::utf8,
+       "orv: option '--charset' takes utf-8 or cp866 (see orv --help)"},
+  };
+  for (const Case& c : cases) {
+    const LongOptions o = parse_long_options(c.args);
+    EXPECT_EQ(o.action, c.action) << shown(c.args);
+    EXPECT_EQ(o.charset, c.charset) << shown(c.args);
+    EXPECT_EQ(o.message, c.message) << shown(c.args);
+    if (c.action == LongAction::run) {
+      EXPECT_TRUE(o.entries.empty()) << shown(c.args);
+    }
+  }
+}
+
 TEST(LongOptions, SetTheSameRecordAsTheirKeys) {
   const std::pair<Args, std::string> cases[] = {
       {{"e", "a.txt", "--log", "run.log", "--quiet"}, "e a.txt /s run.log /q"},

@@ -4,6 +4,7 @@
 
 #include "cli/completion.h"
 #include "cli/output_names.h"
+#include "text/charset.h"
 #include "text/text.h"
 
 namespace orv {
@@ -46,6 +47,17 @@ bool ask(Console& console, KeySource& keys, LineEditor& editor, const Field& fie
   return ret != LineEditor::ret_interrupted;
 }
 
+// A file name is edited in the form the console shows and kept in the outside form; a
+// name left as it was keeps its own bytes, even those the shown form cannot hold.
+bool ask_name(Console& console, KeySource& keys, LineEditor& editor, const Field& field,
+              std::string& name) {
+  const std::string shown = name_from_outside(name);
+  std::string value = shown;
+  if (!ask(console, keys, editor, field, value)) return false;
+  if (value != shown) name = text_to_outside(value);
+  return true;
+}
+
 bool one_of(const std::string& action, std::string_view letters) {
   return action.size() == 1 && letters.find(action[0]) != std::string_view::npos;
 }
@@ -57,12 +69,12 @@ StepResult broken() {
 
 StepResult ask_files(Console& console, KeySource& keys, LineEditor& editor, RunState& s) {
   if (s.filein.empty()) {
-    if (!ask(console, keys, editor, filein_field, s.filein)) return broken();
+    if (!ask_name(console, keys, editor, filein_field, s.filein)) return broken();
     if (trim(s.filein).empty()) return abort_end("Orvantis aborted. FILE_IN ERROR");
   }
   if (s.fileout.empty() && one_of(s.orv_action, "ed")) {
     if (s.orv_action == "e") s.fileout = filenameorvcreate(s.filein);
-    if (!ask(console, keys, editor, fileout_field, s.fileout)) return broken();
+    if (!ask_name(console, keys, editor, fileout_field, s.fileout)) return broken();
   }
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "cli/result_box.h"
 
 #include "params/rsp.h"
+#include "text/charset.h"
 
 namespace orv {
 namespace {
@@ -25,13 +26,19 @@ void record_row(Console& console, std::string_view rspstruct, std::string_view l
   row(console, label, rspget(rspstruct, name));
 }
 
+// The record holds file names as the system knows them; the box shows their stored form.
+void name_row(Console& console, std::string_view rspstruct, std::string_view label,
+              std::string_view name) {
+  row(console, label, name_from_outside(rspget(rspstruct, name)));
+}
+
 }  // namespace
 
 void print_result_box(Console& console, std::string_view rspstruct, const std::string& login) {
   console.newline();
   console.print_line(file_frame);
-  record_row(console, rspstruct, "|FILE_ENCODE: ", "FILE_ENCODE");
-  record_row(console, rspstruct, "|FILE_DECODE: ", "FILE_DECODE");
+  name_row(console, rspstruct, "|FILE_ENCODE: ", "FILE_ENCODE");
+  name_row(console, rspstruct, "|FILE_DECODE: ", "FILE_DECODE");
   record_row(console, rspstruct, "|DESCRIPTION: ", "DESCRIPTION");
   record_row(console, rspstruct, "|TIME       : ", "TIME");
   record_row(console, rspstruct, "|DATE       : ", "DATE");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "text/charset.h"
 #include "text/text.h"
 
 namespace orv {
@@ -36,7 +37,7 @@ bool SessionLog::write_line(std::string_view value) {
     close_file();
     return written;
   }
-  return put(std::string(value) + std::string(line_end));
+  return put(text_to_outside(value) + std::string(line_end));
 }
 
 void SessionLog::logdebug_lines(std::span<const std::string> lines) {
@@ -52,7 +53,7 @@ void SessionLog::logdebug_lines(std::span<const std::string> lines) {
       if (!flush() || !write_line(line)) return;
       continue;
     }
-    joined_ += line;
+    joined_ += text_to_outside(line);
     joined_ += line_end;
   }
   flush();

@@ -24,7 +24,8 @@ class SessionLog : public LogSink {
 
   // LOGDEBUG: "start" (any case) creates or empties the file (mode 0600 when created)
   // and writes the start marker; "finish" (any case) writes the finish marker and an
-  // empty line and closes the file; any other text is one line. False when the file
+  // empty line and closes the file; any other text, code page 866, is one line in the
+  // outside form (text/charset.h). False when the file
   // cannot be opened or written; error_text() then names it.
   bool write_line(std::string_view value);
   void logdebug(std::string_view value) override { write_line(value); }

@@ -12,6 +12,7 @@
 #include "ops/vlsi.h"
 #include "params/rsp.h"
 #include "term/interrupt.h"
+#include "text/charset.h"
 #include "text/text.h"
 
 namespace orv {
@@ -92,13 +93,13 @@ void log_filein(OpContext& ctx, std::string_view starting, const std::string& fi
                 std::int64_t size) {
   log_line(ctx, starting);
   log_line(ctx, "----------------------------- FILE_IN information");
-  log_line(ctx, "FILE_IN:       " + filein);
+  log_line(ctx, "FILE_IN:       " + name_from_outside(filein));
   log_line(ctx, "FILE_IN_SIZE: ", size);
 }
 
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out) {
-  std::string line = std::string(verb) + " file `" + in + "`";
-  if (out != nullptr) line += " to `" + *out + "`";
+  std::string line = std::string(verb) + " file `" + name_from_outside(in) + "`";
+  if (out != nullptr) line += " to `" + name_from_outside(*out) + "`";
   return line;
 }
 
@@ -187,7 +188,7 @@ void put_load_record(std::string& rspstruct, const std::string* vlsi, const std:
   if (vlsi != nullptr) rspput(rspstruct, "VLSI", "s", 0, *vlsi);
   if (login != nullptr) rspput(rspstruct, "LOGIN", "s", 0, *login);
   rspput(rspstruct, "FILE_ENCODE", "s", 0, filein);
-  rspput(rspstruct, "FILE_DECODE", "s", 0, heads.ofilename);
+  rspput(rspstruct, "FILE_DECODE", "s", 0, text_to_outside(heads.ofilename));
   rspput(rspstruct, "FILE_ENCODE_SIZE", "d", static_cast<double>(fileinsize), "");
   rspput(rspstruct, "FILE_DECODE_SIZE", "d", static_cast<double>(heads.ofilesize), "");
   rspput(rspstruct, "DATE", "s", 0, add.datec);

@@ -8,17 +8,18 @@
 #include "ops/pack_codec.h"
 #include "ops/safe_output.h"
 #include "ops/stdout_output.h"
+#include "text/charset.h"
 
 namespace orv {
 namespace {
 
 // The output name when none is given: the stored name reduced to its base name, so a
-// container cannot direct the write outside the current directory.
+// container cannot direct the write outside the current directory, in the outside form.
 bool resolve_fileout(std::string& fileout, const std::string& ofilename) {
   if (!fileout.empty()) return true;
   const std::string base = filehead_name(ofilename);
   if (base.empty() || base == "." || base == "..") return false;
-  fileout = base;
+  fileout = text_to_outside(base);
   return true;
 }
 

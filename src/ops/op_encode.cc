@@ -11,6 +11,7 @@
 #include "ops/stdout_output.h"
 #include "ops/vlsi.h"
 #include "params/rsp.h"
+#include "text/charset.h"
 #include "text/product.h"
 #include "text/text.h"
 
@@ -100,10 +101,11 @@ int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filei
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Mark_Head: Ok");
   head.clear();
-  save_filehead(head, ctx.stored_name.empty() ? filein : ctx.stored_name, static_cast<std::uint32_t>(loop.fileinsize), ctx.random);
+  const std::string& named = ctx.stored_name.empty() ? filein : ctx.stored_name;
+  save_filehead(head, name_from_outside(named), static_cast<std::uint32_t>(loop.fileinsize), ctx.random);
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save File_Head: Ok");
-  log_line(ctx, " --> FILE_IN:      " + filein);
+  log_line(ctx, " --> FILE_IN:      " + name_from_outside(filein));
   log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
   const std::int64_t mainheadseek = files.out->position();
   head.clear();

@@ -1,6 +1,7 @@
 // ORV.INFO: what a container's heads say, without credentials and without its packs.
 #include "ops/op_common.h"
 #include "ops/operations.h"
+#include "text/charset.h"
 
 namespace orv {
 
@@ -16,7 +17,7 @@ void orv_info(OpContext& ctx, std::string& filein, std::string& rspstruct, int& 
   retf = load_front_heads(ctx, in, heads);
   if (retf == retf::ok) retf = load_main_head(ctx, in, heads);
   if (retf != retf::ok) return;
-  ctx.console.print_line("Info file: `" + filein + "` Ok");
+  ctx.console.print_line("Info file: `" + name_from_outside(filein) + "` Ok");
   const std::uint64_t packs = std::uint64_t{heads.count} * packhead_size + heads.sizepool;
   if (!in.skip(packs)) {
     retf = read_failure(ctx, in);

@@ -1,6 +1,6 @@
 #include "term/key_decoder.h"
 
-#include "term/cp866.h"
+#include "text/cp866.h"
 #include "term/keys.h"
 
 namespace orv {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "term/cp866.h"
+#include "text/cp866.h"
 #include "term/terminal_state.h"
 #include "term/vt_keys.h"
 

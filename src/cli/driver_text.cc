@@ -1,0 +1,49 @@
+#include "cli/driver_text.h"
+
+#include <optional>
+
+#include "cli/completion.h"
+#include "params/rsp.h"
+#include "text/charset.h"
+
+namespace orv {
+namespace {
+
+constexpr std::string_view text_type = "s";
+constexpr std::string_view record_texts[] = {"VLSI", "LOGIN", "DESCRIPTION"};
+
+RunEnd lacking(std::string_view name) {
+  return abort_end("Orvantis aborted. " + std::string(name) +
+                   " ERROR (a character not in code page 866)");
+}
+
+}  // namespace
+
+StepResult texts_from_outside(RunState& state) {
+  const struct {
+    std::string_view name;
+    std::string& value;
+  } values[] = {
+      {"VLSI", state.vlsi},
+      {"LOGIN", state.login},
+      {"PASSWORD", state.password},
+      {"DESCRIPTION", state.description},
+  };
+  for (const auto& [name, value] : values) {
+    std::optional<std::string> inside = text_from_outside(value);
+    if (!inside) return lacking(name);
+    value = std::move(*inside);
+  }
+  return std::nullopt;
+}
+
+std::string record_to_outside(std::string_view rspstruct) {
+  std::string out(rspstruct);
+  for (const std::string_view name : record_texts) {
+    const std::string value = rspget(out, name);
+    if (!value.empty()) rspput(out, name, text_type, 0, text_to_outside(value));
+  }
+  return out;
+}
+
+}  // namespace orv

@@ -1,0 +1,137 @@
+#include "text/charset.h"
+
+#include <atomic>
+
+#include "text/cp866.h"
+#include "text/text.h"
+
+namespace orv {
+namespace {
+
+std::atomic<Charset> outside{Charset::utf8};
+
+constexpr unsigned char ascii_end = 0x80;
+constexpr char missing_in_name = '_';
+
+struct Utf8Form {
+  unsigned char lead_min, lead_max, lead_bits;
+  std::size_t length;
+  char32_t lowest;  // smaller values are overlong
+};
+
+constexpr Utf8Form utf8_forms[] = {
+    {0xC2, 0xDF, 0x1F, 2, 0x80},
+    {0xE0, 0xEF, 0x0F, 3, 0x800},
+    {0xF0, 0xF4, 0x07, 4, 0x10000},
+};
+
+constexpr unsigned char tail_mask = 0xC0;
+constexpr unsigned char tail_mark = 0x80;
+constexpr unsigned char tail_bits = 0x3F;
+constexpr int tail_shift = 6;
+constexpr char32_t surrogate_first = 0xD800;
+constexpr char32_t surrogate_last = 0xDFFF;
+constexpr char32_t unicode_last = 0x10FFFF;
+
+// Stands in for a character that code page 866 lacks, where the text goes on.
+bool underscore(std::string& out) {
+  out += missing_in_name;
+  return true;
+}
+
+bool converting() { return outside.load(std::memory_order_relaxed) == Charset::utf8; }
+
+// Walks `text`, handing each character that code page 866 lacks to `missing`, which
+// appends its replacement or returns false to stop.
+template <typename Missing>
+bool from_outside(std::string_view text, std::string& out, Missing missing) {
+  out.reserve(text.size());
+  while (!text.empty()) {
+    char32_t cp = 0;
+    const std::size_t len = utf8_sequence(text, cp);
+    if (len == 0) {
+      out += text[0];
+      text.remove_prefix(1);
+      continue;
+    }
+    const int byte = cp866_from_unicode(cp);
+    if (byte >= 0) {
+      out += static_cast<char>(byte);
+    } else if (!missing(out)) {
+      return false;
+    }
+    text.remove_prefix(len);
+  }
+  return true;
+}
+
+}  // namespace
+
+void set_outside_charset(Charset charset) { outside.store(charset, std::memory_order_relaxed); }
+
+Charset outside_charset() { return outside.load(std::memory_order_relaxed); }
+
+std::optional<Charset> charset_named(std::string_view name) {
+  const std::string word = lcase(name);
+  if (word == "utf-8" || word == "utf8") return Charset::utf8;
+  if (word == "cp866") return Charset::cp866;
+  return std::nullopt;
+}
+
+std::size_t utf8_sequence(std::string_view s, char32_t& code_point) {
+  if (s.empty()) return 0;
+  const auto lead = static_cast<unsigned char>(s[0]);
+  for (const Utf8Form& form : utf8_forms) {
+    if (lead < form.lead_min || lead > form.lead_max) continue;
+    if (s.size() < form.length) return 0;
+    char32_t cp = lead & form.lead_bits;
+    for (std::size_t i = 1; i < form.length; ++i) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      if ((b & tail_mask) != tail_mark) return 0;
+      cp = (cp << tail_shift) | (b & tail_bits);
+    }
+    if (cp < form.lowest || cp > unicode_last) return 0;
+    if (cp >= surrogate_first && cp <= surrogate_last) return 0;
+    code_point = cp;
+    return form.length;
+  }
+  return 0;
+}
+
+std::optional<std::string> text_from_outside(std::string_view text) {
+  if (!converting()) return std::string(text);
+  std::string out;
+  if (!from_outside(text, out, [](std::string&) { return false; })) return std::nullopt;
+  return out;
+}
+
+std::string name_from_outside(std::string_view name) {
+  if (!converting()) return std::string(name);
+  std::string out;
+  from_outside(name, out, underscore);
+  return out;
+}
+
+std::string text_to_outside(std::string_view text) {
+  if (!converting()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < ascii_end) {
+      out += c;
+    } else {
+      append_utf8(out, cp866_to_unicode(byte));
+    }
+  }
+  return out;
+}
+
+std::string own_text(std::string_view utf8) {
+  if (converting()) return std::string(utf8);
+  std::string out;
+  from_outside(utf8, out, underscore);
+  return out;
+}
+
+}  // namespace orv

@@ -1,0 +1,44 @@
+// Text at the system's edge. Inside, every text is a code page 866 byte string: the
+// stored name and description, the login and password whose bytes give the checksums
+// and the key, what the console draws. Outside (arguments, input-data and report files,
+// file names, the log) text is UTF-8, unless the run is told the outside is code page
+// 866 already, in which case every byte passes unchanged.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+enum class Charset { utf8, cp866 };
+
+// The outside character set of this run (UTF-8 until set otherwise).
+void set_outside_charset(Charset charset);
+Charset outside_charset();
+// "utf-8"/"utf8" or "cp866", in any case; nullopt for any other name.
+std::optional<Charset> charset_named(std::string_view name);
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at the start of `s`
+// and its code point; 0 when none starts there (ASCII, a stray byte, an overlong or
+// cut-off form, a surrogate).
+std::size_t utf8_sequence(std::string_view s, char32_t& code_point);
+
+// An outside text inside: each UTF-8 sequence becomes its code page 866 byte and every
+// other byte passes as it is (such bytes are code page 866 already). nullopt when the
+// text holds a character that code page 866 lacks.
+std::optional<std::string> text_from_outside(std::string_view text);
+
+// An outside file name as it is stored and shown: as text_from_outside, with "_" for
+// each character that code page 866 lacks.
+std::string name_from_outside(std::string_view name);
+
+// A code page 866 text in the outside form: bytes below 128 stay as they are, the upper
+// half becomes UTF-8.
+std::string text_to_outside(std::string_view text);
+
+// One of the system's own texts, kept in UTF-8 in the program, in the outside form.
+std::string own_text(std::string_view utf8);
+
+}  // namespace orv
