@@ -21,7 +21,7 @@ _orv() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
     local long_value_opts="--log --report --input-data"
-    local long_opts="--log --log= --report --report= --input-data --input-data= --quiet --base-dir --keep-code --help -h --version --"
+    local long_opts="--log --log= --report --report= --input-data --input-data= --quiet --base-dir --keep-code --force --help -h --version --"
     local keys="/s /r /i /q /b /v"
 
     # Walk the words before the cursor the way orv reads them: long options (and the

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   orv::Terminal terminal;
   orv::SystemClock clock;
   orv::ClockRandom random;
-  orv::DriverEnv env{orv::abspath(), clock, random};
+  orv::DriverEnv env{orv::abspath(), clock, random, orv::terminal_to_ask()};
   const std::vector<std::string> args(argv + 1, argv + argc);
   return orv::run_driver(args, terminal.console(), terminal.keys(), env);
 }

@@ -287,7 +287,7 @@ TEST_F(CharsetRunTest, AsciiRunsGiveTheSameBytesInBothForms) {
   std::vector<std::string> made;
   for (const char* charset : {"--charset=utf-8", "--charset=cp866"}) {
     random = ScriptedRandom({0.25, 0.5, 0.75});
-    ASSERT_EQ(run({charset, "e", "/i", "in.cfg", "/s", "run.log", "/r", "rep.cfg"}), 0);
+    ASSERT_EQ(run({charset, "e", "/i", "in.cfg", "/s", "run.log", "/r", "rep.cfg", "--force"}), 0);
     made.push_back(read_file("notes.orv") + read_file("run.log") + read_file("rep.cfg"));
   }
   EXPECT_EQ(made[0], made[1]);

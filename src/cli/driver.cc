@@ -6,6 +6,7 @@
 #include "cli/driver_input.h"
 #include "cli/driver_report.h"
 #include "cli/driver_status.h"
+#include "cli/file_guard.h"
 #include "cli/output_names.h"
 #include "cli/prompts.h"
 #include "cli/session_log.h"
@@ -25,19 +26,27 @@ class Run {
       : console_(console), keys_(keys), env_(env), s_(state), log_(log) {}
 
   StepResult steps() {
+    const StepResult values = obtain_values();
+    // No file of the run is touched, the log included, before they are known apart.
+    const std::string output = values ? std::string() : planned_output(s_);
+    if (StepResult end = check_distinct(s_, output)) return end;
+    log_started_ = true;
     if (!log_.write_line("start")) return abort_end(log_.error_text());
-    if (StepResult end = obtain_values()) return end;
+    if (values) return values;
     if (StepResult end = pending_signal_end()) return end;
-    if (s_.orv_action == "e") {
-      if (StepResult end = check_report_target(s_)) return end;
-    }
+    if (StepResult end = check_report_target(s_)) return end;
     OpContext ctx{console_, log_, bar_, env_.random, env_.clock, {}, 0};
+    ctx.approve_output = [this](const std::string& target) { return approve(target); };
     dispatch(ctx, s_);
+    if (question_end_) return question_end_;
     if (StepResult end = failure_end(ctx, s_)) return end;
     if (!log_.ok()) return abort_end(log_.error_text());
     // No signal check here: a committed container's new code must still be shown.
     return show_result(console_, s_, CfgStamp{env_.clock.date(), env_.clock.time()});
   }
+
+  // Whether the log has been started, so that an end may be written to it.
+  bool log_started() const { return log_started_; }
 
   // The banner and the finish marker of a completed run.
   int finish() {
@@ -56,6 +65,16 @@ class Run {
     return read_input_data(console_, s_);
   }
 
+  // An existing output is replaced with --force, or when the user agrees; with no one
+  // to ask, it is kept.
+  bool approve(const std::string& target) {
+    if (s_.force || !path_taken(target)) return true;
+    if (!env_.terminal_to_ask) return false;
+    bool yes = false;
+    question_end_ = ask_replace(console_, keys_, editor_, target, yes);
+    return yes;
+  }
+
   Console& console_;
   KeySource& keys_;
   DriverEnv& env_;
@@ -63,6 +82,8 @@ class Run {
   SessionLog& log_;
   LineEditor editor_;
   ProgressBar bar_;
+  bool log_started_ = false;
+  StepResult question_end_;  // a signal that broke the replace question
 };
 
 int show_help(Console& console, KeySource& keys) {
@@ -93,7 +114,9 @@ int run_driver(const std::vector<std::string>& args, Console& console, KeySource
   if (StepResult end = read_command(state, options)) return orvcomlete(console, nullptr, *end);
   SessionLog log(state.logfile);
   Run run(console, keys, env, state, log);
-  if (StepResult end = run.steps()) return orvcomlete(console, &log, *end);
+  if (StepResult end = run.steps()) {
+    return orvcomlete(console, run.log_started() ? &log : nullptr, *end);
+  }
   return run.finish();
 }
 

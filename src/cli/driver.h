@@ -16,6 +16,7 @@ struct DriverEnv {
   std::string program_path;  // the running executable's full path ("" when unknown)
   Clock& clock;              // dates and times of containers and reports
   RandomSource& random;      // the credentials' random number and the name filler
+  bool terminal_to_ask = false;  // the user can answer a question (term/terminal.h)
 };
 
 // Runs one command as given by `args` (the program's arguments, without its name) and

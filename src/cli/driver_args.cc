@@ -70,6 +70,7 @@ StepResult read_command(RunState& state, const LongOptions& options) {
     return abort_end(std::move(error));
   }
   read_argstruct(state);
+  state.force = options.force;
   return std::nullopt;
 }
 

@@ -90,8 +90,6 @@ TEST_F(FailuresTest, EachFailureShowsItsMessageAloneAndEndsWithItsStatus) {
        "File: `none.txt` not found!", 1},
       {"output a directory", {"e", "a.txt", "outdir"}, {"", "alice", "secret1", ""},
        "File: `outdir` access error!", 2},
-      {"output is the input", {"d", "a.orv", "a.orv"}, {code_slot, "alice", "secret1"},
-       "File: `a.orv` access error!", 2},
       {"wrong login", {"t", "a.orv"}, {code_slot, "eve", "secret1"}, "Authentication error: Login/Password!", 4},
       {"wrong password", {"d", "a.orv", "b.txt"}, {code_slot, "alice", "secret2"},
        "Authentication error: Login/Password!", 4},

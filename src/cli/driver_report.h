@@ -7,8 +7,8 @@
 
 namespace orv {
 
-// Before an encode: a report file that cannot be written ends the run now, since after
-// the encode its failure would leave a container whose new code nobody has seen.
+// Before the operation: a report file that cannot be written ends the run now, rather
+// than after an encode has made a code nobody has seen, or a decode has replaced a file.
 StepResult check_report_target(const RunState& state);
 
 // Writes the result record to the report file when one is named, else shows the box.

@@ -93,7 +93,7 @@ TEST_F(RunTest, QuietKeepsTheCodeOffTheScreenButInTheBox) {
   ASSERT_EQ(run({"e", "/i", "enc.cfg", "/q"}), 0);
   EXPECT_EQ(find_row("   VLSI: "), 0);
   EXPECT_EQ(box("VLSI       : ").size(), 32u);
-  ASSERT_EQ(run({"e", "/i", "enc.cfg", "/q", "/r", "rep.cfg"}), 0);
+  ASSERT_EQ(run({"e", "/i", "enc.cfg", "/q", "/r", "rep.cfg", "--force"}), 0);
   EXPECT_EQ(find_row("VLSI"), 0);  // with a report nothing shows the code
 }
 

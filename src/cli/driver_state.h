@@ -15,6 +15,7 @@ struct RunState {
   std::string fileout;
   // Raw key values: "" when absent, "On" for a key given without a value.
   std::string orv_keys, orv_keyr, orv_keyi, orv_keyq, orv_keyb, orv_keyv;
+  bool force = false;  // --force: an existing output is replaced without asking
   std::string logfile;
   std::string reportfile;
   std::string inputdatafile;

@@ -51,7 +51,7 @@ class DriverTest : public ::testing::Test {
   }
   int run_with(std::vector<std::string> args, KeySource& keys) {
     screen = MemoryScreen();
-    DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
+    DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random, terminal_to_ask};
     return run_driver(args, screen, keys, env);
   }
 
@@ -92,6 +92,7 @@ class DriverTest : public ::testing::Test {
   ScriptedKeys keys_used;
   FixedClock clock{"12-21-2024", "10:26:07"};
   ScriptedRandom random{{0.25, 0.5, 0.75}};
+  bool terminal_to_ask = false;  // as when the keys are piped in
 };
 
 // Scripted keys that keep a copy of the screen as it is when each key is awaited.

@@ -19,7 +19,7 @@ constexpr std::string_view text_type = "s";
 constexpr std::string_view see_help = " (see orv --help)";
 constexpr std::string_view program_name = "orv";
 
-enum class Kind { file, flag, charset, help, version };
+enum class Kind { file, flag, charset, force, help, version };
 
 struct OptionSpec {
   std::string_view name;
@@ -35,6 +35,7 @@ constexpr OptionSpec option_specs[] = {
     {"--base-dir", Kind::flag, "key_b"},
     {"--keep-code", Kind::flag, "key_v"},
     {"--charset", Kind::charset, ""},
+    {"--force", Kind::force, ""},
     {"--help", Kind::help, ""},
     {"-h", Kind::help, ""},
     {"--version", Kind::version, ""},
@@ -114,6 +115,9 @@ class Scanner {
       case Kind::charset:
         charset_option(eq == std::string_view::npos ? next_value()
                                                     : std::optional(std::string(word.substr(eq + 1))));
+        break;
+      case Kind::force:
+        out_.force = true;
         break;
       case Kind::file:
         file_option(*spec, eq == std::string_view::npos

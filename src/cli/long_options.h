@@ -1,6 +1,6 @@
 // Long options for a Linux shell: a pass over the argument vector that takes out
-// --log, --report, --input-data, --quiet, --base-dir, --keep-code, --charset, --help/-h,
-// --version and "--", so that the rest reads through getargs as before and absolute paths, which
+// --log, --report, --input-data, --quiet, --base-dir, --keep-code, --charset, --force,
+// --help/-h, --version and "--", so that the rest reads through getargs as before and absolute paths, which
 // the key grammar cannot carry, can still be given.
 #pragma once
 
@@ -32,6 +32,7 @@ struct LongOptions {
   std::vector<LongEntry> entries;  // in the order given; a later one replaces an earlier
   std::vector<std::string> files;  // the arguments after "--", for the free file slots
   Charset charset = Charset::utf8; // --charset: the text form of everything outside
+  bool force = false;              // --force: an existing output is replaced unasked
 };
 
 // Only words beginning with "--", and exactly "-h", are options, up to a "--"; any other

@@ -89,6 +89,14 @@ TEST(LongOptions, TakesOptionsOutOfTheArguments) {
   }
 }
 
+TEST(LongOptions, ForceSetsNoKeyAndLeavesTheTail) {
+  const LongOptions forced = parse_long_options({"e", "--force", "a.txt", "b.orv"});
+  EXPECT_TRUE(forced.force);
+  EXPECT_EQ(forced.tail, "e a.txt b.orv");
+  EXPECT_TRUE(forced.entries.empty());
+  EXPECT_FALSE(parse_long_options({"e", "a.txt", "--", "--force"}).force);
+}
+
 TEST(LongOptions, HelpVersionAndUsageErrors) {
   struct Case {
     Args args;
@@ -120,6 +128,7 @@ TEST(LongOptions, HelpVersionAndUsageErrors) {
       {{"--quiet=yes"}, LongAction::error, "orv: option '--quiet' takes no value (see orv --help)"},
       {{"--version=2"}, LongAction::error,
        "orv: option '--version' takes no value (see orv --help)"},
+      {{"--force=yes"}, LongAction::error, "orv: option '--force' takes no value (see orv --help)"},
   };
   for (const Case& c : cases) {
     const LongOptions o = parse_long_options(c.args);

@@ -31,6 +31,7 @@ constexpr Field vlsi_prompt{"Enter VLSI (32 chars): ", vlsi_field, vlsi_field};
 constexpr Field login_field{"Enter Login:    ", wide_field, wide_field};
 constexpr Field password_field{"Enter Password: ", wide_field, wide_field, true};
 constexpr Field description_prompt{"Enter Description: ", description_field, name_length};
+constexpr int answer_field = 3;
 
 // The label, the field on `value`, colours back to 7 on 0 and the line ended. False when
 // a run-ending signal broke the key wait.
@@ -103,6 +104,17 @@ StepResult ask_credentials(Console& console, KeySource& keys, LineEditor& editor
 }
 
 }  // namespace
+
+StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
+                       const std::string& target, bool& yes) {
+  const std::string label = "File `" + target + "` exists. Replace it? (y/N) ";
+  const Field field{label, answer_field, answer_field};
+  std::string answer;
+  yes = false;
+  if (!ask(console, keys, editor, field, answer)) return broken();
+  yes = answer == "y" || answer == "Y";
+  return std::nullopt;
+}
 
 StepResult ask_values(Console& console, KeySource& keys, LineEditor& editor, RunState& state) {
   if (StepResult end = ask_files(console, keys, editor, state)) return end;

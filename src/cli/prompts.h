@@ -11,4 +11,9 @@ namespace orv {
 // Asks for what `state.orv_action` needs and the command line left out.
 StepResult ask_values(Console& console, KeySource& keys, LineEditor& editor, RunState& state);
 
+// Asks "File `NAME` exists. Replace it? (y/N) " on a line of its own; `yes` only for an
+// answer of "y" or "Y". The end of the run when a signal broke the key wait.
+StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
+                       const std::string& target, bool& yes);
+
 }  // namespace orv

@@ -97,6 +97,16 @@ void log_filein(OpContext& ctx, std::string_view starting, const std::string& fi
   log_line(ctx, "FILE_IN_SIZE: ", size);
 }
 
+std::string decoded_name(std::string_view ofilename) {
+  std::string base = filehead_name(ofilename);
+  if (base == "." || base == "..") base.clear();
+  return base;
+}
+
+bool output_approved(OpContext& ctx, const std::string& target) {
+  return !ctx.approve_output || ctx.approve_output(target);
+}
+
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out) {
   std::string line = std::string(verb) + " file `" + name_from_outside(in) + "`";
   if (out != nullptr) line += " to `" + name_from_outside(*out) + "`";

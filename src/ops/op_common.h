@@ -51,6 +51,13 @@ bool same_file_names(const OpContext& ctx, const std::string& filein, const std:
 // retf::output_unusable for a target changed under the run, else retf::io_error.
 int output_failed(OpContext& ctx, const OutputSink& out);
 
+// The name a stored file name is decoded to: its base name, so that a container cannot
+// direct the write outside the current directory; "" for an empty base, "." or "..".
+std::string decoded_name(std::string_view ofilename);
+
+// What ctx.approve_output says of `target`; true when it is unset.
+bool output_approved(OpContext& ctx, const std::string& target);
+
 // The line "<verb> file `in`" (+ " to `out`" when `out` is given).
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out);
 

@@ -1,6 +1,7 @@
 // The collaborators an operation works with, filled by the driver (or a test).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "codec/random_source.h"
@@ -30,6 +31,9 @@ struct OpContext {
   bool stdout_output = false;
   // Encode: the name the file head stores; "" stores the input's base name.
   std::string stored_name = {};
+  // Asked with the target before encode or decode opens its output; false refuses it
+  // (retf::output_unusable) and nothing is written. Unset: every usable target is taken.
+  std::function<bool(const std::string& target)> approve_output = nullptr;
 };
 
 }  // namespace orv

@@ -13,12 +13,12 @@
 namespace orv {
 namespace {
 
-// The output name when none is given: the stored name reduced to its base name, so a
-// container cannot direct the write outside the current directory, in the outside form.
+// The output name when none is given: the stored name reduced to its base name, in the
+// outside form.
 bool resolve_fileout(std::string& fileout, const std::string& ofilename) {
   if (!fileout.empty()) return true;
-  const std::string base = filehead_name(ofilename);
-  if (base.empty() || base == "." || base == "..") return false;
+  const std::string base = decoded_name(ofilename);
+  if (base.empty()) return false;
   fileout = text_to_outside(base);
   return true;
 }
@@ -50,7 +50,10 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
   } else {
     if (!resolve_fileout(fileout, run.heads.ofilename)) return retf::damaged;
     const std::string input = ctx.stdin_input ? std::string() : filein;
-    if (!output_target_usable(fileout, input) || !run.file.open(fileout)) return retf::output_unusable;
+    if (!output_target_usable(fileout, input) || !output_approved(ctx, fileout) ||
+        !run.file.open(fileout)) {
+      return retf::output_unusable;
+    }
   }
   if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) return status;
   ctx.console.print_line(file_line("Decoding", filein, &fileout));
@@ -65,6 +68,19 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
 }
 
 }  // namespace
+
+std::string stored_output_name(const std::string& filein) {
+  FileSource in;
+  std::string version;
+  std::string ofilename;
+  std::uint32_t ofilesize = 0;
+  int flags = 0;
+  if (!in.open(filein) || !load_markhead(in, version) || !version_matches(version) ||
+      !load_filehead(in, ofilename, ofilesize, flags)) {
+    return {};
+  }
+  return text_to_outside(decoded_name(ofilename));
+}
 
 void orv_decode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
                 std::string& fileout, std::string& vlsi, std::string& rspstruct, int& ret,

@@ -38,6 +38,7 @@ int open_output(OpContext& ctx, const std::string& filein, const std::string& fi
   if (!output_target_usable(fileout, ctx.stdin_input ? std::string() : filein)) {
     return retf::output_unusable;
   }
+  if (!output_approved(ctx, fileout)) return retf::output_unusable;
   return files.file.open(fileout) ? retf::ok : retf::output_unusable;
 }
 

@@ -29,6 +29,10 @@ void orv_decode(OpContext& ctx, std::string& login, std::string& password, std::
                 std::string& fileout, std::string& vlsi, std::string& rspstruct, int& ret,
                 int& retf);
 
+// The name orv_decode gives an empty `fileout` for the container `filein`; "" when the
+// container cannot tell (missing, another version, a damaged file head).
+std::string stored_output_name(const std::string& filein);
+
 // Decode without any output file.
 void orv_test(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
               std::string& vlsi, std::string& rspstruct, int& ret, int& retf);

@@ -39,11 +39,12 @@ grep -q '^|FILE_DECODE: notes.txt' dec.out || fail "decode box: $(cat dec.out)"
 grep -q '^|PASSWORD   : \*\{16\}$' dec.out || fail "password row"
 grep -q 'Orvantis 3.00' dec.out || fail "banner missing"
 
-# /B takes the log, report and input-data files from the program's own directory.
+# /B takes the log, report and input-data files from the program's own directory; the
+# container of the first run is replaced on purpose.
 mkdir -p prog
 cp "$ORV" prog/orv
 cp enc.cfg prog/enc.cfg
-./prog/orv e /b /i enc.cfg /s base.log /r base.cfg < /dev/null > base.out 2>&1
+./prog/orv e /b /i enc.cfg /s base.log /r base.cfg --force < /dev/null > base.out 2>&1
 expect_eq "/B status" 0 $?
 [[ -f prog/base.log && -f prog/base.cfg && ! -e base.log ]] || fail "/B files: $(ls prog)"
 

@@ -26,6 +26,7 @@ code="$(code_in big.out)"
 [[ ${#code} -eq 32 ]] || { echo "setup: no code from encoding big.bin" >&2; exit 1; }
 answers
 
+# Each run replaces an existing target on purpose: --force, since no one is asked.
 reset_target() { cp before.txt "$1"; }
 
 expect_untouched() {
@@ -71,9 +72,9 @@ start_op() {
   if [[ $1 == encode ]]; then
     local cfg="${2##*/}.cfg"  # a key value cannot hold "/"
     encode_cfg "$cfg" big.bin "$2"
-    start_stopped /dev/null "$3" "$ORV" e /i "$cfg"
+    start_stopped /dev/null "$3" "$ORV" e /i "$cfg" --force
   else
-    start_stopped answers.txt "$3" "$ORV" d big.orv "$2"
+    start_stopped answers.txt "$3" "$ORV" d big.orv "$2" --force
   fi
 }
 
@@ -87,7 +88,7 @@ limited() { (trap '' XFSZ; ulimit -f 1024; exec "$@"); }
 
 encode_cfg limited.cfg random.bin out/limited.orv
 reset_target out/limited.orv
-limited "$ORV" e /i limited.cfg < /dev/null 2>&1 | tail -n 1 > limited-e.out
+limited "$ORV" e /i limited.cfg --force < /dev/null 2>&1 | tail -n 1 > limited-e.out
 expect_eq "encode past the size limit: status" 64 "${PIPESTATUS[0]}"
 expect_eq "encode past the size limit: message" \
   "Write error on \`out/limited.orv\`: File too large" "$(cat limited-e.out)"
@@ -96,7 +97,7 @@ expect_no_temp "encode past the size limit"
 
 reset_target out/limited.bin
 printf '%s\na\nbbbbb\n' "$random_code" |
-  limited "$ORV" d random.orv out/limited.bin 2>&1 | tail -n 1 > limited-d.out
+  limited "$ORV" d random.orv out/limited.bin --force 2>&1 | tail -n 1 > limited-d.out
 expect_eq "decode past the size limit: status" 64 "${PIPESTATUS[1]}"
 expect_eq "decode past the size limit: message" \
   "Write error on \`out/limited.bin\`: File too large" "$(cat limited-d.out)"
@@ -108,7 +109,7 @@ expect_no_temp "decode past the size limit"
 truncate -s "$big_size" shrink.bin
 encode_cfg shrink.cfg shrink.bin out/shrink.orv
 reset_target out/shrink.orv
-start_stopped /dev/null shrink-e.out "$ORV" e /i shrink.cfg
+start_stopped /dev/null shrink-e.out "$ORV" e /i shrink.cfg --force
 truncate -s 1M shrink.bin
 finish_run
 expect_eq "encode of a shrinking file: status" 64 "$status"
@@ -120,7 +121,7 @@ expect_no_temp "encode of a shrinking file"
 
 cp big.orv shrink.orv
 reset_target out/shrink.bin
-start_stopped answers.txt shrink-d.out "$ORV" d shrink.orv out/shrink.bin
+start_stopped answers.txt shrink-d.out "$ORV" d shrink.orv out/shrink.bin --force
 truncate -s 1M shrink.orv
 finish_run
 expect_eq "decode of a shrinking container: status" 16 "$status"

@@ -1,0 +1,180 @@
+// The files of a run kept apart, and an existing output replaced only on purpose: whole
+// runs in which each of these would have destroyed a file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/driver_testing.h"
+
+namespace orv {
+namespace {
+
+using testing::DriverTest;
+using testing::WatchingKeys;
+using testing::read_file;
+using testing::write_file;
+namespace fs = testing::fs;
+
+constexpr const char* notes = "the user's notes\r\n";
+constexpr const char* enc_cfg =
+    "LOGIN=s:Alice\r\nPASSWORD=s:Secret1\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:n.orv\r\n";
+
+class GuardTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    write_file("notes.txt", notes);
+    write_file("enc.cfg", enc_cfg);
+    ASSERT_EQ(run({"e", "/i", "enc.cfg", "/r", "n.cfg"}), 0);
+    code_ = rspget_file("n.cfg", "VLSI=s:");
+    ASSERT_EQ(code_.size(), 32u);
+    write_file("dec.cfg", "VLSI=s:" + code_ + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n" +
+                              "FILE_ENCODE=s:n.orv\r\n");
+    ASSERT_EQ(::link("notes.txt", "hard.txt"), 0);
+    ASSERT_EQ(::symlink("notes.txt", "soft.txt"), 0);
+  }
+
+  static std::string rspget_file(const std::string& path, const std::string& prefix) {
+    const std::string text = read_file(path);
+    const auto at = text.find(prefix);
+    if (at == std::string::npos) return {};
+    const auto start = at + prefix.size();
+    return text.substr(start, text.find('\r', start) - start);
+  }
+
+  // Every regular file of the working directory and its bytes.
+  static std::map<std::string, std::string> files() {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      if (entry.is_regular_file()) all[entry.path().filename().string()] = read_file(entry.path());
+    }
+    return all;
+  }
+
+  // The answers of a decode; `output_asked` when the command line names no output, so
+  // that an empty answer leaves the stored name.
+  ScriptedKeys decode_keys(bool output_asked = false) const {
+    ScriptedKeys keys;
+    if (output_asked) keys.enter();
+    keys.text(code_).enter().text("alice").enter().text("secret1").enter();
+    return keys;
+  }
+
+  std::string code_;
+};
+
+struct SameFileCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string message;
+  int status;
+  bool output_asked = false;  // a decode that asks for its output name first
+};
+
+TEST_F(GuardTest, TwoRolesOnOneFileEndTheRunBeforeAnyFileChanges) {
+  write_file("same.cfg", "VLSI=s:" + code_ + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n" +
+                             "FILE_ENCODE=s:n.orv\r\nFILE_DECODE=s:same.cfg\r\n");
+  const SameFileCase cases[] = {
+      {"log is the input", {"e", "notes.txt", "x.orv", "/s", "notes.txt"},
+       "File: `notes.txt` is both the input file and the log file!", 64},
+      {"report is the new output", {"e", "notes.txt", "x.orv", "/r", "x.orv"},
+       "File: `x.orv` is both the output file and the report file!", 2},
+      {"report is the existing output", {"e", "notes.txt", "n.orv", "/r", "n.orv", "--force"},
+       "File: `n.orv` is both the output file and the report file!", 2},
+      {"log through a symbolic link to the input", {"e", "notes.txt", "x.orv", "/s", "soft.txt"},
+       "File: `notes.txt` is both the input file and the log file!", 64},
+      {"report through a hard link to the input", {"e", "notes.txt", "x.orv", "/r", "hard.txt"},
+       "File: `notes.txt` is both the input file and the report file!", 64},
+      {"output spelled otherwise than the input", {"e", "notes.txt", "./hard.txt", "--force"},
+       "File: `notes.txt` is both the input file and the output file!", 2},
+      {"input data names the decode output", {"d", "/i", "same.cfg", "--force"},
+       "File: `same.cfg` is both the output file and the input-data file!", 2},
+      {"log is the input data", {"d", "/i", "dec.cfg", "/s", "dec.cfg"},
+       "File: `dec.cfg` is both the log file and the input-data file!", 64},
+      {"log and report are one new file", {"i", "n.orv", "/s", "r.txt", "--report=./r.txt"},
+       "File: `r.txt` is both the log file and the report file!", 64},
+      {"decode output from the stored name is the log", {"d", "n.orv", "/s", "notes.txt", "--force"},
+       "File: `notes.txt` is both the output file and the log file!", 2, true},
+  };
+  for (const SameFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = files();
+    EXPECT_EQ(run(c.args, decode_keys(c.output_asked)), c.status);
+    expect_alone(c.message);
+    EXPECT_EQ(files(), before);  // nothing written, emptied or created, not even a log
+  }
+}
+
+TEST_F(GuardTest, AnExistingOutputIsKeptWithNoOneToAskAndReplacedWithForce) {
+  write_file("b.txt", notes);
+  // orv e *.txt over a.txt b.txt c.txt: the grammar makes b.txt the output.
+  ScriptedKeys typed;
+  typed.enter().text("alice").enter().text("secret1").enter().enter();
+  EXPECT_EQ(run({"e", "notes.txt", "b.txt", "c.txt"}, typed), 2);
+  expect_alone("File: `b.txt` access error!");
+  EXPECT_EQ(read_file("b.txt"), notes);
+
+  const std::string container = read_file("n.orv");
+  write_file("n.orv", "an older container");
+  EXPECT_EQ(run({"e", "/i", "enc.cfg"}), 2);
+  EXPECT_EQ(read_file("n.orv"), "an older container");
+  EXPECT_EQ(run({"e", "/i", "enc.cfg", "--force"}), 0);
+  EXPECT_EQ(read_file("n.orv").size(), container.size());
+
+  // A decode to the name the container stores, which exists.
+  write_file("notes.txt", "newer notes\r\n");
+  EXPECT_EQ(run({"d", "n.orv"}, decode_keys(true)), 2);
+  expect_alone("File: `notes.txt` access error!");
+  EXPECT_EQ(read_file("notes.txt"), "newer notes\r\n");
+}
+
+struct AnswerCase {
+  const char* typed;
+  bool replaces;
+};
+
+TEST_F(GuardTest, OnATerminalOnlyYesReplacesAnExistingOutput) {
+  terminal_to_ask = true;
+  const std::string question = "File `notes.txt` exists. Replace it? (y/N)";
+  const AnswerCase cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"", false}, {"yes", false}};
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    write_file("notes.txt", "newer notes\r\n");
+    ScriptedKeys keys = decode_keys(true);
+    keys.text(c.typed).enter();
+    WatchingKeys watched(screen, keys);
+    const int status = run_with({"d", "n.orv"}, watched);
+    ASSERT_FALSE(watched.seen.empty());
+    const MemoryScreen& asked = watched.seen.back();  // the screen as the answer was awaited
+    bool shown = false;
+    for (int r = 1; r <= Console::rows; ++r) shown = shown || asked.row_text(r).starts_with(question);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(status, c.replaces ? 0 : 2);
+    EXPECT_EQ(read_file("notes.txt"), c.replaces ? notes : "newer notes\r\n");
+    if (!c.replaces) expect_alone("File: `notes.txt` access error!");
+  }
+}
+
+TEST_F(GuardTest, NoQuestionForANewOutputOrWithForce) {
+  terminal_to_ask = true;
+  EXPECT_EQ(run({"d", "n.orv", "fresh.txt"}, decode_keys()), 0);
+  EXPECT_EQ(keys_used.remaining(), 0u);
+  EXPECT_EQ(run({"d", "n.orv", "fresh.txt", "--force"}, decode_keys()), 0);
+  EXPECT_EQ(keys_used.remaining(), 0u);
+  EXPECT_EQ(find_row("Replace it?"), 0);
+  EXPECT_EQ(read_file("fresh.txt"), notes);
+}
+
+TEST_F(GuardTest, ASignalDuringTheQuestionEndsTheRunWithItsStatus) {
+  terminal_to_ask = true;
+  ScriptedKeys keys = decode_keys(true);
+  keys.interrupt(SIGTERM);
+  EXPECT_EQ(run({"d", "n.orv"}, keys), 128 + SIGTERM);
+  EXPECT_EQ(read_file("notes.txt"), notes);
+}
+
+}  // namespace
+}  // namespace orv

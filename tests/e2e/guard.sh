@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# No file lost by accident, with no terminal to ask on: an existing output is kept unless
+# --force is given, and no two files of a run may be one file. Each case would have
+# ended with status 0 and a file destroyed.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+printf 'a\n' > a.txt
+printf 'the user'"'"'s b\n' > b.txt
+printf 'c\n' > c.txt
+cp b.txt b.orig
+make_plain notes.txt
+cp notes.txt notes.orig
+enc_answers=$'\nAlice\nsecret1\n\n'
+
+# orv e *.txt: the grammar makes b.txt the output.
+printf '%s' "$enc_answers" | "$ORV" e *.txt > glob.out 2>&1
+expect_eq "glob status" 2 $?
+expect_eq "glob message" "File: \`b.txt\` access error!" "$(tail -n 1 glob.out)"
+cmp -s b.txt b.orig || fail "glob: b.txt changed"
+
+# --force replaces on purpose.
+printf '%s' "$enc_answers" | "$ORV" e a.txt b.txt --force > force.out 2>&1
+expect_eq "force status" 0 $?
+cmp -s b.txt b.orig && fail "force: b.txt not replaced"
+cp b.orig b.txt
+
+# The log, the report or the input-data file naming the input or the output, also
+# through a symbolic or a hard link: refused before any file changes, no log written.
+ln -s notes.txt soft.txt
+ln notes.txt hard.txt
+printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:new.orv\r\n' > data.cfg
+printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:self.cfg\r\n' > self.cfg
+cp data.cfg data.orig
+cp self.cfg self.orig
+# same_file_case WHAT STATUS MESSAGE ARGS...
+same_file_case() {
+  local what="$1" status="$2" message="$3"
+  shift 3
+  printf '%s' "$enc_answers" | "$ORV" "$@" > same.out 2>&1
+  expect_eq "$what: status" "$status" $?
+  expect_eq "$what: message" "$message" "$(tail -n 1 same.out)"
+  cmp -s notes.txt notes.orig || fail "$what: notes.txt changed"
+  cmp -s data.cfg data.orig || fail "$what: data.cfg changed"
+  cmp -s self.cfg self.orig || fail "$what: self.cfg changed"
+  [[ -e new.orv || -e run.log ]] && fail "$what: a file was made"
+  rm -f new.orv run.log
+}
+same_file_case "/s names the input" 64 "File: \`notes.txt\` is both the input file and the log file!" \
+  e notes.txt new.orv /s notes.txt
+same_file_case "/s names the input through a symbolic link" 64 \
+  "File: \`notes.txt\` is both the input file and the log file!" e notes.txt new.orv /s soft.txt
+same_file_case "/r names the input through a hard link" 64 \
+  "File: \`notes.txt\` is both the input file and the report file!" e notes.txt new.orv /r hard.txt
+same_file_case "/r names the output" 2 "File: \`new.orv\` is both the output file and the report file!" \
+  e notes.txt new.orv /r new.orv
+same_file_case "/i names the output" 2 "File: \`self.cfg\` is both the output file and the input-data file!" \
+  e /i self.cfg --force
+same_file_case "/s names the input data" 64 "File: \`data.cfg\` is both the log file and the input-data file!" \
+  e /i data.cfg /s data.cfg
+
+# A decode whose report names an existing file (the original, as an absolute path).
+printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:notes.orv\r\n' > enc.cfg
+"$ORV" e /i enc.cfg /r notes.cfg < /dev/null > enc.out 2>&1
+expect_eq "encode status" 0 $?
+sed -i "s|^FILE_DECODE=s:.*|FILE_DECODE=s:$WORK/notes.txt\r|" notes.cfg
+printf 'PASSWORD=s:bbbbb\r\n' >> notes.cfg
+printf 'newer notes\n' > notes.txt
+"$ORV" d /i notes.cfg < /dev/null > dec.out 2>&1
+expect_eq "decode over the original: status" 2 $?
+expect_eq "decode over the original: message" "File: \`$WORK/notes.txt\` access error!" "$(tail -n 1 dec.out)"
+expect_eq "decode over the original: file" "newer notes" "$(cat notes.txt)"
+
+finish

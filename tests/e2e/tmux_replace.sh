@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The question before an existing output is replaced, in a real terminal: "n" keeps the
+# file, "y" replaces it, and a decode to the stored name asks the same.
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
+
+make_plain notes.txt
+cp notes.txt notes.orig
+printf 'kept\n' > keep.orv
+printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:keep.orv\r\n' > enc.cfg
+question="File \`keep.orv\` exists. Replace it? (y/N)"
+
+run_line "clear; '$ORV' e /i enc.cfg /r keep.cfg; echo EXIT=\$?"
+wait_for "$question"
+type_keys -l n; type_keys Enter
+wait_for "EXIT=2"
+wait_for "File: \`keep.orv\` access error!"
+expect_eq "answer n keeps the file" kept "$(cat keep.orv)"
+
+run_line "clear; '$ORV' e /i enc.cfg /r keep.cfg; echo EXIT=\$?"
+wait_for "$question"
+type_keys -l y; type_keys Enter
+wait_for "EXIT=0"
+[[ "$(cat keep.orv)" != kept ]] || fail "answer y did not replace the file"
+
+# The report plus a password is the input data of the decode, which writes notes.txt.
+printf 'PASSWORD=s:bbbbb\r\n' >> keep.cfg
+printf 'newer\n' > notes.txt
+run_line "clear; '$ORV' d /i keep.cfg; echo EXIT=\$?"
+wait_for "File \`notes.txt\` exists. Replace it? (y/N)"
+type_keys Enter
+wait_for "EXIT=2"
+expect_eq "an empty answer keeps the file" newer "$(cat notes.txt)"
+
+finish
