@@ -36,6 +36,12 @@ class RleCompressor {
   // the number of bytes written.
   static std::size_t compress_pack(std::string_view plain, char* out);
 
+  // As compress_pack(), with each coded byte k written as keystream[k] − byte (mod 256):
+  // the packs' cipher applied while the bytes are made. `keystream` holds at least
+  // rle_coded_bound(plain.size()) bytes.
+  static std::size_t compress_pack_enciphered(std::string_view plain, char* out,
+                                              const unsigned char* keystream);
+
   bool idle() const { return !pending_; }
 
  private:

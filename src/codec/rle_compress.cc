@@ -5,6 +5,11 @@
 
 #include "codec/rle.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORV_RLE_MASKS 1
+#include <emmintrin.h>
+#endif
+
 namespace orv {
 namespace {
 
@@ -49,11 +54,21 @@ std::size_t put_run(unsigned char* out, unsigned char c, std::size_t n) {
   return 2 * n;
 }
 
-// Length of the run of p[i] starting at i, at most 255; eight bytes per step.
+// Length of the run of p[i] starting at i, at most 255; sixteen bytes per step where the
+// processor compares them at once, else eight.
 std::size_t run_length(const unsigned char* p, std::size_t i, std::size_t n) {
   const std::size_t limit = std::min(n - i, rle_max_run);
-  const std::uint64_t same = byte_ones * p[i];
   std::size_t len = 1;
+#if ORV_RLE_MASKS
+  const __m128i same16 = _mm_set1_epi8(static_cast<char>(p[i]));
+  while (len + 16 <= limit) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + len));
+    const auto equal = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, same16)));
+    if (equal != 0xFFFF) return len + static_cast<std::size_t>(std::countr_zero(~equal));
+    len += 16;
+  }
+#endif
+  const std::uint64_t same = byte_ones * p[i];
   while (len + word <= limit) {
     const std::uint64_t diff = ~zero_bytes(load(p + i + len) ^ same) & ~low7;
     if (diff != 0) return len + first_flagged(diff);
@@ -68,8 +83,7 @@ bool starts_token(const unsigned char* p, std::size_t j, std::size_t n) {
   return j + 3 < n && p[j] == p[j + 1] && p[j] == p[j + 2] && p[j] == p[j + 3];
 }
 
-// Sixteen positions per step in the compiler's vector extension (GCC and Clang); each
-// lane of a comparison is all ones or zero, read back as two words.
+// Sixteen bytes per step in the compiler's vector extension (GCC and Clang).
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 constexpr std::size_t step = sizeof(Bytes16);
 
@@ -78,6 +92,64 @@ Bytes16 load16(const unsigned char* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+
+#if ORV_RLE_MASKS
+// The token starts of 64 positions as one bit each, from byte comparisons read back with
+// movemask: bit k is set when p[k] is a flag or p[k..k+3] are equal. Reads p[0..67).
+constexpr std::size_t mask_span = 64;
+constexpr std::size_t mask_reads = mask_span + 3;
+
+std::uint64_t token_mask(const unsigned char* p) {
+  const __m128i flag = _mm_set1_epi8(static_cast<char>(rle_flag));
+  std::uint64_t pairs = 0;
+  std::uint64_t flags = 0;
+  for (std::size_t q = 0; q < mask_span; q += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + 1));
+    pairs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))} << q;
+    flags |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, flag)))} << q;
+  }
+  // pairs bit k: p[k] == p[k+1]; the two pairs past the span finish the last positions.
+  const std::uint64_t past = std::uint64_t{p[64] == p[65]} | std::uint64_t{p[65] == p[66]} << 1;
+  const std::uint64_t next1 = pairs >> 1 | (past & 1) << 63;
+  const std::uint64_t next2 = pairs >> 2 | past << 62;
+  return (pairs & next1 & next2) | flags;
+}
+
+// Finds token starts 64 positions at a time and keeps the last mask, since the next token
+// is often in the same span as the one just coded.
+class TokenScanner {
+ public:
+  TokenScanner(const unsigned char* p, std::size_t n) : p_(p), n_(n) {}
+
+  std::size_t next(std::size_t i) {
+    // Inside a long run the next token starts right where the last one ended.
+    if (i < n_ && starts_token(p_, i, n_)) return i;
+    if (i >= base_ && i - base_ < mask_span) {
+      const std::uint64_t m = mask_ & (~std::uint64_t{0} << (i - base_));
+      if (m != 0) return base_ + static_cast<std::size_t>(std::countr_zero(m));
+      i = base_ + mask_span;
+    }
+    for (; i + mask_reads <= n_; i += mask_span) {
+      base_ = i;
+      mask_ = token_mask(p_ + i);
+      if (mask_ != 0) return i + static_cast<std::size_t>(std::countr_zero(mask_));
+    }
+    base_ = n_;  // no mask covers the tail
+    for (; i < n_; ++i) {
+      if (starts_token(p_, i, n_)) return i;
+    }
+    return n_;
+  }
+
+ private:
+  const unsigned char* p_;
+  std::size_t n_;
+  std::size_t base_ = ~std::size_t{0};
+  std::uint64_t mask_ = 0;
+};
+#else
+// Each lane of a comparison is all ones or zero, read back as two words.
 
 // All ones in each lane where a and b agree.
 Bytes16 same(Bytes16 a, Bytes16 b) { return reinterpret_cast<Bytes16>(a == b); }
@@ -98,7 +170,7 @@ std::size_t first_lane(Bytes16 v) {
 
 // First position from i that needs more than a literal copy: a flag byte, or the start
 // of four equal bytes.
-std::size_t next_token(const unsigned char* p, std::size_t i, std::size_t n) {
+std::size_t next_token_portable(const unsigned char* p, std::size_t i, std::size_t n) {
   constexpr std::size_t lookahead = step + 3;
   for (; i + lookahead <= n; i += step) {
     const Bytes16 a = load16(p + i);
@@ -117,20 +189,100 @@ std::size_t next_token(const unsigned char* p, std::size_t i, std::size_t n) {
   return n;
 }
 
+class TokenScanner {
+ public:
+  TokenScanner(const unsigned char* p, std::size_t n) : p_(p), n_(n) {}
+  std::size_t next(std::size_t i) const { return next_token_portable(p_, i, n_); }
+
+ private:
+  const unsigned char* p_;
+  std::size_t n_;
+};
+#endif
+
+// Coded bytes go out either as they are or enciphered on the way: byte k of the output
+// becomes keystream[k] − byte, the cipher's rule, so no second pass over the output.
+class Emitter {
+ public:
+  // `room` bytes of the output (and of the keystream) may be written (and read).
+  Emitter(unsigned char* out, std::size_t room, const unsigned char* keystream)
+      : out_(out), ks_(keystream), room_(room) {}
+
+  // Copies src[0..len); `readable` bytes may be read from src and written to the output
+  // (the rest being overwritten by what follows), so short copies take one vector step.
+  void literal(const unsigned char* src, std::size_t len, std::size_t readable) {
+    if (ks_ == nullptr) {
+      std::memcpy(out_ + o_, src, len);
+      o_ += len;
+      return;
+    }
+    if (len < step && readable >= step && o_ + step <= room_) {
+      sub16(src, 0);
+      o_ += len;
+      return;
+    }
+    std::size_t j = 0;
+    for (; j + step <= len; j += step) sub16(src, j);
+    if (j < len && len >= step) {
+      sub16(src, len - step);  // the tail again, overlapping the last full step
+    } else {
+      for (; j < len; ++j) out_[o_ + j] = static_cast<unsigned char>(ks_[o_ + j] - src[j]);
+    }
+    o_ += len;
+  }
+
+  void run(unsigned char c, std::size_t len) {
+    if (ks_ == nullptr) {
+      o_ += put_run(out_ + o_, c, len);
+      return;
+    }
+    if (len >= rle_min_token_run) {
+      put(rle_flag);
+      put(static_cast<unsigned char>(len));
+      put(c);
+      return;
+    }
+    for (std::size_t k = 0; k < len; ++k) {
+      put(c);
+      if (c == rle_flag) put(0);
+    }
+  }
+
+  std::size_t size() const { return o_; }
+
+ private:
+  void sub16(const unsigned char* src, std::size_t j) {
+    Bytes16 k = load16(ks_ + o_ + j);
+    k -= load16(src + j);
+    std::memcpy(out_ + o_ + j, &k, sizeof k);
+  }
+
+  void put(unsigned char b) {
+    out_[o_] = static_cast<unsigned char>(ks_[o_] - b);
+    ++o_;
+  }
+
+  unsigned char* out_;
+  const unsigned char* ks_;
+  std::size_t room_;
+  std::size_t o_ = 0;
+};
+
 // The coded form of a whole stream from the idle state, end included.
-std::size_t code_stream(const unsigned char* p, std::size_t n, unsigned char* out) {
-  std::size_t o = 0;
+std::size_t code_stream(const unsigned char* p, std::size_t n, unsigned char* out,
+                        const unsigned char* keystream) {
+  TokenScanner scanner(p, n);
+  Emitter emit(out, rle_coded_bound(n), keystream);
   std::size_t i = 0;
   while (i < n) {
-    const std::size_t j = next_token(p, i, n);
-    std::memcpy(out + o, p + i, j - i);
-    o += j - i;
+    const std::size_t j = scanner.next(i);
+    emit.literal(p + i, j - i, n - i);
     if (j == n) break;
     const std::size_t len = run_length(p, j, n);
-    o += put_run(out + o, p[j], len);
+    emit.run(p[j], len);
     i = j + len;
   }
-  return o;
+  return emit.size();
 }
 
 }  // namespace
@@ -172,7 +324,13 @@ std::string RleCompressor::rlec(std::string_view ch) {
 
 std::size_t RleCompressor::compress_pack(std::string_view plain, char* out) {
   return code_stream(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-                     reinterpret_cast<unsigned char*>(out));
+                     reinterpret_cast<unsigned char*>(out), nullptr);
+}
+
+std::size_t RleCompressor::compress_pack_enciphered(std::string_view plain, char* out,
+                                                    const unsigned char* keystream) {
+  return code_stream(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                     reinterpret_cast<unsigned char*>(out), keystream);
 }
 
 void RleCompressor::compress_block(std::string_view plain, std::string& out) {

@@ -163,20 +163,47 @@ TEST(Rle, PackFormsMatchThePerByteCoders) {
   }
 }
 
-// The compressor scans eight positions at a time: a token, or a near-token that must stay
-// literal, at every offset of a word and close to the end of the data.
+// The compressor scans 16 and 64 positions at a time: a token, or a near-token that must
+// stay literal, at every offset of a span, across the end of one, and close to the end of
+// the data.
 TEST(Rle, TokensAndNearTokensAtEveryOffset) {
-  const std::string field = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string short_field = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string long_field;
+  while (long_field.size() < 150) long_field += short_field;
+  long_field.resize(150);
   const std::string inserts[] = {hex("FE"), hex("4*71"), hex("3*71"), hex("2*71"), hex("5*FE"),
                                  hex("9*00"), hex("2*FE 3*41")};
-  for (const std::string& insert : inserts) {
-    for (std::size_t at = 0; at <= field.size(); ++at) {
-      for (std::size_t tail = 0; tail <= 12 && at + tail <= field.size(); ++tail) {
-        const std::string plain = field.substr(0, at) + insert + field.substr(at, tail);
-        ASSERT_EQ(compress_pack(plain), compress_per_byte(plain)) << at << " " << tail;
-        ASSERT_EQ(compress_block(plain), compress_per_byte(plain)) << at << " " << tail;
+  for (const std::string& field : {short_field, long_field}) {
+    for (const std::string& insert : inserts) {
+      for (std::size_t at = 0; at <= field.size(); ++at) {
+        for (std::size_t tail = 0; tail <= 12 && at + tail <= field.size(); ++tail) {
+          const std::string plain = field.substr(0, at) + insert + field.substr(at, tail);
+          ASSERT_EQ(compress_pack(plain), compress_per_byte(plain)) << at << " " << tail;
+          ASSERT_EQ(compress_block(plain), compress_per_byte(plain)) << at << " " << tail;
+        }
       }
     }
+  }
+}
+
+// Coding and enciphering in one pass gives the coded bytes with the keystream applied.
+TEST(Rle, EncipheredPackFormIsTheCodedFormUnderTheKeystream) {
+  std::vector<std::string> plains;
+  for (const testing::Sample& s : testing::property_samples()) plains.push_back(s.data);
+  for (std::uint32_t seed = 0; seed < 8; ++seed) {
+    plains.push_back(testing::random_runs(16384, seed, hex("FE 41 00"), 300));
+  }
+  plains.push_back(std::string(16384, '\xFE'));  // the longest coded form: twice the plain
+  for (const std::string& plain : plains) {
+    const std::string ks = testing::random_bytes(rle_coded_bound(plain.size()), 7);
+    std::string expected = compress_pack(plain);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      expected[k] = static_cast<char>(static_cast<unsigned char>(ks[k]) - static_cast<unsigned char>(expected[k]));
+    }
+    std::string out(rle_coded_bound(plain.size()), '\x55');
+    out.resize(RleCompressor::compress_pack_enciphered(
+        plain, out.data(), reinterpret_cast<const unsigned char*>(ks.data())));
+    ASSERT_EQ(out, expected) << plain.size() << " bytes";
   }
 }
 

@@ -48,6 +48,9 @@ class Tcd05Keystream {
   // key. Data longer than max_length takes the slower block form.
   void apply(char* data, std::size_t n) const;
 
+  // Keystream byte j enciphers data byte j, for j below max_length.
+  const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(bytes_.data()); }
+
  private:
   std::int64_t key_;
   std::string bytes_;  // keystream byte j enciphers data byte j

@@ -14,8 +14,13 @@ std::size_t PackCodec::encode(std::string_view plain, char* out, std::uint32_t& 
                               std::uint16_t& crcpack) const {
   crcpack = crc16_block(plain, 0);
   char* data = out + packhead_size;
-  const std::size_t n = RleCompressor::compress_pack(plain, data);
-  keystream_.apply(data, n);
+  std::size_t n = 0;
+  if (rle_coded_bound(plain.size()) <= Tcd05Keystream::max_length) {
+    n = RleCompressor::compress_pack_enciphered(plain, data, keystream_.bytes());
+  } else {
+    n = RleCompressor::compress_pack(plain, data);
+    keystream_.apply(data, n);
+  }
   sizepack = static_cast<std::uint32_t>(n);
   std::string head;
   save_packhead(head, sizepack, crcpack);
