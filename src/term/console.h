@@ -34,6 +34,8 @@ class Console {
   virtual void print(std::string_view text) = 0;
   // Ends the line: the cursor goes to column 1 of the next row (scrolling at the bottom).
   virtual void newline() = 0;
+  // Says no to a key (the terminal's bell); nothing is drawn.
+  virtual void bell() {}
 
   void print_line(std::string_view text) {
     print(text);

@@ -94,7 +94,8 @@ DecodedKey decode_escape(std::string_view b, bool no_more) {
   return make_key(std::string(1, key::escape), 1);  // Esc, then the next byte on its own
 }
 
-// A UTF-8 encoded character: its cp866 byte when it has one, else dropped.
+// A UTF-8 encoded character: its cp866 byte when it has one, else the refused key, so the
+// field can say no rather than lose it unseen.
 DecodedKey decode_utf8(std::string_view b, bool no_more) {
   const auto lead = static_cast<unsigned char>(b[0]);
   std::size_t len = 0;
@@ -118,7 +119,7 @@ DecodedKey decode_utf8(std::string_view b, bool no_more) {
     cp = (cp << 6) | (c & 0x3F);
   }
   const int byte = cp866_from_unicode(cp);
-  if (byte < 0) return skip(len);
+  if (byte < 0) return make_key(extended_key(scan::refused), len);
   return make_key(std::string(1, static_cast<char>(byte)), len);
 }
 

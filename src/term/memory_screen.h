@@ -30,6 +30,8 @@ class MemoryScreen : public Console {
   void color(int foreground, int background) override;
   void print(std::string_view text) override;
   void newline() override;
+  void bell() override { ++bells_; }
+  int bells() const { return bells_; }
 
   // Row 1..25 as 80 bytes, and the same without trailing blanks.
   std::string row_full(int row) const;
@@ -62,6 +64,7 @@ class MemoryScreen : public Console {
 
   std::array<std::array<Cell, columns>, rows> cells_{};
   int cursor_row_ = 1;
+  int bells_ = 0;
   int cursor_col_ = 1;
   bool wrap_pending_ = false;
   bool visible_ = true;

@@ -131,6 +131,10 @@ void VtConsole::color(int foreground, int background) {
   note_output_changes(fd_, true, false, false);
 }
 
+void VtConsole::bell() {
+  if (escapes()) emit("\a");
+}
+
 void VtConsole::print(std::string_view text) {
   if (!escapes()) {
     for (char c : text) plain_put(c);

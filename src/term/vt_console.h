@@ -41,6 +41,7 @@ class VtConsole : public Console {
   void color(int foreground, int background) override;
   void print(std::string_view text) override;
   void newline() override;
+  void bell() override;
 
   // Plain style: writes out the unfinished line, ending it.
   void finish_line();

@@ -12,6 +12,8 @@
 #include "term/key_decoder.h"
 #include "term/keys.h"
 #include "term/terminal_state.h"
+#include "text/charset.h"
+#include "text/cp866.h"
 
 namespace orv {
 namespace {
@@ -22,6 +24,28 @@ constexpr std::size_t read_chunk = 256;
 constexpr char cursor_query[] = "\x1b[6n";
 
 std::string enter_key() { return std::string(1, key::enter); }
+
+constexpr unsigned char ascii_end = 0x80;
+
+// The length of the UTF-8 form a lead byte announces (1 for a byte that leads none).
+std::size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  return lead >= 0xC2 ? 2 : 1;
+}
+
+// Piped text is outside text: a UTF-8 character at the start of `bytes` is its code page
+// 866 key (or the refused key) and takes its whole length; any other byte is itself.
+std::string plain_character(std::string_view bytes, std::size_t& used) {
+  char32_t cp = 0;
+  used = outside_charset() == Charset::utf8 ? utf8_sequence(bytes, cp) : 0;
+  if (used == 0) {
+    used = 1;
+    return std::string(1, bytes[0]);
+  }
+  const int byte = cp866_from_unicode(cp);
+  return byte < 0 ? extended_key(scan::refused) : std::string(1, static_cast<char>(byte));
+}
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -129,6 +153,20 @@ std::string VtKeys::read_plain_key() {
       continue;
     }
     const char c = buffer_[0];
+    const auto lead = static_cast<unsigned char>(c);
+    if (lead >= ascii_end && buffer_.size() < utf8_length(lead) && !at_end_) {
+      const Fill f = fill(-1);  // the rest of a character that may be coming
+      if (f == Fill::interrupted) return "";
+      if (f == Fill::end) at_end_ = true;
+      continue;
+    }
+    if (lead >= ascii_end) {
+      after_cr_ = false;
+      std::size_t used = 0;
+      std::string key = plain_character(buffer_, used);
+      buffer_.erase(0, used);
+      return key;
+    }
     buffer_.erase(0, 1);
     const bool lf_after_cr = c == '\n' && after_cr_;
     after_cr_ = c == '\r';

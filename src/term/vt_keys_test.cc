@@ -18,6 +18,7 @@
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "term/terminal_state.h"
+#include "text/charset_testing.h"
 
 namespace orv {
 namespace {
@@ -45,8 +46,18 @@ TEST(VtKeysPlain, EndOfInputReadsAsEnterEveryTime) {
 }
 
 TEST(VtKeysPlain, EscapeSequencesAndHighBytesStayAsTheyCame) {
+  const ScopedCharset cp866(Charset::cp866);
   EXPECT_EQ(read_keys("\x1b[A\xd0\x90\x7f", KeyInput::plain, 6),
             (Keys{"\x1b", "[", "A", "\xd0", "\x90", "\x7f"}));
+}
+
+TEST(VtKeysPlain, Utf8CharactersAreTheirCodePage866Keys) {
+  const std::string refused = extended_key(scan::refused);
+  EXPECT_EQ(read_keys("\x1b[A\xd0\x90\x7f", KeyInput::plain, 5),
+            (Keys{"\x1b", "[", "A", "\x80", "\x7f"}));
+  // Not UTF-8: code page 866 bytes already. A character the code page lacks is refused.
+  EXPECT_EQ(read_keys("\xae\xe2\xe5\xaf\x86z\xd0", KeyInput::plain, 6),
+            (Keys{"\xae", "\xe2", refused, "z", "\xd0", "\r"}));
 }
 
 TEST(VtKeysTerminal, DecodesSequencesAndResolvesALoneEsc) {

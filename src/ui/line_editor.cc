@@ -137,6 +137,9 @@ class FieldKeys {
       case scan::del:
         if (f_.position <= f_.size()) f_.s.erase(static_cast<std::size_t>(f_.position - 1), 1);
         break;
+      case scan::refused:
+        console_.bell();
+        break;
       default:
         break;
     }

@@ -269,6 +269,19 @@ TEST_F(LineEditorTest, ControlCodesAndUnknownExtendedKeysAreIgnored) {
   EXPECT_EQ(r.value, "zab");
 }
 
+TEST_F(LineEditorTest, RefusedCharacterRingsAndLeavesTheFieldAsItWas) {
+  keys.text("ab").extended(scan::refused).text("c").extended(scan::refused).enter();
+  Result r = edit("", 10, 256, "", 0, true);
+  EXPECT_EQ(r.value, "abc");
+  EXPECT_EQ(screen.bells(), 2);
+  EXPECT_EQ(field(4), "*** ");
+  ScriptedKeys others;
+  keys = others;
+  keys.extended(58).text("x").enter();
+  edit("", 10, 256);
+  EXPECT_EQ(screen.bells(), 2);  // an unknown key is ignored without a word
+}
+
 TEST_F(LineEditorTest, AllowedCharactersCompareWithoutCase) {
   keys.text("aAdbC!c").enter();
   EXPECT_EQ(edit("", 10, 256, "abc").value, "aAbCc");
