@@ -7,6 +7,7 @@
 #include "ops/operations.h"
 #include "ops/pack_codec.h"
 #include "ops/safe_output.h"
+#include "ops/salvage.h"
 #include "ops/stdout_output.h"
 #include "text/charset.h"
 
@@ -35,36 +36,111 @@ struct DecodeRun {
   SafeOutput file;
   StdoutOutput stream{STDOUT_FILENO};
   OutputSink* out = &file;
+  bool approved = false;
   std::int64_t fileinsize = 0;
   std::int64_t key = 0;
   LoadedHeads heads;
   AddHeadValues add;
 };
 
-int decode_container(OpContext& ctx, const std::string& filein, std::string& fileout,
-                     DecodeRun& run) {
-  log_line(ctx, "----------------------------- Load file");
-  if (const int status = load_front_heads(ctx, run.in, run.heads); status != retf::ok) return status;
+// Opens the file output for `fileout` (the stored name when it is empty), or takes
+// standard output. 0 or a retf value.
+int open_output(OpContext& ctx, const std::string& filein, std::string& fileout, DecodeRun& run) {
   if (ctx.stdout_output) {
     run.out = &run.stream;
-  } else {
-    if (!resolve_fileout(fileout, run.heads.ofilename)) return retf::damaged;
-    const std::string input = ctx.stdin_input ? std::string() : filein;
-    if (!output_target_usable(fileout, input) || !output_approved(ctx, fileout) ||
-        !run.file.open(fileout)) {
-      return retf::output_unusable;
-    }
+    return retf::ok;
   }
-  if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) return status;
+  if (!resolve_fileout(fileout, run.heads.ofilename)) return retf::damaged;
+  const std::string input = ctx.stdin_input ? std::string() : filein;
+  // Salvage after a failed decode opens the output again; the user was asked already.
+  if (!output_target_usable(fileout, input) || (!run.approved && !output_approved(ctx, fileout)) ||
+      !run.file.open(fileout)) {
+    return retf::output_unusable;
+  }
+  run.approved = true;
+  return retf::ok;
+}
+
+// The packs that pass their CRC at their place, the rest zero-filled. Nothing is written
+// when no pack passes: the credentials are then as likely wrong as the data damaged.
+int salvage_container(OpContext& ctx, const std::string& filein, std::string& fileout,
+                      DecodeRun& run, SalvageReport& report) {
+  run.file.discard();
+  log_line(ctx, "----------------------------- Salvage");
+  SalvagePlan plan(run.in, PackCodec(run.key));
+  if (plan.scan(ctx.error) != retf::ok) return retf::io_error;
+  if (plan.recovered_nothing()) return plan.report().status;
+  plan.fill_heads(run.heads);
+  if (const int status = open_output(ctx, filein, fileout, run); status != retf::ok) return status;
+  ctx.console.print_line(file_line("Salvaging", filein, &fileout));
+  if (const int status = plan.write(ctx, run.out); status != retf::ok) return status;
+  if (plan.addhead_at() >= 0 && run.in.seek(plan.addhead_at())) {
+    if (load_add_head(ctx, run.in, run.fileinsize, run.add) == retf::io_error) return retf::io_error;
+  }
+  report = plan.report();
+  show_salvage_lines(ctx, report, true);
+  return commit_output(ctx, *run.out, retf::ok);
+}
+
+// Decode; with `salvage`, a damaged container goes on to salvage_container, and a
+// complete output is kept with the flag decode gives in report.status. Standard output
+// cannot take back what decode wrote before the damage, so it goes to salvage at once.
+int decode_container(OpContext& ctx, const std::string& filein, std::string& fileout,
+                     DecodeRun& run, SalvageReport* salvage) {
+  log_line(ctx, "----------------------------- Load file");
+  const auto rescue = [&](int status) {
+    return salvage != nullptr && salvage_can_help(status)
+               ? salvage_container(ctx, filein, fileout, run, *salvage)
+               : status;
+  };
+  if (salvage != nullptr && ctx.stdout_output) return salvage_container(ctx, filein, fileout, run, *salvage);
+  if (const int status = load_front_heads(ctx, run.in, run.heads); status != retf::ok) {
+    return rescue(status);
+  }
+  if (const int status = open_output(ctx, filein, fileout, run); status != retf::ok) {
+    return status == retf::damaged ? rescue(status) : status;
+  }
+  if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) {
+    return rescue(status);
+  }
   ctx.console.print_line(file_line("Decoding", filein, &fileout));
   const int packs = decode_packs(ctx, run.in, run.out, PackCodec(run.key), run.heads.count);
-  if (packs != retf::ok) return packs;
+  if (packs != retf::ok) return rescue(packs);
   const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);
   if (add == retf::io_error) return add;
   // Every pack passed its CRC: the output is complete even when the add head is not, as
   // long as it holds the stored plain size (a damaged pack count stops the packs early).
-  if (add != retf::ok && run.out->position() != run.heads.ofilesize) return add;
+  if (add != retf::ok && run.out->position() != run.heads.ofilesize) return rescue(add);
+  if (salvage != nullptr) {
+    *salvage = whole_report(run.heads.count, run.heads.ofilesize, add);
+    show_salvage_lines(ctx, *salvage, true);
+    return commit_output(ctx, *run.out, retf::ok);
+  }
   return commit_output(ctx, *run.out, add);
+}
+
+void decode_run(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
+                std::string& fileout, std::string& vlsi, std::string& rspstruct, int& ret,
+                int& retf, SalvageReport* salvage) {
+  begin_operation(ctx, ret, retf);
+  DecodeRun run;
+  if (!ctx.stdin_input && exists(filein, "") == exists_missing) {
+    retf = retf::input_missing;
+    return;
+  }
+  if (same_file_names(ctx, filein, fileout)) {
+    retf = retf::output_unusable;
+    return;
+  }
+  retf = open_input(ctx, filein, run.in, max_container_size);
+  if (retf != retf::ok) return;
+  run.fileinsize = run.in.size();
+  log_filein(ctx, "DECODE Starting...", filein, run.fileinsize);
+  retf = authenticate(ctx, login, password, vlsi, run.key);
+  if (retf == retf::ok) retf = decode_container(ctx, filein, fileout, run, salvage);
+  if (retf != retf::ok) return;
+  put_load_record(rspstruct, &vlsi, &login, filein, run.heads, run.fileinsize, run.add);
+  ret = ret_done;
 }
 
 }  // namespace
@@ -85,25 +161,14 @@ std::string stored_output_name(const std::string& filein) {
 void orv_decode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
                 std::string& fileout, std::string& vlsi, std::string& rspstruct, int& ret,
                 int& retf) {
-  begin_operation(ctx, ret, retf);
-  DecodeRun run;
-  if (!ctx.stdin_input && exists(filein, "") == exists_missing) {
-    retf = retf::input_missing;
-    return;
-  }
-  if (same_file_names(ctx, filein, fileout)) {
-    retf = retf::output_unusable;
-    return;
-  }
-  retf = open_input(ctx, filein, run.in, max_container_size);
-  if (retf != retf::ok) return;
-  run.fileinsize = run.in.size();
-  log_filein(ctx, "DECODE Starting...", filein, run.fileinsize);
-  retf = authenticate(ctx, login, password, vlsi, run.key);
-  if (retf == retf::ok) retf = decode_container(ctx, filein, fileout, run);
-  if (retf != retf::ok) return;
-  put_load_record(rspstruct, &vlsi, &login, filein, run.heads, run.fileinsize, run.add);
-  ret = ret_done;
+  decode_run(ctx, login, password, filein, fileout, vlsi, rspstruct, ret, retf, nullptr);
+}
+
+void orv_decode_salvage(OpContext& ctx, std::string& login, std::string& password,
+                        std::string& filein, std::string& fileout, std::string& vlsi,
+                        std::string& rspstruct, int& ret, int& retf, SalvageReport& report) {
+  report = {};
+  decode_run(ctx, login, password, filein, fileout, vlsi, rspstruct, ret, retf, &report);
 }
 
 }  // namespace orv

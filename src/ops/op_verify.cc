@@ -3,34 +3,89 @@
 #include "ops/op_common.h"
 #include "ops/operations.h"
 #include "ops/pack_codec.h"
+#include "ops/salvage.h"
 
 namespace orv {
+namespace {
 
-void orv_test(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-              std::string& vlsi, std::string& rspstruct, int& ret, int& retf) {
-  begin_operation(ctx, ret, retf);
+struct TestRun {
   FileSource in;
-  if (!open_container(ctx, filein, in, retf)) return;
-  const std::int64_t fileinsize = in.size();
-  log_filein(ctx, "TEST Starting...", filein, fileinsize);
+  std::int64_t fileinsize = 0;
   std::int64_t key = 0;
   LoadedHeads heads;
   AddHeadValues add;
-  retf = authenticate(ctx, login, password, vlsi, key);
-  if (retf == retf::ok) {
-    log_line(ctx, "----------------------------- Load file");
-    retf = load_front_heads(ctx, in, heads);
+};
+
+// Every pack checked where the chain of lengths breaks, as salvage would write them.
+int salvage_test(OpContext& ctx, TestRun& run, SalvageReport& report) {
+  log_line(ctx, "----------------------------- Salvage");
+  SalvagePlan plan(run.in, PackCodec(run.key));
+  if (plan.scan(ctx.error) != retf::ok) return retf::io_error;
+  if (plan.recovered_nothing()) return plan.report().status;
+  plan.fill_heads(run.heads);
+  if (const int status = plan.write(ctx, nullptr); status != retf::ok) return status;
+  if (plan.addhead_at() >= 0 && run.in.seek(plan.addhead_at())) {
+    if (load_add_head(ctx, run.in, run.fileinsize, run.add) == retf::io_error) return retf::io_error;
   }
-  if (retf == retf::ok) retf = load_main_head(ctx, in, heads);
-  if (retf == retf::ok) {
-    ctx.console.print_line(file_line("Test", filein, nullptr));
-    retf = decode_packs(ctx, in, nullptr, PackCodec(key), heads.count);
+  report = plan.report();
+  show_salvage_lines(ctx, report, false);
+  return retf::ok;
+}
+
+int test_container(OpContext& ctx, const std::string& filein, TestRun& run, SalvageReport* salvage) {
+  const auto rescue = [&](int status) {
+    return salvage != nullptr && salvage_can_help(status) ? salvage_test(ctx, run, *salvage) : status;
+  };
+  log_line(ctx, "----------------------------- Load file");
+  if (const int status = load_front_heads(ctx, run.in, run.heads); status != retf::ok) {
+    return rescue(status);
   }
-  if (retf == retf::ok) retf = load_add_head(ctx, in, fileinsize, add);
-  if (retf == retf::ok) retf = poll_run(ctx);
+  if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) {
+    return rescue(status);
+  }
+  ctx.console.print_line(file_line("Test", filein, nullptr));
+  if (const int status = decode_packs(ctx, run.in, nullptr, PackCodec(run.key), run.heads.count);
+      status != retf::ok) {
+    return rescue(status);
+  }
+  const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);
+  if (add != retf::ok && add != retf::damaged) return add;
+  if (add != retf::ok && salvage == nullptr) return add;
+  if (salvage != nullptr) {
+    // The packs that the count names all passed; a damaged count is salvage's to find.
+    if (add != retf::ok) return rescue(add);
+    *salvage = whole_report(run.heads.count, run.heads.ofilesize, retf::ok);
+    show_salvage_lines(ctx, *salvage, false);
+  }
+  return poll_run(ctx);
+}
+
+void test_run(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
+          std::string& vlsi, std::string& rspstruct, int& ret, int& retf, SalvageReport* salvage) {
+  begin_operation(ctx, ret, retf);
+  TestRun run;
+  if (!open_container(ctx, filein, run.in, retf)) return;
+  run.fileinsize = run.in.size();
+  log_filein(ctx, "TEST Starting...", filein, run.fileinsize);
+  retf = authenticate(ctx, login, password, vlsi, run.key);
+  if (retf == retf::ok) retf = test_container(ctx, filein, run, salvage);
   if (retf != retf::ok) return;
-  put_load_record(rspstruct, &vlsi, &login, filein, heads, fileinsize, add);
+  put_load_record(rspstruct, &vlsi, &login, filein, run.heads, run.fileinsize, run.add);
   ret = ret_done;
+}
+
+}  // namespace
+
+void orv_test(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
+              std::string& vlsi, std::string& rspstruct, int& ret, int& retf) {
+  test_run(ctx, login, password, filein, vlsi, rspstruct, ret, retf, nullptr);
+}
+
+void orv_test_salvage(OpContext& ctx, std::string& login, std::string& password,
+                      std::string& filein, std::string& vlsi, std::string& rspstruct, int& ret,
+                      int& retf, SalvageReport& report) {
+  report = {};
+  test_run(ctx, login, password, filein, vlsi, rspstruct, ret, retf, &report);
 }
 
 }  // namespace orv

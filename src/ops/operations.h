@@ -17,6 +17,8 @@
 
 namespace orv {
 
+struct SalvageReport;
+
 // A `vlsi` not exactly 32 characters long is replaced by a new code, and then `login`
 // and `password` are lower-cased in place.
 void orv_encode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
@@ -33,9 +35,24 @@ void orv_decode(OpContext& ctx, std::string& login, std::string& password, std::
 // container cannot tell (missing, another version, a damaged file head).
 std::string stored_output_name(const std::string& filein);
 
+// Decode that keeps going past damage: every pack that passes its CRC is written at its
+// place and every other pack's range is filled with zeros (ops/salvage.h). On success
+// the output is in place and `report` tells what was lost; report.status is the flag
+// orv_decode would have returned (0 when nothing was damaged). Nothing is written, and
+// `retf` is set as orv_decode sets it, when no pack passes.
+void orv_decode_salvage(OpContext& ctx, std::string& login, std::string& password,
+                        std::string& filein, std::string& fileout, std::string& vlsi,
+                        std::string& rspstruct, int& ret, int& retf, SalvageReport& report);
+
 // Decode without any output file.
 void orv_test(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
               std::string& vlsi, std::string& rspstruct, int& ret, int& retf);
+
+// Test that reports every damaged range rather than stopping at the first, as
+// orv_decode_salvage does without writing anything.
+void orv_test_salvage(OpContext& ctx, std::string& login, std::string& password,
+                      std::string& filein, std::string& vlsi, std::string& rspstruct, int& ret,
+                      int& retf, SalvageReport& report);
 
 // The heads only: no credentials, no pack is deciphered.
 void orv_info(OpContext& ctx, std::string& filein, std::string& rspstruct, int& ret, int& retf);

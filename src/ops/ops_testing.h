@@ -10,13 +10,60 @@
 #include <string>
 #include <vector>
 
+#include "format/heads.h"
 #include "ops/op_rig.h"
 #include "ops/operations.h"
+#include "ops/salvage.h"
 #include "term/interrupt.h"
 
 namespace orv::testing {
 
 namespace fs = std::filesystem;
+
+// Offsets of the fields of a container written by encode (its signature is 76 bytes).
+namespace container_fields {
+constexpr std::size_t signature_size = 76;
+constexpr std::size_t version_offset = 1 + signature_size;
+constexpr std::size_t filehead_offset = version_offset + 4;
+constexpr std::size_t name_offset = filehead_offset + 3;
+constexpr std::size_t plain_size_bytes = 4;
+constexpr std::size_t pool_size_bytes = 4;
+constexpr std::size_t count_bytes = 2;
+constexpr std::size_t sizereal_bytes = 4;
+constexpr std::size_t datetime_bytes = 4;
+constexpr std::size_t description_length_bytes = 2;
+}  // namespace container_fields
+
+inline std::uint32_t le16(const std::string& s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
+}
+
+// Where each field of a container starts, the packs found by following their lengths.
+struct Layout {
+  std::size_t plain_size = 0, mainhead = 0, count = 0, first_pack = 0, addhead = 0, description = 0,
+              description_length = 0, size = 0;
+  std::vector<std::size_t> packs;
+};
+
+inline Layout container_layout(const std::string& c) {
+  using namespace container_fields;
+  Layout l;
+  const std::size_t name_length = static_cast<unsigned char>(c[filehead_offset]);
+  l.plain_size = name_offset + 2 * name_length;
+  l.mainhead = l.plain_size + plain_size_bytes;
+  l.count = l.mainhead + pool_size_bytes;
+  l.first_pack = l.count + count_bytes;
+  std::size_t pos = l.first_pack;
+  for (std::uint32_t i = 0; i < le16(c, l.count); ++i) {
+    l.packs.push_back(pos);
+    pos += packhead_size + le16(c, pos);
+  }
+  l.addhead = pos;
+  l.description = pos + addhead_fixed_size;
+  l.description_length = le16(c, pos + sizereal_bytes + datetime_bytes);
+  l.size = c.size();
+  return l;
+}
 
 // The result of one operation call.
 struct Outcome {
@@ -70,6 +117,21 @@ class OpsTest : public ::testing::Test {
                std::string password = "secret") {
     Outcome o;
     orv_test(h.ctx, login, password, in, vlsi, o.rsp, o.ret, o.retf);
+    return o;
+  }
+
+  Outcome salvage(Harness& h, std::string in, std::string& out, std::string vlsi,
+                  SalvageReport& report, std::string login = "user",
+                  std::string password = "secret") {
+    Outcome o;
+    orv_decode_salvage(h.ctx, login, password, in, out, vlsi, o.rsp, o.ret, o.retf, report);
+    return o;
+  }
+
+  Outcome test_salvage(Harness& h, std::string in, std::string vlsi, SalvageReport& report,
+                       std::string login = "user", std::string password = "secret") {
+    Outcome o;
+    orv_test_salvage(h.ctx, login, password, in, vlsi, o.rsp, o.ret, o.retf, report);
     return o;
   }
 

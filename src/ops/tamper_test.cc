@@ -27,21 +27,15 @@
 namespace orv {
 namespace {
 
+using testing::container_layout;
 using testing::Harness;
+using testing::Layout;
+using testing::le16;
 using testing::OpsTest;
 using testing::read_file;
 using testing::write_file;
+using namespace testing::container_fields;
 
-constexpr std::size_t signature_size = 76;
-constexpr std::size_t version_offset = 1 + signature_size;
-constexpr std::size_t filehead_offset = version_offset + 4;
-constexpr std::size_t name_offset = filehead_offset + 3;
-constexpr std::size_t plain_size_bytes = 4;
-constexpr std::size_t pool_size_bytes = 4;
-constexpr std::size_t count_bytes = 2;
-constexpr std::size_t sizereal_bytes = 4;
-constexpr std::size_t datetime_bytes = 4;
-constexpr std::size_t description_length_bytes = 2;
 constexpr unsigned char changes[] = {0x01, 0x80, 0xFF};
 constexpr std::string_view previous_target = "the file that was here before";
 
@@ -59,36 +53,6 @@ std::string three_packs() {
     plain += p;
   }
   return plain;
-}
-
-std::uint32_t le16(const std::string& s, std::size_t at) {
-  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
-}
-
-// Where each field of the container under test starts.
-struct Layout {
-  std::size_t plain_size = 0, mainhead = 0, count = 0, first_pack = 0, addhead = 0, description = 0,
-              description_length = 0, size = 0;
-  std::vector<std::size_t> packs;
-};
-
-Layout layout_of(const std::string& c) {
-  Layout l;
-  const std::size_t name_length = static_cast<unsigned char>(c[filehead_offset]);
-  l.plain_size = name_offset + 2 * name_length;
-  l.mainhead = l.plain_size + plain_size_bytes;
-  l.count = l.mainhead + pool_size_bytes;
-  l.first_pack = l.count + count_bytes;
-  std::size_t pos = l.first_pack;
-  for (std::uint32_t i = 0; i < le16(c, l.count); ++i) {
-    l.packs.push_back(pos);
-    pos += packhead_size + le16(c, pos);
-  }
-  l.addhead = pos;
-  l.description = pos + addhead_fixed_size;
-  l.description_length = le16(c, pos + sizereal_bytes + datetime_bytes);
-  l.size = c.size();
-  return l;
 }
 
 // The statuses the three operations give, and whether decode puts the plain file in place.
@@ -176,7 +140,7 @@ class TamperTest : public OpsTest {
     ASSERT_EQ(encode(h, path("plain.bin"), path("c.orv"), "User", "Secret", "", "notes").retf, 0);
     vlsi_ = last_vlsi_;
     container_ = read_file(path("c.orv"));
-    layout_ = layout_of(container_);
+    layout_ = container_layout(container_);
     ASSERT_EQ(layout_.packs.size(), 3u);
     ASSERT_EQ(layout_.description_length, 5u);
     ASSERT_EQ(layout_.description + layout_.description_length, layout_.size);
