@@ -464,7 +464,7 @@ void SalvagePlan::fill_heads(LoadedHeads& heads) const {
   heads.count = static_cast<std::uint32_t>(report_.packs);
 }
 
-int SalvagePlan::write(OpContext& ctx, SafeOutput* out) const {
+int SalvagePlan::write(OpContext& ctx, OutputSink* out) const {
   Impl& m = *impl_;
   PackProgress progress(ctx, m.count);
   PackLines lines;

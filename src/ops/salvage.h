@@ -15,7 +15,7 @@
 #include "ops/op_common.h"
 #include "ops/op_context.h"
 #include "ops/pack_codec.h"
-#include "ops/safe_output.h"
+#include "ops/output_sink.h"
 
 namespace orv {
 
@@ -99,7 +99,7 @@ class SalvagePlan {
   // Writes the plain file to `out` (or only shows and logs the packs when it is null):
   // intact packs decoded again and written at their place, damaged ranges as zeros.
   // Progress and the "Load Pack" log lines as decode gives them. 0 or a retf value.
-  int write(OpContext& ctx, SafeOutput* out) const;
+  int write(OpContext& ctx, OutputSink* out) const;
 
  private:
   struct Impl;
