@@ -3,12 +3,17 @@
 #include <vector>
 
 #include "cli/driver.h"
+#include "cli/driver_status.h"
 #include "codec/random_source.h"
 #include "format/datetime.h"
 #include "ops/env.h"
+#include "term/process_setup.h"
 #include "term/terminal.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed descriptor 0, 1 or 2 would be given to it.
+  if (!orv::open_standard_descriptors()) return orv::exit_status::abnormal;
+  orv::forbid_core_dumps();
   orv::Terminal terminal;
   orv::SystemClock clock;
   orv::ClockRandom random;

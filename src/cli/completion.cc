@@ -1,6 +1,7 @@
 #include "cli/completion.h"
 
 #include <csignal>
+#include <string>
 #include <utility>
 
 #include "cli/driver_status.h"
@@ -11,13 +12,36 @@
 namespace orv {
 namespace {
 
+// The usual short name of a signal: "SIGUSR1", "SIGRTMIN+2"; "signal N" for others.
+std::string signal_abbreviation(int signo) {
+  static constexpr std::pair<int, const char*> names[] = {
+      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
+      {SIGALRM, "SIGALRM"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+      {SIGXCPU, "SIGXCPU"},     {SIGIO, "SIGIO"},
+#if defined(SIGPWR)
+      {SIGPWR, "SIGPWR"},
+#endif
+#if defined(SIGSTKFLT)
+      {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+  };
+  for (const auto& [number, name] : names) {
+    if (number == signo) return name;
+  }
+  if (signo >= SIGRTMIN && signo <= SIGRTMAX) {
+    return signo == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signo - SIGRTMIN);
+  }
+  return "signal " + std::to_string(signo);
+}
+
 std::string signal_name(int signo) {
   switch (signo) {
     case SIGINT: return "Interrupted (Ctrl-C)";
     case SIGTERM: return "Terminated (SIGTERM)";
     case SIGHUP: return "Hung up (SIGHUP)";
     case SIGPIPE: return "Output closed (SIGPIPE)";
-    default: return "Stopped by signal " + std::to_string(signo);
+    case SIGQUIT: return "Quit (SIGQUIT)";
+    default: return "Stopped by " + signal_abbreviation(signo);
   }
 }
 

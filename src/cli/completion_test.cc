@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <string>
+#include <tuple>
 
 #include "term/memory_screen.h"
 
@@ -23,10 +24,20 @@ TEST(ScreenText, Utf8LettersOfCodePage866BecomeTheirBytes) {
   for (const auto& [in, out] : cases) EXPECT_EQ(screen_text(in), out) << in;
 }
 
-TEST(SignalEnd, StatusIsOneHundredTwentyEightPlusTheSignal) {
-  EXPECT_EQ(signal_end(SIGINT).status, 130);
-  EXPECT_EQ(signal_end(SIGTERM).status, 143);
-  EXPECT_EQ(signal_end(SIGHUP).status, 129);
+TEST(SignalEnd, StatusIsOneHundredTwentyEightPlusTheSignalAndTheMessageNamesIt) {
+  const std::tuple<int, int, std::string> cases[] = {
+      {SIGINT, 130, "Orvantis aborted. Interrupted (Ctrl-C)"},
+      {SIGTERM, 143, "Orvantis aborted. Terminated (SIGTERM)"},
+      {SIGHUP, 129, "Orvantis aborted. Hung up (SIGHUP)"},
+      {SIGQUIT, 131, "Orvantis aborted. Quit (SIGQUIT)"},
+      {SIGUSR1, 138, "Orvantis aborted. Stopped by SIGUSR1"},
+      {SIGALRM, 142, "Orvantis aborted. Stopped by SIGALRM"},
+      {SIGRTMIN + 2, 128 + SIGRTMIN + 2, "Orvantis aborted. Stopped by SIGRTMIN+2"},
+  };
+  for (const auto& [signo, status, message] : cases) {
+    EXPECT_EQ(signal_end(signo).status, status) << signo;
+    EXPECT_EQ(signal_end(signo).message, message) << signo;
+  }
   EXPECT_EQ(abort_end("x").status, 64);
 }
 

@@ -1,32 +1,113 @@
 #include "term/interrupt.h"
 
+#include <pthread.h>
+
+#include <cerrno>
 #include <csignal>
+
+#include "term/exit_cleanup.h"
+#include "term/terminal_state.h"
 
 namespace orv {
 namespace {
 
 volatile std::sig_atomic_t recorded = 0;
 
-constexpr int recorded_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The run-ending signals with a fixed number; the real-time ones are added at run time.
+constexpr int fixed_recorded_signals[] = {
+    SIGINT,  SIGTERM,   SIGHUP,  SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
+
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGSYS};
+
+// What each crash signal did before, so the crash ends as it would have without us.
+struct sigaction previous_crash_action[NSIG];
 
 extern "C" void record_signal(int signo) {
   if (recorded == 0) recorded = signo;
 }
 
+// Ctrl-Z: the terminal as the user had it while stopped, then raw mode again.
+extern "C" void stop_with_terminal_restored(int) {
+  const int saved_errno = errno;
+  suspend_terminal();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction mine {};
+  sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // the process stops here until SIGCONT
+  pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+  resume_terminal();
+  errno = saved_errno;
+}
+
+extern "C" void continue_with_raw_mode(int) { resume_terminal(); }
+
+// A crash: what can be put right without risk is, then the signal takes its course (a
+// fault returns to the faulting instruction and meets it again; a sent signal is sent
+// once more).
+extern "C" void clean_up_after_crash(int signo, siginfo_t* info, void*) {
+  restore_terminal();
+  remove_temp_files();
+  sigaction(signo, &previous_crash_action[signo], nullptr);
+  if (info == nullptr || info->si_code <= 0 || signo == SIGABRT) raise(signo);
+}
+
+template <typename F>
+void for_each_recorded_signal(F f) {
+  for (int signo : fixed_recorded_signals) f(signo);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) f(signo);
+}
+
+void install(int signo, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(signo, &sa, nullptr);
+}
+
+void install_crash_handlers() {
+  static bool installed = false;  // a second call must not save our own handler
+  if (installed) return;
+  installed = true;
+  for (int signo : crash_signals) {
+    struct sigaction sa {};
+    sa.sa_sigaction = clean_up_after_crash;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO;
+    sigaction(signo, &sa, &previous_crash_action[signo]);
+  }
+}
+
 }  // namespace
 
 void install_interrupt_handlers() {
-  struct sigaction sa {};
-  sa.sa_handler = record_signal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked read must return so the run can unwind
-  for (int signo : recorded_signals) sigaction(signo, &sa, nullptr);
+  // No SA_RESTART: a blocked read must return so the run can unwind.
+  for_each_recorded_signal([](int signo) { install(signo, record_signal, 0); });
+  install(SIGXFSZ, SIG_IGN, 0);
+  install(SIGTSTP, stop_with_terminal_restored, SA_RESTART);
+  install(SIGCONT, continue_with_raw_mode, SA_RESTART);
+  install_crash_handlers();
 }
 
 sigset_t interrupt_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signo : recorded_signals) sigaddset(&set, signo);
+  for_each_recorded_signal([&set](int signo) { sigaddset(&set, signo); });
   return set;
 }
 

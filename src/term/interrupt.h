@@ -1,15 +1,20 @@
-// Signals that end a run (SIGINT, SIGTERM, SIGHUP, and SIGPIPE when the reader of the
-// output goes away) are only recorded by their handler; the loops that can run long (key
-// waits, pack loops) poll for them and unwind cleanly, so that the terminal is restored
-// and no temporary file is left.
+// Every signal that would end the process by default (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE when the reader of the output goes away, SIGUSR1, SIGALRM and the rest) is
+// only recorded by its handler; the loops that can run long (key waits, pack loops) poll
+// for it and unwind cleanly, so that the terminal is restored and no temporary file is
+// left. Ctrl-Z stops the run with the terminal restored and raw mode comes back when it
+// continues. A crash restores the terminal and removes the temporary files before the
+// process dies of it.
 #pragma once
 
 #include <signal.h>
 
 namespace orv {
 
-// Installs the recording handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE (without
-// SA_RESTART, so a blocking read returns EINTR). Safe to call more than once.
+// Installs the handlers: recording for the run-ending signals (without SA_RESTART, so a
+// blocking read returns EINTR), stop and continue for SIGTSTP and SIGCONT, cleanup for
+// the crash signals; SIGXFSZ is ignored, so a file size limit is a write error. Safe to
+// call more than once.
 void install_interrupt_handlers();
 
 // The set of signals the handler records, for waits that must not miss one.

@@ -117,7 +117,7 @@ void VtKeys::enter_raw_mode() {
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  ::tcsetattr(fd_, TCSANOW, &modes);
+  if (::tcsetattr(fd_, TCSANOW, &modes) == 0) note_raw_modes(modes);
 }
 
 std::string VtKeys::read_terminal_key() {

@@ -78,13 +78,14 @@ start_op() {
   fi
 }
 
-# 1. A write that fails part-way: the file size limit (SIGXFSZ ignored, so the write
-# returns EFBIG) stops the output after 1 MiB; the pipe keeps the screen output unlimited.
+# 1. A write that fails part-way: the file size limit stops the output after 1 MiB; orv
+# ignores SIGXFSZ itself, so the write returns EFBIG and the run ends with a write error.
+# The pipe keeps the screen output unlimited.
 head -c $((8 * 1024 * 1024)) /dev/urandom > random.bin
 encode_cfg random.cfg random.bin random.orv
 "$ORV" e /i random.cfg < /dev/null 2>&1 | tail -n 40 > random.out
 random_code="$(code_in random.out)"
-limited() { (trap '' XFSZ; ulimit -f 1024; exec "$@"); }
+limited() { (ulimit -f 1024; exec "$@"); }
 
 encode_cfg limited.cfg random.bin out/limited.orv
 reset_target out/limited.orv
@@ -143,11 +144,16 @@ expect_eq "test of the container of a removed file" 0 $?
 expect_no_temp "encode of a removed file"
 rm -f out/vanish.orv
 
-# 3. SIGINT and SIGTERM during encode and decode: the run unwinds at the next pack.
-for signal in INT TERM; do
+# 3. Every signal that would end the process, during encode and decode: the run unwinds
+# at the next pack with 128 + the signal's number.
+for signal in INT TERM QUIT HUP USR1 USR2 ALRM VTALRM PROF; do
+  want_status=$((128 + $(kill -l "$signal")))
   case $signal in
-    INT) want_status=130 want_message="Orvantis aborted. Interrupted (Ctrl-C)" ;;
-    TERM) want_status=143 want_message="Orvantis aborted. Terminated (SIGTERM)" ;;
+    INT) want_message="Orvantis aborted. Interrupted (Ctrl-C)" ;;
+    TERM) want_message="Orvantis aborted. Terminated (SIGTERM)" ;;
+    QUIT) want_message="Orvantis aborted. Quit (SIGQUIT)" ;;
+    HUP) want_message="Orvantis aborted. Hung up (SIGHUP)" ;;
+    *) want_message="Orvantis aborted. Stopped by SIG$signal" ;;
   esac
   for op in encode decode; do
     target="out/$signal-$op.target"
@@ -177,5 +183,69 @@ for op in encode decode; do
     fail "SIGKILL during $op: expected one temporary file beside the target, found [$left]"
   rm -f $left
 done
+
+# 5. Crash signals during encode: the temporary file is removed before the process dies
+# of the signal.
+for signal in SEGV BUS ABRT; do
+  target="out/crash-$signal.orv"
+  reset_target "$target"
+  start_op encode "$target" "crash-$signal.out"
+  kill "-$signal" "$pid"
+  finish_run
+  expect_eq "SIG$signal during encode: status" "$((128 + $(kill -l "$signal")))" "$status"
+  expect_untouched "$target" "SIG$signal during encode"
+  expect_no_temp "SIG$signal during encode"
+done
+
+# 6. Closed standard descriptors: no file of the run takes their numbers, so the screen
+# text goes nowhere and the container and the plain file come out whole.
+encode_cfg closed.cfg random.bin closed.orv
+"$ORV" e /i closed.cfg /q <&- >&- 2>&-
+expect_eq "encode with descriptors 0-2 closed: status" 0 $?
+expect_eq "encode with descriptors 0-2 closed: size" "$(stat -c %s random.orv)" "$(stat -c %s closed.orv)"
+"$ORV" e /i closed.cfg /r closed.rsp <&- >&-
+expect_eq "encode with a report and descriptors 0 and 1 closed: status" 0 $?
+closed_code="$(sed -n 's/^VLSI=s://p' closed.rsp | tr -d '\r')"
+printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nVLSI=s:%s\r\nFILE_ENCODE=s:closed.orv\r\nFILE_DECODE=s:closed.bin\r\n' \
+  "$closed_code" > closed-d.cfg
+"$ORV" t /i closed-d.cfg <&- >&-
+expect_eq "test of that container: status" 0 $?
+"$ORV" d /i closed-d.cfg <&- >&- 2>&-
+expect_eq "decode with descriptors 0-2 closed: status" 0 $?
+cmp -s random.bin closed.bin || fail "decode with descriptors 0-2 closed: the plain file differs"
+
+# 7. A link planted in a shared sticky directory while another user's encode runs: never
+# followed, nothing replaced, status 2. As two users where this runs as root with
+# setpriv; otherwise both sides are this user, which runs the same race.
+as_victim=() as_other=()
+if [[ $(id -u) -eq 0 ]] && command -v setpriv > /dev/null; then
+  as_victim=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  as_other=(setpriv --reuid=65533 --regid=65533 --clear-groups)
+  chmod 711 "$WORK"
+else
+  echo "two-user race: not root or no setpriv, so one user plays both sides"
+fi
+mkdir -m 1777 shared
+mkdir -m 700 private
+printf 'private notes\n' > private/notes
+chmod 644 big.bin
+[[ ${#as_victim[@]} -gt 0 ]] && chown 65534:65534 private private/notes
+encode_cfg race.cfg "$WORK/big.bin" "$WORK/shared/big.orv"
+chmod 644 race.cfg
+start_stopped /dev/null race.out "${as_victim[@]}" "$ORV" e /i race.cfg
+if [[ ${#as_victim[@]} -gt 0 ]]; then
+  # 8. The run is non-dumpable: its /proc files belong to root, not to the user it runs as.
+  expect_eq "owner of a running encode's /proc status" root "$(stat -c %U "/proc/$pid/status")"
+fi
+"${as_other[@]}" ln -s "$WORK/private/notes" shared/big.orv
+finish_run
+expect_eq "link planted during encode: status" 2 "$status"
+expect_eq "link planted during encode: victim" "private notes" "$(cat private/notes)"
+[[ -L shared/big.orv ]] || fail "link planted during encode: the link itself was replaced"
+expect_no_temp "link planted during encode"
+# The message is longer than a screen line: joined again before it is compared.
+race_message="$(tail -n 3 race.out | tr -d '\n')"
+[[ "$race_message" == *"access error! File \`$WORK/shared/big.orv\` was replaced"* ]] ||
+  fail "link planted during encode: message: $race_message"
 
 finish
