@@ -200,11 +200,9 @@ done
 # 6. Closed standard descriptors: no file of the run takes their numbers, so the screen
 # text goes nowhere and the container and the plain file come out whole.
 encode_cfg closed.cfg random.bin closed.orv
-"$ORV" e /i closed.cfg /q <&- >&- 2>&-
+"$ORV" e /i closed.cfg /r closed.rsp <&- >&- 2>&-
 expect_eq "encode with descriptors 0-2 closed: status" 0 $?
 expect_eq "encode with descriptors 0-2 closed: size" "$(stat -c %s random.orv)" "$(stat -c %s closed.orv)"
-"$ORV" e /i closed.cfg /r closed.rsp <&- >&-
-expect_eq "encode with a report and descriptors 0 and 1 closed: status" 0 $?
 closed_code="$(sed -n 's/^VLSI=s://p' closed.rsp | tr -d '\r')"
 printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nVLSI=s:%s\r\nFILE_ENCODE=s:closed.orv\r\nFILE_DECODE=s:closed.bin\r\n' \
   "$closed_code" > closed-d.cfg
