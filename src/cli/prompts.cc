@@ -107,7 +107,7 @@ StepResult ask_credentials(Console& console, KeySource& keys, LineEditor& editor
 
 StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
                        const std::string& target, bool& yes) {
-  const std::string label = "File `" + target + "` exists. Replace it? (y/N) ";
+  const std::string label = "File `" + name_from_outside(target) + "` exists. Replace it? (y/N) ";
   const Field field{label, answer_field, answer_field};
   std::string answer;
   yes = false;
