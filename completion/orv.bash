@@ -21,7 +21,7 @@ _orv() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
     local long_value_opts="--log --report --input-data"
-    local long_opts="--log --log= --report --report= --input-data --input-data= --quiet --base-dir --keep-code --force --help -h --version --"
+    local long_opts="--log --log= --report --report= --input-data --input-data= --quiet --base-dir --keep-code --force --charset --charset= --help -h --version --"
     local keys="/s /r /i /q /b /v"
 
     # Walk the words before the cursor the way orv reads them: long options (and the
@@ -40,7 +40,7 @@ _orv() {
         fi
         case $word in
             --) after_dashdash=1; continue ;;
-            --log | --report | --input-data) skip_value=1; continue ;;
+            --log | --report | --input-data | --charset) skip_value=1; continue ;;
             --*=* | --* | -h) continue ;;
         esac
         if ((in_keys)); then
@@ -63,6 +63,17 @@ _orv() {
     compopt -o filenames 2>/dev/null
     COMPREPLY=()
 
+    # The value of --charset: one of its two names.
+    if [[ $skip_value == 1 && $prev == --charset ]]; then
+        compopt +o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -W "utf-8 cp866" -- "$cur")
+        return
+    fi
+    if [[ $cur == --charset=* ]]; then
+        compopt +o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -W "--charset=utf-8 --charset=cp866" -- "$cur")
+        return
+    fi
     # The value of a long option: any file, absolute paths included.
     if ((skip_value)); then
         mapfile -t COMPREPLY < <(_orv_files "$cur" 0)
