@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/driver_status.h"
+#include "cli/result_box.h"
 #include "text/charset.h"
 #include "term/interrupt.h"
 #include "ui/progress_bar.h"
@@ -63,6 +64,7 @@ int orvcomlete(Console& console, SessionLog* log, const RunEnd& end) {
   const std::string text = screen_text(end.message);
   if (log != nullptr) orvcomlete_log(*log, text);  // the file closes with its marker
   completed(console, text);
+  if (!end.vlsi.empty()) show_vlsi(console, end.vlsi);
   return end.status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/completion.h"
 #include "cli/output_names.h"
+#include "cli/result_box.h"
 #include "ops/operations.h"
 #include "ops/vlsi.h"
 #include "text/charset.h"
@@ -13,19 +14,7 @@
 namespace orv {
 namespace {
 
-constexpr int normal_fg = 7;
-constexpr int normal_bg = 0;
-constexpr int code_fg = 14;
-
 std::string quoted(const std::string& name) { return "`" + name + "`"; }
-
-void show_vlsi(Console& console, const std::string& vlsi) {
-  console.color(code_fg, normal_bg);
-  console.newline();
-  console.print_line("   VLSI: " + vlsi);
-  console.newline();
-  console.color(normal_fg, normal_bg);
-}
 
 void encode(OpContext& ctx, RunState& s) {
   if (trim(s.fileout).empty()) s.fileout = filenameorvcreate(s.filein);

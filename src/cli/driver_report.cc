@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "cli/completion.h"
 #include "cli/driver_text.h"
 #include "cli/result_box.h"
 #include "params/cfg.h"
+#include "params/rsp_datagram.h"
+#include "params/ssi.h"
 
 namespace orv {
 namespace {
@@ -25,7 +29,31 @@ bool report_writable(const std::string& path) {
          ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+// "Report `r.cfg`: line breaks in FILE_DECODE, DESCRIPTION written as blanks".
+std::string line_breaks_notice(const std::string& reportfile, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return "Report `" + reportfile + "`: line breaks in " + list + " written as blanks";
+}
+
 }  // namespace
+
+std::vector<std::string> blank_line_breaks(std::string& record) {
+  std::vector<std::string> names;
+  const std::string walked = record;
+  std::int32_t number = 0;
+  for (const SsiElement& e : ssi_elements(walked)) {
+    ++number;
+    if (e.value.find_first_of("\r\n") == std::string_view::npos) continue;
+    std::string text(e.value);
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    ssiput(record, text, std::string(1, e.type), number);
+    std::string name, type, value;
+    rsp_datagram_split(text, name, type, value);
+    names.push_back(name);
+  }
+  return names;
+}
 
 StepResult check_report_target(const RunState& state) {
   if (state.reportfile.empty() || report_writable(state.reportfile)) return std::nullopt;
@@ -38,9 +66,14 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp)
     return std::nullopt;
   }
   std::string report = record_to_outside(state.rspstruct);
+  const std::vector<std::string> broken = blank_line_breaks(report);
+  if (!broken.empty()) console.print_line(line_breaks_notice(state.reportfile, broken));
   rsp_save_cfg(state.reportfile, report, state.status, stamp);
-  if (state.status == cfg_status_failed) return report_denied(state);
-  return std::nullopt;
+  if (state.status != cfg_status_failed) return std::nullopt;
+  RunEnd end = report_denied(state);
+  // The container is in place already: its new code is shown, whatever /Q says.
+  if (state.orv_action == "e") end.vlsi = state.vlsi;
+  return end;
 }
 
 }  // namespace orv

@@ -1,6 +1,9 @@
 // The end of a successful run: the report file, or the result box on the screen.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cli/driver_state.h"
 #include "params/cfg_text.h"
 #include "term/console.h"
@@ -11,7 +14,13 @@ namespace orv {
 // than after an encode has made a code nobody has seen, or a decode has replaced a file.
 StepResult check_report_target(const RunState& state);
 
+// Each CR and LF inside a value of `record` turned into a blank, since a report line
+// cannot carry them; the names of the values changed, in record order.
+std::vector<std::string> blank_line_breaks(std::string& record);
+
 // Writes the result record to the report file when one is named, else shows the box.
+// A value that held a line break is reported on the console. When the report of an
+// encode fails, the end carries the new code, so that it is still shown.
 StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp);
 
 }  // namespace orv

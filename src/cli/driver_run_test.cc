@@ -125,7 +125,7 @@ TEST_F(RunTest, PromptedEncodeAndDecodeGiveTheFileBack) {
   EXPECT_EQ(box("DESCRIPTION: "), "typed");
   ASSERT_EQ(run({"d", "notes.orv", "back.txt"}, answers({code, "BOB", "hunter22"})), 0);
   EXPECT_TRUE(read_file("back.txt") == plain_);
-  EXPECT_EQ(box("FILE_DECODE: "), "notes.txt");  // the name the container holds
+  EXPECT_EQ(box("FILE_DECODE: "), "back.txt");  // the name written
   ASSERT_EQ(run({"i", "notes.orv"}), 0);
   EXPECT_EQ(box("VLSI       : "), "");
   EXPECT_EQ(box("LOGIN      : "), "");
@@ -135,9 +135,16 @@ TEST_F(RunTest, PromptedEncodeAndDecodeGiveTheFileBack) {
 TEST_F(RunTest, KeepCodeReusesTheEnteredCodeOtherwiseANewOneIsMade) {
   ASSERT_EQ(run({"e", "notes.txt", "first.orv"}, answers({"", "carol", "secret9", ""})), 0);
   const std::string carols = box("VLSI       : ");
-  // A code made for other credentials: kept with /V, replaced without.
-  ASSERT_EQ(run({"e", "notes.txt", "kept.orv", "/v"}, answers({carols, "dave", "other99", ""})), 0);
+  // With /V the code is kept for the credentials it was made for, in any letter case.
+  ASSERT_EQ(run({"e", "notes.txt", "kept.orv", "/v"}, answers({carols, "Carol", "SECRET9", ""})), 0);
   EXPECT_EQ(box("VLSI       : "), carols);
+  EXPECT_EQ(run({"t", "kept.orv"}, answers({carols, "carol", "secret9"})), 0);
+  // A code made for other credentials: refused with /V (no container nobody could
+  // open), replaced by a new one without.
+  EXPECT_EQ(run({"e", "notes.txt", "foreign.orv", "/v"}, answers({carols, "dave", "other99", ""})), 4);
+  expect_alone("Authentication error: Login/Password!");
+  EXPECT_FALSE(testing::fs::exists("foreign.orv"));
+  EXPECT_EQ(run({"e", "notes.txt", "foreign.orv", "/v"}, answers({carols, "carol", "other99", ""})), 4);
   ASSERT_EQ(run({"e", "notes.txt", "new.orv"}, answers({carols, "dave", "other99", ""})), 0);
   const std::string daves = box("VLSI       : ");
   EXPECT_NE(daves, carols);

@@ -34,6 +34,7 @@ struct RunState {
 struct RunEnd {
   std::string message;
   int status = 0;
+  std::string vlsi = {};  // a new code that must not be lost: shown below the message
 };
 
 // What a step of the run gives back: nothing when the run goes on.

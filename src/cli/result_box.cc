@@ -16,6 +16,9 @@ static_assert(file_frame.size() == 80 && authentic_frame.size() == 80 && closing
               "the frame lines span the screen");
 
 constexpr std::string_view password_shown = "****************";
+constexpr int normal_fg = 7;
+constexpr int normal_bg = 0;
+constexpr int code_fg = 14;
 
 void row(Console& console, std::string_view label, std::string_view value) {
   console.print_line(std::string(label) + std::string(value));
@@ -48,6 +51,14 @@ void print_result_box(Console& console, std::string_view rspstruct, const std::s
   row(console, "|PASSWORD   : ", password_shown);
   console.print_line(closing_frame);
   console.newline();
+}
+
+void show_vlsi(Console& console, const std::string& vlsi) {
+  console.color(code_fg, normal_bg);
+  console.newline();
+  console.print_line("   VLSI: " + vlsi);
+  console.newline();
+  console.color(normal_fg, normal_bg);
 }
 
 }  // namespace orv

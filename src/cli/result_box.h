@@ -12,4 +12,7 @@ namespace orv {
 // one line a row in the current colours; the password row always shows 16 asterisks.
 void print_result_box(Console& console, std::string_view rspstruct, const std::string& login);
 
+// The new credentials code in yellow between two empty lines: "   VLSI: " + `vlsi`.
+void show_vlsi(Console& console, const std::string& vlsi);
+
 }  // namespace orv

@@ -6,35 +6,19 @@
 
 #include <string>
 
-#include "codec/checksum.h"
-#include "codec/tcd04.h"
 #include "format/binfield.h"
 #include "format/heads.h"
 #include "ops/ops_testing.h"
-#include "text/product.h"
 
 namespace orv {
 namespace {
 
+using testing::empty_container;
 using testing::Harness;
 using testing::OpsTest;
 using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
-
-// A container of an empty plain file whose file head stores `name` exactly as given.
-std::string empty_container(std::string_view name) {
-  ScriptedRandom rnd({0.5});
-  std::string c;
-  save_markhead(c, product_banner, "3.00");
-  c.push_back(static_cast<char>(name.size()));
-  c += mk(checksum(name, 0, 16), 2);
-  c += tcd04(name, tcd04_encode_mode, rnd);
-  c += mk(0, 4);
-  save_mainhead(c, 0, 0);
-  save_addhead(c, static_cast<std::uint32_t>(c.size() + 12), "12-21-2024", "10:26:07", "");
-  return c;
-}
 
 // Runs the rest of a test in `dir`, going back afterwards.
 class InDirectory {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "format/heads.h"
+#include "params/rsp.h"
 #include "ops/ops_testing.h"
 
 namespace orv {
@@ -127,6 +128,28 @@ TEST_F(EncodeStatus, MalformedSuppliedCodeStopsAfterTheStartLines) {
                              "FILE_IN_SIZE:  40000"}));
   EXPECT_EQ(read_file(path("target.orv")), "existing container");
   EXPECT_EQ(listing(), (std::vector<std::string>{"plain.txt", "target.orv"}));
+}
+
+TEST_F(EncodeStatus, ASuppliedCodeIsKeptOnlyForTheCredentialsItWasMadeFor) {
+  const std::string long_login(40, '\xFF');  // checksum 10200: the code holds it modulo 10000
+  for (auto [login, again] : {std::pair{std::string("User"), std::string("uSER")},
+                              std::pair{long_login, long_login}}) {
+    SCOPED_TRACE(login.size());
+    Harness made;
+    ASSERT_EQ(encode(made, path("plain.txt"), path("first.orv"), login, "Secret").retf, 0);
+    const std::string code = last_vlsi_;
+    Harness kept;
+    const auto o = encode(kept, path("plain.txt"), path("kept.orv"), again, "SECRET", code);
+    ASSERT_EQ(o.retf, 0);
+    EXPECT_EQ(rspget(o.rsp, "VLSI"), code);
+  }
+  const std::string code = last_vlsi_;
+  for (auto [login, password] : {std::pair{"other", "secret"}, std::pair{long_login.c_str(), "other"}}) {
+    Harness h;
+    const auto o = encode(h, path("plain.txt"), path("target.orv"), login, password, code);
+    expect_untouched(h, o, retf::auth_failed);
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{"first.orv", "kept.orv", "plain.txt", "target.orv"}));
 }
 
 TEST_F(EncodeStatus, InterruptionAfterAPackLeavesTheTargetAsItWas) {

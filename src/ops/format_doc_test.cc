@@ -165,7 +165,7 @@ TEST_F(FormatDocExample, DecodeGivesThePlainFileBack) {
   orv_decode(ctx, login, password, filein, fileout, vlsi, rsp, ret, retf);
   ASSERT_EQ(retf, retf::ok) << ctx.error;
   EXPECT_EQ(read_file(fileout), plain_text);
-  EXPECT_EQ(rspget(rsp, "FILE_DECODE"), plain_name);
+  EXPECT_EQ(rspget(rsp, "FILE_DECODE"), fileout);  // the name written, not the one stored
   EXPECT_EQ(rspget(rsp, "DATE"), "21.12.2026");
   EXPECT_EQ(rspget(rsp, "TIME"), "10:26:08");
 }

@@ -98,9 +98,9 @@ void log_filein(OpContext& ctx, std::string_view starting, const std::string& fi
 }
 
 std::string decoded_name(std::string_view ofilename) {
-  std::string base = filehead_name(ofilename);
-  if (base == "." || base == "..") base.clear();
-  return base;
+  const std::string base = filehead_name(ofilename);
+  if (base == "." || base == "..") return {};
+  return text_to_outside(base);
 }
 
 bool output_approved(OpContext& ctx, const std::string& target) {
@@ -137,22 +137,28 @@ bool version_matches(std::string_view version) {
   return version_convert(version, "ver->bin") == version_convert(current_version, "ver->bin");
 }
 
+int match_code(const std::string& login, const std::string& password, std::string& vlsi,
+               CodeFields& fields) {
+  if (!vlsi_load(fields.login, fields.password, fields.rand, vlsi)) return retf::bad_vlsi;
+  if (checksum(lcase(login), 0, checksum_bits) % vlsi_login_modulus != fields.login) {
+    return retf::auth_failed;
+  }
+  if (checksum(lcase(password), 0, checksum_bits) != fields.password) return retf::auth_failed;
+  return retf::ok;
+}
+
 int authenticate(OpContext& ctx, std::string& login, std::string& password, std::string& vlsi,
                  std::int64_t& key) {
   login = lcase(login);
   password = lcase(password);
-  std::int64_t vlsilogin = 0;
-  std::int64_t vlsipassword = 0;
-  std::int64_t vlsirand = 0;
-  if (!vlsi_load(vlsilogin, vlsipassword, vlsirand, vlsi)) return retf::bad_vlsi;
-  if (checksum(login, 0, checksum_bits) % vlsi_login_modulus != vlsilogin) return retf::auth_failed;
-  if (checksum(password, 0, checksum_bits) != vlsipassword) return retf::auth_failed;
-  key = keygenerate(crc(password, 0), vlsirand);
+  CodeFields fields;
+  if (const int status = match_code(login, password, vlsi, fields); status != retf::ok) return status;
+  key = keygenerate(crc(password, 0), fields.rand);
   log_line(ctx, "----------------------------- Authentication");
   log_line(ctx, "VLSI:          " + vlsi);
-  log_line(ctx, "VLSI_LOGIN:   ", vlsilogin);
-  log_line(ctx, "VLSI_PASSWORD:", vlsipassword);
-  log_line(ctx, "VLSI_RAND:    ", vlsirand);
+  log_line(ctx, "VLSI_LOGIN:   ", fields.login);
+  log_line(ctx, "VLSI_PASSWORD:", fields.password);
+  log_line(ctx, "VLSI_RAND:    ", fields.rand);
   return retf::ok;
 }
 
@@ -192,13 +198,13 @@ int load_add_head(OpContext& ctx, FileSource& in, std::int64_t fileinsize, AddHe
 }
 
 void put_load_record(std::string& rspstruct, const std::string* vlsi, const std::string* login,
-                     const std::string& filein, const LoadedHeads& heads,
-                     std::int64_t fileinsize, const AddHeadValues& add) {
+                     const std::string& filein, const std::string& file_decode,
+                     const LoadedHeads& heads, std::int64_t fileinsize, const AddHeadValues& add) {
   rspstruct.clear();
   if (vlsi != nullptr) rspput(rspstruct, "VLSI", "s", 0, *vlsi);
   if (login != nullptr) rspput(rspstruct, "LOGIN", "s", 0, *login);
   rspput(rspstruct, "FILE_ENCODE", "s", 0, filein);
-  rspput(rspstruct, "FILE_DECODE", "s", 0, text_to_outside(heads.ofilename));
+  rspput(rspstruct, "FILE_DECODE", "s", 0, file_decode);
   rspput(rspstruct, "FILE_ENCODE_SIZE", "d", static_cast<double>(fileinsize), "");
   rspput(rspstruct, "FILE_DECODE_SIZE", "d", static_cast<double>(heads.ofilesize), "");
   rspput(rspstruct, "DATE", "s", 0, add.datec);

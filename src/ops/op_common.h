@@ -52,7 +52,8 @@ bool same_file_names(const OpContext& ctx, const std::string& filein, const std:
 int output_failed(OpContext& ctx, const OutputSink& out);
 
 // The name a stored file name is decoded to: its base name, so that a container cannot
-// direct the write outside the current directory; "" for an empty base, "." or "..".
+// direct the write outside the current directory, in the outside form; "" for an empty
+// base, "." or "..".
 std::string decoded_name(std::string_view ofilename);
 
 // What ctx.approve_output says of `target`; true when it is unset.
@@ -71,6 +72,19 @@ int read_failure(const FileSource& in, std::string& error);
 
 // True when the stored version converts to the same record as ours.
 bool version_matches(std::string_view version);
+
+// The three fields a credentials code carries.
+struct CodeFields {
+  std::int64_t login = 0;
+  std::int64_t password = 0;
+  std::int64_t rand = 0;
+};
+
+// Reads `vlsi` (trimmed and upper-cased in place) into `fields` and compares the
+// checksums of the lower-cased login (modulo 10000) and password with them. Returns 0,
+// retf::bad_vlsi or retf::auth_failed.
+int match_code(const std::string& login, const std::string& password, std::string& vlsi,
+               CodeFields& fields);
 
 // The credentials of decode and test: lower-cases login and password, reads the code and
 // compares the checksums (the login's modulo 10000). Logs the authentication lines on
@@ -102,8 +116,9 @@ struct AddHeadValues {
 int load_add_head(OpContext& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add);
 
 // The result record of decode, test and info (with_credentials adds VLSI and LOGIN).
+// FILE_DECODE is `file_decode`: the name a decode wrote, or would write.
 void put_load_record(std::string& rspstruct, const std::string* vlsi, const std::string* login,
-                     const std::string& filein, const LoadedHeads& heads,
-                     std::int64_t fileinsize, const AddHeadValues& add);
+                     const std::string& filein, const std::string& file_decode,
+                     const LoadedHeads& heads, std::int64_t fileinsize, const AddHeadValues& add);
 
 }  // namespace orv

@@ -9,7 +9,6 @@
 #include "ops/safe_output.h"
 #include "ops/salvage.h"
 #include "ops/stdout_output.h"
-#include "text/charset.h"
 
 namespace orv {
 namespace {
@@ -18,10 +17,8 @@ namespace {
 // outside form.
 bool resolve_fileout(std::string& fileout, const std::string& ofilename) {
   if (!fileout.empty()) return true;
-  const std::string base = decoded_name(ofilename);
-  if (base.empty()) return false;
-  fileout = text_to_outside(base);
-  return true;
+  fileout = decoded_name(ofilename);
+  return !fileout.empty();
 }
 
 // Puts the finished output in place; a failure there replaces `status`.
@@ -139,7 +136,8 @@ void decode_run(OpContext& ctx, std::string& login, std::string& password, std::
   retf = authenticate(ctx, login, password, vlsi, run.key);
   if (retf == retf::ok) retf = decode_container(ctx, filein, fileout, run, salvage);
   if (retf != retf::ok) return;
-  put_load_record(rspstruct, &vlsi, &login, filein, run.heads, run.fileinsize, run.add);
+  const std::string written = fileout.empty() ? decoded_name(run.heads.ofilename) : fileout;
+  put_load_record(rspstruct, &vlsi, &login, filein, written, run.heads, run.fileinsize, run.add);
   ret = ret_done;
 }
 
@@ -155,7 +153,7 @@ std::string stored_output_name(const std::string& filein) {
       !load_filehead(in, ofilename, ofilesize, flags)) {
     return {};
   }
-  return text_to_outside(decoded_name(ofilename));
+  return decoded_name(ofilename);
 }
 
 void orv_decode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,

@@ -42,9 +42,18 @@ int open_output(OpContext& ctx, const std::string& filein, const std::string& fi
   return files.file.open(fileout) ? retf::ok : retf::output_unusable;
 }
 
+// A supplied code is kept only for the credentials it was made for, as decode checks
+// them: a container no one could open is never written.
+int check_kept_code(const std::string& login, const std::string& password, std::string vlsi) {
+  if (vlsi.size() != vlsi_length) return retf::ok;  // a new code is made
+  CodeFields fields;
+  const int status = match_code(login, password, vlsi, fields);
+  return status == retf::bad_vlsi ? retf::ok : status;  // malformed: stopped where it is read
+}
+
 int encode_checks(OpContext& ctx, const std::string& login, const std::string& password,
                   const std::string& filein, const std::string& fileout,
-                  const std::string& description, EncodeFiles& files) {
+                  const std::string& description, const std::string& vlsi, EncodeFiles& files) {
   if (const int status = open_input(ctx, filein, files.in, max_plain_size); status != retf::ok) {
     return status;
   }
@@ -59,6 +68,7 @@ int encode_checks(OpContext& ctx, const std::string& login, const std::string& p
                 std::to_string(max_description) + " bytes of it";
     return retf::too_large;
   }
+  if (const int status = check_kept_code(login, password, vlsi); status != retf::ok) return status;
   if (const int status = open_output(ctx, filein, fileout, files); status != retf::ok) return status;
   if (login.empty() || password.empty()) return retf::auth_failed;
   return retf::ok;
@@ -157,7 +167,7 @@ void orv_encode(OpContext& ctx, std::string& login, std::string& password, std::
                 std::string& rspstruct, int& ret, int& retf) {
   begin_operation(ctx, ret, retf);
   EncodeFiles files;
-  retf = encode_checks(ctx, login, password, filein, fileout, description, files);
+  retf = encode_checks(ctx, login, password, filein, fileout, description, vlsi, files);
   if (retf != retf::ok) return;
   PackLoop loop;
   loop.fileinsize = files.in.size();

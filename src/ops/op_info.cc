@@ -26,7 +26,8 @@ void orv_info(OpContext& ctx, std::string& filein, std::string& rspstruct, int& 
   retf = load_add_head(ctx, in, fileinsize, add);
   if (retf == retf::ok) retf = poll_run(ctx);
   if (retf != retf::ok) return;
-  put_load_record(rspstruct, nullptr, nullptr, filein, heads, fileinsize, add);
+  put_load_record(rspstruct, nullptr, nullptr, filein, decoded_name(heads.ofilename), heads,
+                  fileinsize, add);
   ret = ret_done;
 }
 

@@ -134,7 +134,7 @@ TEST_F(FullRunLog, ResultRecordsHoldTheRunsValues) {
       {"VLSI", code_, code_, ""},
       {"LOGIN", "user", "user", ""},
       {"FILE_ENCODE", path("c.orv"), path("c.orv"), path("c.orv")},
-      {"FILE_DECODE", path("plain.txt"), "plain.txt", "plain.txt"},
+      {"FILE_DECODE", path("plain.txt"), path("back.txt"), "plain.txt"},
       {"FILE_ENCODE_SIZE", "00000179", "00000179", "00000179"},
       {"FILE_DECODE_SIZE", "00004E20", "00004E20", "00004E20"},
       {"DATE", "12-21-2024", "21.12.2024", "21.12.2024"},

@@ -10,7 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "codec/checksum.h"
 #include "codec/random_source.h"
+#include "codec/tcd04.h"
+#include "format/binfield.h"
+#include "format/heads.h"
+#include "text/product.h"
 #include "format/datetime.h"
 #include "ops/log_sink.h"
 #include "ops/op_context.h"
@@ -42,6 +47,22 @@ inline std::string random_bytes(std::size_t n, std::uint32_t seed) {
     c = static_cast<char>(x >> 24);
   }
   return s;
+}
+
+// A container of an empty plain file whose file head stores `name` exactly as given (the
+// encoder would store only its base name), with `description` in its add head.
+inline std::string empty_container(std::string_view name, std::string_view description = "") {
+  ScriptedRandom rnd({0.5});
+  std::string c;
+  save_markhead(c, product_banner, "3.00");
+  c.push_back(static_cast<char>(name.size()));
+  c += mk(checksum(name, 0, 16), 2);
+  c += tcd04(name, tcd04_encode_mode, rnd);
+  c += mk(0, 4);
+  save_mainhead(c, 0, 0);
+  save_addhead(c, static_cast<std::uint32_t>(c.size() + 12 + description.size()), "12-21-2024",
+               "10:26:07", description);
+  return c;
 }
 
 struct Harness {

@@ -70,7 +70,8 @@ void test_run(OpContext& ctx, std::string& login, std::string& password, std::st
   retf = authenticate(ctx, login, password, vlsi, run.key);
   if (retf == retf::ok) retf = test_container(ctx, filein, run, salvage);
   if (retf != retf::ok) return;
-  put_load_record(rspstruct, &vlsi, &login, filein, run.heads, run.fileinsize, run.add);
+  put_load_record(rspstruct, &vlsi, &login, filein, decoded_name(run.heads.ofilename), run.heads,
+                  run.fileinsize, run.add);
   ret = ret_done;
 }
 

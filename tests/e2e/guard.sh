@@ -70,4 +70,19 @@ expect_eq "decode over the original: status" 2 $?
 expect_eq "decode over the original: message" "File: \`$WORK/notes.txt\` access error!" "$(tail -n 1 dec.out)"
 expect_eq "decode over the original: file" "newer notes" "$(cat notes.txt)"
 
+# /v with a code made for other credentials: status 4 and no container.
+code="$(sed -n 's/^VLSI=s://p' notes.cfg | tr -d '\r')"
+printf '%s\nmallory\nsecret9\n\n' "$code" | "$ORV" e notes.txt foreign.orv /v > foreign.out 2>&1
+expect_eq "/v with a foreign code: status" 4 $?
+[[ -e foreign.orv ]] && fail "/v with a foreign code: a container was written"
+
+# A report that fails after the container is in place still shows the new code, /q or not.
+"$ORV" e /i enc.cfg /q --report /dev/full --force < /dev/null > full.out 2>&1
+expect_eq "failed report: status" 64 $?
+full_code="$(code_in full.out)"
+expect_eq "failed report: code shown" 32 "${#full_code}"
+grep -qF "File report \`/dev/full\` access denied" full.out || fail "failed report: message"
+printf '%s\na\nbbbbb\n' "$full_code" | "$ORV" t notes.orv > full-t.out 2>&1
+expect_eq "failed report: the code shown opens the container" 0 $?
+
 finish

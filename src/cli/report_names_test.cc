@@ -1,0 +1,124 @@
+// What a report says about names, since a later run reads it as its input data: the
+// name a decode wrote, a stored name only as the base name a decode would write, no
+// value that adds a line; and an encode's new code never lost to a failed report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/driver_report.h"
+#include "cli/driver_testing.h"
+#include "params/rsp.h"
+
+namespace orv {
+namespace {
+
+using testing::DriverTest;
+using testing::empty_container;
+using testing::read_file;
+using testing::write_file;
+
+// The data lines of a report file (after its header block and empty line).
+std::vector<std::string> report_lines(const std::string& path) {
+  const std::string text = read_file(path);
+  std::vector<std::string> lines;
+  std::size_t at = text.find("\r\n\r\n");
+  if (at == std::string::npos) return lines;
+  for (at += 4; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 2;
+  }
+  return lines;
+}
+
+class ReportNamesTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    write_file("notes.txt", "notes\r\n");
+    write_file("enc.cfg", "LOGIN=s:alice\r\nPASSWORD=s:secret1\r\nFILE_DECODE=s:notes.txt\r\n"
+                          "FILE_ENCODE=s:n.orv\r\n");
+    ASSERT_EQ(run({"e", "/i", "enc.cfg", "/r", "n.cfg"}), 0);
+    const std::string code = rspget_line("n.cfg", "VLSI=s:");
+    ASSERT_EQ(code.size(), 32u);
+    // An empty container opens with any code whose credentials match.
+    write_file("cred.cfg", "VLSI=s:" + code + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n"
+                           "FILE_ENCODE=s:c.orv\r\n");
+  }
+
+  static std::string rspget_line(const std::string& path, const std::string& prefix) {
+    for (const std::string& line : report_lines(path)) {
+      if (line.starts_with(prefix)) return line.substr(prefix.size());
+    }
+    return "<none>";
+  }
+};
+
+TEST_F(ReportNamesTest, AStoredPathIsReportedAsTheBaseNameADecodeWrites) {
+  write_file("c.orv", empty_container("../../victim.txt"));
+  ::mkdir("sub", 0700);
+  for (const char* command : {"d", "t", "i"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(run({command, "/i", "cred.cfg", "/r", "r.cfg", "--force"}), 0);
+    EXPECT_EQ(rspget_line("r.cfg", "FILE_DECODE=s:"), "victim.txt");
+  }
+  EXPECT_TRUE(testing::fs::exists("victim.txt"));
+  // A decode to a name of its own reports that name.
+  write_file("named.cfg", read_file("cred.cfg") + "FILE_DECODE=s:sub/mine.txt\r\n");
+  ASSERT_EQ(run({"d", "/i", "named.cfg", "/r", "r.cfg"}), 0);
+  EXPECT_EQ(rspget_line("r.cfg", "FILE_DECODE=s:"), "sub/mine.txt");
+}
+
+TEST_F(ReportNamesTest, LineBreaksInValuesBecomeBlanksAndTheConsoleSaysSo) {
+  write_file("c.orv", empty_container("a\r\nPASSWORD=s:x\r\n.txt", "two\nlines\r"));
+  ASSERT_EQ(run({"i", "c.orv", "/r", "r.cfg"}), 0);
+  const std::vector<std::string> lines = report_lines("r.cfg");
+  EXPECT_EQ(lines.size(), 7u);  // the seven values of info, one line each
+  for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("PASSWORD")) << line;
+  EXPECT_EQ(rspget_line("r.cfg", "FILE_DECODE=s:"), "a  PASSWORD=s:x  .txt");
+  EXPECT_EQ(rspget_line("r.cfg", "DESCRIPTION=s:"), "two lines ");
+  EXPECT_NE(find_row("Report `r.cfg`: line breaks in FILE_DECODE, DESCRIPTION written as blanks"), 0);
+}
+
+TEST(BlankLineBreaks, ChangesOnlyTheBreaksOfTheValuesThatHoldThem) {
+  std::string record;
+  rspput(record, "A", "s", 0, " keep  this ");
+  rspput(record, "B", "s", 0, "x\r\ny\n");
+  rspput(record, "C", "d", 42, "");
+  std::string expected;
+  rspput(expected, "A", "s", 0, " keep  this ");
+  rspput(expected, "B", "s", 0, "x  y ");
+  rspput(expected, "C", "d", 42, "");
+  EXPECT_EQ(blank_line_breaks(record), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(record, expected);
+  EXPECT_TRUE(blank_line_breaks(record).empty());
+  EXPECT_EQ(record, expected);
+}
+
+TEST_F(ReportNamesTest, AFailedReportAfterAnEncodeStillShowsTheNewCode) {
+  // /dev/full passes the check made before the encode, then every write to it fails.
+  EXPECT_EQ(run({"e", "/i", "enc.cfg", "/q", "--report=/dev/full", "--force"}), 64);
+  EXPECT_EQ(screen.row_text(1), "File report `/dev/full` access denied");
+  const int code_row = find_row("   VLSI: ");
+  ASSERT_NE(code_row, 0);
+  const std::string code = screen.row_text(code_row).substr(9);
+  EXPECT_EQ(code.size(), 32u);
+  EXPECT_EQ(screen.fg(code_row, 4), 14);
+  write_file("dec.cfg", "VLSI=s:" + code + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n"
+                        "FILE_ENCODE=s:n.orv\r\nFILE_DECODE=s:back.txt\r\n");
+  EXPECT_EQ(run({"t", "/i", "dec.cfg"}), 0);  // the code shown opens the container in place
+}
+
+TEST_F(ReportNamesTest, EveryCommandChecksItsReportTargetFirst) {
+  ::mkdir("repdir", 0700);
+  write_file("back.txt", "kept");
+  write_file("dec.cfg", read_file("cred.cfg") + "FILE_DECODE=s:back.txt\r\n");
+  write_file("c.orv", empty_container("x.txt"));
+  EXPECT_EQ(run({"d", "/i", "dec.cfg", "/r", "repdir", "--force"}), 64);
+  expect_alone("File report `repdir` access denied");
+  EXPECT_EQ(read_file("back.txt"), "kept");  // not replaced before the report failed
+}
+
+}  // namespace
+}  // namespace orv
