@@ -205,6 +205,29 @@ TEST_F(CharsetRunTest, CharactersCodePage866LacksBecomeUnderscoresInTheStoredNam
   EXPECT_EQ(read_file("__.txt"), plain_);
 }
 
+TEST_F(CharsetRunTest, NamesAtThePromptsAreEditedAsShownAndKeptAsGiven) {
+  // A name typed at the prompt, in code page 866 keys, opens the file of its UTF-8 name.
+  const std::string in = std::string(report_utf8) + ".txt";
+  write_file(in, plain_);
+  ScriptedKeys typed;
+  typed.text(std::string(report_cp866) + ".txt").enter().enter();  // the offered output
+  typed.enter().text("ivan").enter().text("secret1").enter().enter();
+  ASSERT_EQ(run({"e"}, typed), 0) << screen.row_text(1);
+  EXPECT_TRUE(fs::exists(std::string(report_utf8) + ".orv"));
+
+  // An offered name that the screen cannot show whole stays the real name when kept.
+  const std::string chinese_in = std::string(chinese) + ".txt";
+  write_file(chinese_in, plain_);
+  ScriptedKeys kept;
+  kept.enter().enter().text("ivan").enter().text("secret1").enter().enter();
+  testing::WatchingKeys watching(screen, kept);
+  ASSERT_EQ(run_with({"e", chinese_in}, watching), 0) << screen.row_text(1);
+  ASSERT_FALSE(watching.seen.empty());
+  EXPECT_EQ(watching.seen[0].row_text(1), "Enter FileOUT:  __.orv");
+  EXPECT_TRUE(fs::exists(std::string(chinese) + ".orv"));
+  EXPECT_FALSE(fs::exists("__.orv"));
+}
+
 TEST_F(CharsetRunTest, TextsCodePage866LacksEndTheRunNamingTheValue) {
   write_file("notes.txt", plain_);
   const std::string bad = std::string(chinese) + "abcde";

@@ -37,12 +37,16 @@ printf 'LOGIN=s:Иван\r\nPASSWORD=s:пароль1\r\nFILE_DECODE=s:notes.txt\
 "$ORV" e /i enc.cfg /r second.cfg /q < /dev/null > enc.out 2>&1
 expect_eq "encode from the file" 0 $?
 code="$(sed -n 's/^VLSI=s:\(.*\)\r$/\1/p' second.cfg)"
-run_line "clear; '$ORV' t second.orv; echo EXIT=\$?"
-wait_for "Enter VLSI (32 chars):"
-type_keys -l "$code"; type_keys Enter
-wait_for "Enter Login:"
-type_keys -l "Иван"; type_keys Enter
-wait_for "Enter Password:"
+# Starts a test of second.orv and answers up to the password prompt.
+test_up_to_password() {
+  run_line "clear; '$ORV' t second.orv; echo EXIT=\$?"
+  wait_for "Enter VLSI (32 chars):"
+  type_keys -l "$code"; type_keys Enter
+  wait_for "Enter Login:"
+  type_keys -l "Иван"; type_keys Enter
+  wait_for "Enter Password:"
+}
+test_up_to_password
 type_keys -l "密"
 type_keys -l "пароль1"
 wait_for "Enter Password: *******"
@@ -51,12 +55,7 @@ type_keys Enter
 wait_for "EXIT=0"
 
 # The length rule counts characters: three Cyrillic letters are too few.
-run_line "clear; '$ORV' t second.orv; echo EXIT=\$?"
-wait_for "Enter VLSI (32 chars):"
-type_keys -l "$code"; type_keys Enter
-wait_for "Enter Login:"
-type_keys -l "Иван"; type_keys Enter
-wait_for "Enter Password:"
+test_up_to_password
 type_keys -l "пар"; type_keys Enter
 wait_for "EXIT=64"
 screen_text | grep -qF "Orvantis aborted. PASSWORD ERROR (5 and more characters)" || fail "the length rule"
