@@ -163,8 +163,13 @@ TEST_F(CharsetRunTest, ContainerWithCodePage866NameDecodesToTheUtf8Name) {
   const std::string log = read_file("dec.log");
   EXPECT_TRUE(contains(log, " --> FILE_OUT:      " + utf8_name + "\r\n")) << log;
 
+  ASSERT_EQ(run({"t", "/i", "dec.cfg", "/r", "test.rep"}), 0) << screen.row_text(1);
+  EXPECT_TRUE(contains(read_file("test.rep"), cfg_line("FILE_DECODE", utf8_name)));
+  EXPECT_TRUE(contains(read_file("test.rep"), cfg_line("DESCRIPTION", description_utf8)));
+
   ASSERT_EQ(run({"i", "dos.orv"}), 0);
   EXPECT_EQ(box("FILE_DECODE: "), dos_name);
+  EXPECT_EQ(box("DESCRIPTION: "), description_cp866);
 }
 
 TEST_F(CharsetRunTest, NameNotInUtf8PassesUnchanged) {

@@ -67,7 +67,7 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp)
   }
   std::string report = record_to_outside(state.rspstruct);
   const std::vector<std::string> broken = blank_line_breaks(report);
-  if (!broken.empty()) console.print_line(line_breaks_notice(state.reportfile, broken));
+  if (!broken.empty()) console.print_line(screen_text(line_breaks_notice(state.reportfile, broken)));
   rsp_save_cfg(state.reportfile, report, state.status, stamp);
   if (state.status != cfg_status_failed) return std::nullopt;
   RunEnd end = report_denied(state);
