@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/args.h"
 #include "params/rsp.h"
 #include "text/product.h"
 
@@ -18,6 +19,9 @@ constexpr std::string_view switch_on = "On";
 constexpr std::string_view text_type = "s";
 constexpr std::string_view see_help = " (see orv --help)";
 constexpr std::string_view program_name = "orv";
+constexpr std::string_view word_separators = " \t";
+// Stands in the tail for a name that holds blanks: one word of the grammar, no key.
+constexpr char spaced_mark = '\x1f';
 
 enum class Kind { file, flag, charset, force, help, version };
 
@@ -69,6 +73,20 @@ std::string join_tail(const std::vector<std::string>& words) {
   return start == std::string::npos ? std::string() : tail.substr(start);
 }
 
+std::string spaced_marker(std::size_t index) { return spaced_mark + std::to_string(index); }
+
+// A name the shell delimited that the blank-separated tail would split: it holds a blank
+// or a tab, something else besides, and is no key (no leading "/").
+bool is_spaced_name(std::string_view word) {
+  return word.find_first_of(word_separators) != std::string_view::npos &&
+         word.find_first_not_of(word_separators) != std::string_view::npos &&
+         !word.starts_with('/');
+}
+
+bool in_file_slot(const std::string& record, const std::string& marker) {
+  return rspget(record, "FILE_IN") == marker || rspget(record, "FILE_OUT") == marker;
+}
+
 // Walks the arguments once, left to right.
 class Scanner {
  public:
@@ -88,7 +106,7 @@ class Scanner {
         rest.push_back(word);
       }
     }
-    if (out_.action == LongAction::run) out_.tail = join_tail(rest);
+    if (out_.action == LongAction::run) out_.tail = join_tail(place_spaced_names(rest));
     return out_;
   }
 
@@ -148,6 +166,30 @@ class Scanner {
     out_.entries.push_back({std::string(spec.entry), *value});
   }
 
+  // Each spaced name takes the file slot a one-word name would take where it stands
+  // (a marker holds its place in the tail); where the grammar would read it as key
+  // text, it fills the next free slot after parsing, as a name after "--" does.
+  std::vector<std::string> place_spaced_names(const std::vector<std::string>& rest) {
+    std::vector<std::string> kept;
+    std::vector<std::string> unplaced;
+    for (const std::string& word : rest) {
+      if (!is_spaced_name(word)) {
+        kept.push_back(word);
+        continue;
+      }
+      const std::string marker = spaced_marker(out_.spaced.size());
+      kept.push_back(marker);
+      if (in_file_slot(getargs(join_tail(kept)), marker)) {
+        out_.spaced.push_back(word);
+      } else {
+        kept.pop_back();
+        unplaced.push_back(word);
+      }
+    }
+    out_.files.insert(out_.files.begin(), unplaced.begin(), unplaced.end());
+    return kept;
+  }
+
   void fail(std::string message) {
     out_.action = LongAction::error;
     out_.message = std::move(message);
@@ -181,6 +223,12 @@ std::string fill_file_slot(std::string& argstruct, const std::string& name) {
 LongOptions parse_long_options(const std::vector<std::string>& args) { return Scanner(args).run(); }
 
 std::string apply_long_options(const LongOptions& options, std::string& argstruct) {
+  for (std::size_t i = 0; i < options.spaced.size(); ++i) {
+    for (const std::string_view slot : {"FILE_IN", "FILE_OUT"}) {
+      if (rspget(argstruct, slot) != spaced_marker(i)) continue;
+      if (!store(argstruct, slot, options.spaced[i])) return too_long(options.spaced[i]);
+    }
+  }
   for (const LongEntry& entry : options.entries) {
     if (!store(argstruct, entry.name, entry.value)) return too_long(entry.value);
   }

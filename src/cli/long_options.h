@@ -31,6 +31,10 @@ struct LongOptions {
   std::string tail;                // every other argument, joined by single blanks
   std::vector<LongEntry> entries;  // in the order given; a later one replaces an earlier
   std::vector<std::string> files;  // the arguments after "--", for the free file slots
+  // Arguments that hold a blank or a tab and do not begin with "/": each is one file
+  // name. Those the grammar places stand in `tail` as markers that apply_long_options
+  // replaces; the others lead `files`.
+  std::vector<std::string> spaced;
   Charset charset = Charset::utf8; // --charset: the text form of everything outside
   bool force = false;              // --force: an existing output is replaced unasked
 };
@@ -40,9 +44,9 @@ struct LongOptions {
 // met, reading from the left, decides the action.
 LongOptions parse_long_options(const std::vector<std::string>& args);
 
-// Stores the entries into `argstruct` (a record from getargs), replacing the key of the
-// same letter, and puts the "--" names into FILE_IN, then FILE_OUT, where these are
-// empty. Returns "" on success, otherwise the one-line error (no free file slot left,
+// Puts the spaced names in their slots of `argstruct` (a record from getargs), stores
+// the entries, replacing the key of the same letter, and puts the "--" names into
+// FILE_IN, then FILE_OUT, where these are empty. Returns "" on success, otherwise the one-line error (no free file slot left,
 // or a value the record cannot hold); `argstruct` may then be partly updated.
 std::string apply_long_options(const LongOptions& options, std::string& argstruct);
 

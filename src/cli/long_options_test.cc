@@ -166,6 +166,37 @@ TEST(LongOptions, CharsetChoosesTheOutsideTextForm) {
   }
 }
 
+TEST(LongOptions, AnArgumentHoldingABlankIsOneFileNameInItsPlace) {
+  struct Case {
+    Args args;
+    std::string command, file_in, file_out, key_s;
+  };
+  const Case cases[] = {
+      {{"e", "my notes.txt"}, "e", "my notes.txt", "", ""},
+      {{"e", "my notes.txt", "out.orv"}, "e", "my notes.txt", "out.orv", ""},
+      {{"e", "in.txt", "my\tout.orv", "/s", "run.log"}, "e", "in.txt", "my\tout.orv", "run.log"},
+      {{"my notes.txt", "e"}, "", "my notes.txt", "e", ""},
+      {{"two  blanks", "/s", "run.log"}, "", "two  blanks", "", "run.log"},
+      // Where the grammar reads key text, the name takes the next free slot, as after --.
+      {{"e", "/s", "run.log", "my notes.txt"}, "e", "my notes.txt", "", "run.log"},
+      {{"e", "in.txt", "/s", "my log.txt"}, "e", "in.txt", "my log.txt", "On"},
+      // Keys, and arguments of blanks only, read as before.
+      {{"e", "a.txt", "/s my", "log.txt"}, "e", "a.txt", "", "mylog.txt"},
+      {{"e", "  ", "a.txt"}, "e", "a.txt", "", ""},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse_all(c.args);
+    EXPECT_EQ(p.error, "") << shown(c.args);
+    EXPECT_EQ(rspget(p.record, "COMMAND"), c.command) << shown(c.args);
+    EXPECT_EQ(rspget(p.record, "FILE_IN"), c.file_in) << shown(c.args);
+    EXPECT_EQ(rspget(p.record, "FILE_OUT"), c.file_out) << shown(c.args);
+    EXPECT_EQ(rspget(p.record, "KEY_S"), c.key_s) << shown(c.args);
+  }
+  EXPECT_EQ(parse_all({"e", "a", "b", "c d"}).error,
+            "orv: no free file slot for 'c d': an input and an output file are given already "
+            "(see orv --help)");
+}
+
 TEST(LongOptions, SetTheSameRecordAsTheirKeys) {
   const std::pair<Args, std::string> cases[] = {
       {{"e", "a.txt", "--log", "run.log", "--quiet"}, "e a.txt /s run.log /q"},

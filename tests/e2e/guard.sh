@@ -85,4 +85,15 @@ grep -qF "File report \`/dev/full\` access denied" full.out || fail "failed repo
 printf '%s\na\nbbbbb\n' "$full_code" | "$ORV" t notes.orv > full-t.out 2>&1
 expect_eq "failed report: the code shown opens the container" 0 $?
 
+# A quoted name with a blank is one file name: "my notes.txt" is encoded, not "my" over
+# "notes.txt".
+printf 'mine\n' > my
+printf 'spaced notes\n' > "my notes.txt"
+cp notes.txt notes.before
+printf '\n%s' "$enc_answers" | "$ORV" e "my notes.txt" > spaced.out 2>&1
+expect_eq "spaced name: status" 0 $?
+grep -qF 'Encoding file `my notes.txt` to `my notes.orv`' spaced.out || fail "spaced name: $(grep Encoding spaced.out)"
+cmp -s notes.txt notes.before || fail "spaced name: notes.txt changed"
+expect_eq "spaced name: my" mine "$(cat my)"
+
 finish
