@@ -332,17 +332,20 @@ int SalvagePlan::scan(std::string& error) {
                            front_.ofilesize <= max_plain_size &&
                            getcountpack(front_.ofilesize) == front_.count;
   if (!sizes_agree) m.note(retf::damaged);
+  // The plain size counts when the file head and the main head agree on it, or when the
+  // file head is all there is.
+  const bool size_known =
+      sizes_agree || (front_.first_pack < 0 && front_.filehead_ok && front_.ofilesize <= max_plain_size);
+  if (size_known) {
+    m.count = getcountpack(front_.ofilesize);
+    m.last_plain = front_.ofilesize - (m.count - 1) * full;
+  }
   if (front_.first_pack >= 0 && m.error.empty()) {
-    if (sizes_agree) {
-      m.count = front_.count;
-      m.last_plain = front_.ofilesize - (m.count - 1) * full;
-    }
     m.walk(front_.first_pack, 1);
     m.number_segments();
     find_end();
   } else {
     m.note(retf::damaged);
-    if (sizes_agree) m.count = front_.count;
   }
   if (!m.error.empty()) {
     error = m.error;
@@ -350,7 +353,7 @@ int SalvagePlan::scan(std::string& error) {
   }
   m.count_from_packs();
   m.place();
-  if (sizes_agree) {
+  if (size_known) {
     plain_size_ = front_.ofilesize;
   } else {
     plain_size_ = m.count == 0 ? 0 : (m.count - 1) * full + m.last_plain;

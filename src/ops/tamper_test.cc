@@ -12,9 +12,14 @@
 // - the pack heads and pack data for info (it never reads them);
 // - the date and time words, the description checksum and the description text;
 // - a description length made shorter (the bytes after it are never read).
+//
+// Salvage goes through every change and truncation as well: it never writes a byte of a
+// pack that failed its CRC (such a pack's range is zeros), recovers every pack the
+// change left whole, and reports the status decode gives.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "format/heads.h"
 #include "format/version.h"
 #include "ops/ops_testing.h"
+#include "ops/salvage.h"
 #include "ops/status.h"
 
 namespace orv {
@@ -168,6 +174,65 @@ class TamperTest : public OpsTest {
     return fault;
   }
 
+  // Salvages `bytes` over an existing target and tests it with salvage; "" when every
+  // pack `whole` names is recovered, every other pack's range is its plain bytes or
+  // zeros as the report says, and the status is `want`'s, else what differed.
+  std::string run_salvage(const std::string& bytes, const std::vector<bool>& whole,
+                          const Expected& want) {
+    write_file(path("t.orv"), bytes);
+    write_file(path("out.bin"), previous_target);
+    std::string out = path("out.bin");
+    Harness hd, ht;
+    SalvageReport report, tested;
+    const int decoded = salvage(hd, path("t.orv"), out, vlsi_, report).retf;
+    const int test_status = test_salvage(ht, path("t.orv"), vlsi_, tested).retf;
+    std::string fault;
+    const int status = decoded == retf::ok ? report.status : decoded;
+    if (status != want.decode_test) fault += " status " + std::to_string(status);
+    if (test_status != decoded || tested.status != report.status) fault += " test disagrees";
+    if (listing().size() != 4) fault += " a temporary file was left";
+    const std::string target = read_file(path("out.bin"));
+    const bool any_whole = std::find(whole.begin(), whole.end(), true) != whole.end();
+    if (decoded != retf::ok) {
+      if (target != previous_target) fault += " target replaced on failure";
+      if (any_whole) fault += " nothing recovered";
+      return fault;
+    }
+    if (target.size() != plain_.size()) return fault + " output of " + std::to_string(target.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      const std::size_t start = i * pack_plain_size;
+      const std::string want_bytes = plain_.substr(start, pack_plain_size);
+      const std::string got = target.substr(start, pack_plain_size);
+      const bool reported = std::any_of(report.ranges.begin(), report.ranges.end(), [&](const SalvageRange& r) {
+        return r.intact && r.first_pack <= static_cast<std::int64_t>(i + 1) &&
+               static_cast<std::int64_t>(i + 1) <= r.last_pack;
+      });
+      if (got != (reported ? want_bytes : std::string(got.size(), '\0'))) {
+        fault += " pack " + std::to_string(i + 1) + " not as reported";
+      }
+      if (whole[i] && !reported) fault += " pack " + std::to_string(i + 1) + " lost";
+    }
+    return fault;
+  }
+
+  // The packs a change at `at` leaves whole: all but the one it lies in.
+  std::vector<bool> whole_after_change(std::size_t at) const {
+    std::vector<bool> whole;
+    for (const std::size_t p : layout_.packs) {
+      whole.push_back(at < p || at >= p + packhead_size + le16(container_, p));
+    }
+    return whole;
+  }
+
+  // The packs a container cut to `length` bytes still holds.
+  std::vector<bool> whole_after_cut(std::size_t length) const {
+    std::vector<bool> whole;
+    for (const std::size_t p : layout_.packs) {
+      whole.push_back(p + packhead_size + le16(container_, p) <= length);
+    }
+    return whole;
+  }
+
   std::string plain_;
   std::string vlsi_;
   std::string container_;
@@ -201,6 +266,31 @@ TEST_F(TamperTest, EveryTruncationIsDamageAndAnAppendedByteToo) {
   }
   EXPECT_THAT(faults, ::testing::IsEmpty());
   EXPECT_EQ(run(container_ + '\0', damaged_add_head), "");
+}
+
+TEST_F(TamperTest, SalvageRecoversEveryPackASingleByteChangeLeavesWhole) {
+  std::vector<std::string> faults;
+  for (std::size_t at = 0; at < container_.size(); ++at) {
+    for (const unsigned char x : changes) {
+      const std::string fault = run_salvage(changed(container_, at, x), whole_after_change(at),
+                                            expect_change(layout_, container_, at, x));
+      if (!fault.empty()) {
+        faults.push_back("offset " + std::to_string(at) + " xor " + std::to_string(x) + ":" +
+                         fault);
+      }
+    }
+  }
+  EXPECT_THAT(faults, ::testing::IsEmpty());
+}
+
+TEST_F(TamperTest, SalvageRecoversThePacksBeforeEveryTruncation) {
+  std::vector<std::string> faults;
+  for (std::size_t length = 0; length < container_.size(); ++length) {
+    const std::string fault = run_salvage(container_.substr(0, length), whole_after_cut(length),
+                                          expect_truncated(layout_, length));
+    if (!fault.empty()) faults.push_back("length " + std::to_string(length) + ":" + fault);
+  }
+  EXPECT_THAT(faults, ::testing::IsEmpty());
 }
 
 }  // namespace
