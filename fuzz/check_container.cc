@@ -1,4 +1,5 @@
 // Decode and test of arbitrary bytes as a container, with the fixed credentials.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -8,15 +9,23 @@
 #include "fuzz_credentials.h"
 #include "fuzz_ops_rig.h"
 #include "fuzz_workdir.h"
+#include "ops/op_rig.h"
 #include "ops/operations.h"
+#include "ops/salvage.h"
 #include "ops/status.h"
 #include "params/rsp.h"
 
 namespace orv::fuzz {
 namespace {
 
+using orv::testing::read_file;
+
 constexpr std::string_view container_name = "in.orv";
 constexpr std::string_view output_name = "plain.out";
+constexpr std::string_view salvaged_name = "salvaged.out";
+// Salvage zero-fills the plain size a sound file head states; above this the input is
+// left to decode and test, so that one input cannot write gigabytes.
+constexpr std::int64_t salvage_limit = std::int64_t{4} << 20;
 // Where decode runs without an output name; the process works in it from the first call
 // on, so libFuzzer must be given absolute paths.
 constexpr std::string_view named_dir = "named";
@@ -41,6 +50,31 @@ OpResult run_test(const std::string& container) {
   std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
   std::string filein = container;
   orv_test(rig.ctx, login, password, filein, vlsi, r.rsp, r.ret, r.retf);
+  return r;
+}
+
+struct SalvageResult {
+  OpResult op;
+  SalvageReport report;
+};
+
+SalvageResult run_salvage(const std::string& container, const std::string& output) {
+  OpsRig rig(decode_threads);
+  SalvageResult r;
+  std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
+  std::string filein = container, fileout = output;
+  orv_decode_salvage(rig.ctx, login, password, filein, fileout, vlsi, r.op.rsp, r.op.ret,
+                     r.op.retf, r.report);
+  return r;
+}
+
+SalvageResult run_salvage_test(const std::string& container) {
+  OpsRig rig(test_threads);
+  SalvageResult r;
+  std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
+  std::string filein = container;
+  orv_test_salvage(rig.ctx, login, password, filein, vlsi, r.op.rsp, r.op.ret, r.op.retf,
+                   r.report);
   return r;
 }
 
@@ -108,6 +142,54 @@ std::string check_stored_name(const std::string& container, const OpResult& name
   return {};
 }
 
+bool same_ranges(const SalvageReport& a, const SalvageReport& b) {
+  if (a.ranges.size() != b.ranges.size()) return false;
+  for (std::size_t i = 0; i < a.ranges.size(); ++i) {
+    const SalvageRange& x = a.ranges[i];
+    const SalvageRange& y = b.ranges[i];
+    if (x.start != y.start || x.length != y.length || x.intact != y.intact) return false;
+  }
+  return a.status == b.status && a.packs == b.packs && a.salvaged == b.salvaged;
+}
+
+// Salvage keeps what decode keeps, covers the plain file with its ranges in order, and
+// leaves zeros in every damaged range; salvage's test finds the same.
+std::string check_salvage(const std::string& container, const OpResult& decoded,
+                          const std::string& decoded_bytes) {
+  WorkDir& dir = work_dir();
+  dir.remove(salvaged_name);
+  const SalvageResult s = run_salvage(container, dir.path(salvaged_name));
+  const SalvageResult t = run_salvage_test(container);
+  if (s.op.retf != t.op.retf || (s.op.retf == retf::ok && !same_ranges(s.report, t.report))) {
+    return "salvage and its test disagree";
+  }
+  if (!expected_status(s.op.retf, false)) return "salvage: unexpected status " + std::to_string(s.op.retf);
+  const bool output = dir.exists(salvaged_name);
+  if (output != (s.op.retf == retf::ok)) return "salvage output and status disagree";
+  if (!output) return decoded.retf == retf::ok ? "salvage failed where decode succeeded" : "";
+  const std::string bytes = read_file(dir.path(salvaged_name));
+  dir.remove(salvaged_name);
+  if (decoded.retf == retf::ok && (bytes != decoded_bytes || s.report.status != retf::ok)) {
+    return "salvage of a sound container differs from decode";
+  }
+  std::int64_t at = 0;
+  for (const SalvageRange& r : s.report.ranges) {
+    if (r.start != at) return "salvage ranges leave a gap";
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::int64_t>(at, static_cast<std::int64_t>(bytes.size())));
+    const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::int64_t>(at + r.length, static_cast<std::int64_t>(bytes.size())));
+    if (!r.intact && std::any_of(begin, end, [](char c) { return c != '\0'; })) {
+      return "salvage wrote bytes in a damaged range";
+    }
+    at += r.length;
+  }
+  if (at != static_cast<std::int64_t>(bytes.size())) return "salvage ranges and output size disagree";
+  if ((s.report.status == retf::ok) != (decoded.retf == retf::ok)) {
+    return "salvage status " + std::to_string(s.report.status) + " where decode gave " +
+           std::to_string(decoded.retf);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string check_container(std::string_view bytes) {
@@ -136,6 +218,12 @@ std::string check_container(std::string_view bytes) {
       static_cast<std::int64_t>(std::filesystem::file_size(dir.path(output_name))) !=
           stored_plain_size(bytes)) {
     return "decode failed at the add head and left an output of another size";
+  }
+  if (!bytes.empty() && stored_plain_size(bytes) <= salvage_limit) {
+    const std::string decoded_bytes = output ? read_file(dir.path(output_name)) : std::string();
+    if (std::string fault = check_salvage(container, decoded, decoded_bytes); !fault.empty()) {
+      return fault;
+    }
   }
   const std::vector<std::string> names = dir.names();
   const std::size_t expected = output ? 3 : 2;  // the container, the named directory

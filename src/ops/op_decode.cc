@@ -109,7 +109,7 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
   // long as it holds the stored plain size (a damaged pack count stops the packs early).
   if (add != retf::ok && run.out->position() != run.heads.ofilesize) return rescue(add);
   if (salvage != nullptr) {
-    *salvage = whole_report(run.heads.count, run.heads.ofilesize, add);
+    *salvage = whole_report(run.heads.count, run.out->position(), add);
     show_salvage_lines(ctx, *salvage, true);
     return commit_output(ctx, *run.out, retf::ok);
   }

@@ -2,6 +2,7 @@
 #include "ops/decode_packs.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
+#include "ops/output_sink.h"
 #include "ops/pack_codec.h"
 #include "ops/salvage.h"
 
@@ -32,6 +33,24 @@ int salvage_test(OpContext& ctx, TestRun& run, SalvageReport& report) {
   return retf::ok;
 }
 
+// Takes a salvage test's plain bytes only to count them, so its report gives the plain
+// size the packs have, as decode's does.
+class CountingSink : public OutputSink {
+ public:
+  bool write(std::string_view data) override {
+    count_ += static_cast<std::int64_t>(data.size());
+    return true;
+  }
+  bool write_at(std::int64_t, std::string_view) override { return true; }
+  std::int64_t position() const override { return count_; }
+  bool commit() override { return true; }
+  const std::string& error() const override { return error_; }
+
+ private:
+  std::int64_t count_ = 0;
+  std::string error_;
+};
+
 int test_container(OpContext& ctx, const std::string& filein, TestRun& run, SalvageReport* salvage) {
   const auto rescue = [&](int status) {
     return salvage != nullptr && salvage_can_help(status) ? salvage_test(ctx, run, *salvage) : status;
@@ -44,19 +63,19 @@ int test_container(OpContext& ctx, const std::string& filein, TestRun& run, Salv
     return rescue(status);
   }
   ctx.console.print_line(file_line("Test", filein, nullptr));
-  if (const int status = decode_packs(ctx, run.in, nullptr, PackCodec(run.key), run.heads.count);
+  CountingSink counted;
+  OutputSink* out = salvage != nullptr ? &counted : nullptr;
+  if (const int status = decode_packs(ctx, run.in, out, PackCodec(run.key), run.heads.count);
       status != retf::ok) {
     return rescue(status);
   }
   const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);
-  if (add != retf::ok && add != retf::damaged) return add;
-  if (add != retf::ok && salvage == nullptr) return add;
-  if (salvage != nullptr) {
-    // The packs that the count names all passed; a damaged count is salvage's to find.
-    if (add != retf::ok) return rescue(add);
-    *salvage = whole_report(run.heads.count, run.heads.ofilesize, retf::ok);
-    show_salvage_lines(ctx, *salvage, false);
-  }
+  if (salvage == nullptr || add == retf::io_error) return add != retf::ok ? add : poll_run(ctx);
+  // As decode: every pack passed, so a damaged add head costs nothing when the packs hold
+  // the stored plain size.
+  if (add != retf::ok && counted.position() != run.heads.ofilesize) return rescue(add);
+  *salvage = whole_report(run.heads.count, counted.position(), add);
+  show_salvage_lines(ctx, *salvage, false);
   return poll_run(ctx);
 }
 
