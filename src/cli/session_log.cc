@@ -37,7 +37,10 @@ bool SessionLog::write_line(std::string_view value) {
     close_file();
     return written;
   }
-  return put(text_to_outside(value) + std::string(line_end));
+  std::string line;
+  append_to_outside(line, value);
+  line += line_end;
+  return put(line);
 }
 
 void SessionLog::logdebug_lines(std::span<const std::string> lines) {
@@ -53,7 +56,7 @@ void SessionLog::logdebug_lines(std::span<const std::string> lines) {
       if (!flush() || !write_line(line)) return;
       continue;
     }
-    joined_ += text_to_outside(line);
+    append_to_outside(joined_, line);
     joined_ += line_end;
   }
   flush();

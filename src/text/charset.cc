@@ -113,9 +113,16 @@ std::string name_from_outside(std::string_view name) {
 }
 
 std::string text_to_outside(std::string_view text) {
-  if (!converting()) return std::string(text);
   std::string out;
-  out.reserve(text.size());
+  append_to_outside(out, text);
+  return out;
+}
+
+void append_to_outside(std::string& out, std::string_view text) {
+  if (!converting()) {
+    out += text;
+    return;
+  }
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < ascii_end) {
@@ -124,7 +131,6 @@ std::string text_to_outside(std::string_view text) {
       append_utf8(out, cp866_to_unicode(byte));
     }
   }
-  return out;
 }
 
 std::string own_text(std::string_view utf8) {

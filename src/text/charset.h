@@ -37,6 +37,8 @@ std::string name_from_outside(std::string_view name);
 // A code page 866 text in the outside form: bytes below 128 stay as they are, the upper
 // half becomes UTF-8.
 std::string text_to_outside(std::string_view text);
+// The same, appended to `out` (the log adds every line this way).
+void append_to_outside(std::string& out, std::string_view text);
 
 // One of the system's own texts, kept in UTF-8 in the program, in the outside form.
 std::string own_text(std::string_view utf8);

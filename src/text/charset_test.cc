@@ -48,7 +48,12 @@ TEST(CharsetToOutside, KeepsAsciiAndWritesTheUpperHalfAsUtf8) {
       {"\xae\xe2\xe7\xf1\xe2.txt", "\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt"},  // отчёт.txt
       {"\xdb\xdd", "\xe2\x96\x88\xe2\x96\x8c"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_to_outside(c.inside), c.outside) << c.inside;
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_to_outside(c.inside), c.outside) << c.inside;
+    std::string appended = "x\xae";
+    append_to_outside(appended, c.inside);
+    EXPECT_EQ(appended, "x\xae" + c.outside) << c.inside;  // what was there stays
+  }
 }
 
 TEST(CharsetToOutside, EveryByteComesBackIn) {

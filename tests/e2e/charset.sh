@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Text beyond ASCII through the real binary: UTF-8 file names, input-data values and
+# piped answers on the way in, the console's UTF-8 lines and the stored code page 866
+# name on the way out, refusals, and --charset=cp866 passing every byte unchanged.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+make_plain "отчёт.txt"
+cp "отчёт.txt" notes.orig
+printf 'LOGIN=s:Иван\r\nPASSWORD=s:пароль1\r\nFILE_DECODE=s:отчёт.txt\r\nFILE_ENCODE=s:отчёт.orv\r\nDESCRIPTION=s:отчёт за год\r\n' > enc.cfg
+"$ORV" e /i enc.cfg < /dev/null > enc.out 2>&1
+expect_eq "encode status" 0 $?
+grep -qF 'Encoding file `отчёт.txt` to `отчёт.orv`' enc.out || fail "encode line: $(cat enc.out)"
+code="$(code_in enc.out)"
+
+"$ORV" i "отчёт.orv" < /dev/null > info.out 2>&1
+expect_eq "info status" 0 $?
+grep -qxF '|FILE_DECODE: отчёт.txt' info.out || fail "info box: $(cat info.out)"
+grep -qxF '|DESCRIPTION: отчёт за год' info.out || fail "info description"
+# The stored name itself, as the DOS program reads it.
+"$ORV" --charset=cp866 i "отчёт.orv" /r raw.cfg < /dev/null > /dev/null 2>&1
+grep -q $'^FILE_DECODE=s:\xae\xe2\xe7\xf1\xe2.txt\r$' raw.cfg || fail "stored name bytes: $(cat -v raw.cfg)"
+
+# Answers piped in as UTF-8 (the output name left empty) are the same password; the
+# decode writes the UTF-8 name.
+rm "отчёт.txt"
+printf '\n%s\nИван\nпароль1\n' "$code" | "$ORV" d "отчёт.orv" --force > dec.out 2>&1
+expect_eq "decode status" 0 $?
+cmp -s "отчёт.txt" notes.orig || fail "decoded file: $(ls)"
+
+# A name code page 866 lacks: opened as it is, stored with "_".
+cp notes.orig "密码.txt"
+printf 'LOGIN=s:u\r\nPASSWORD=s:secret1\r\nFILE_DECODE=s:密码.txt\r\nFILE_ENCODE=s:密码.orv\r\n' > cn.cfg
+"$ORV" e /i cn.cfg /q < /dev/null > cn.out 2>&1
+expect_eq "chinese name status" 0 $?
+grep -qF 'Encoding file `__.txt` to `__.orv`' cn.out || fail "chinese name line: $(cat cn.out)"
+[[ -s "密码.orv" ]] || fail "container under its real name: $(ls)"
+
+# A password code page 866 lacks: refused, nothing written.
+printf 'LOGIN=s:u\r\nPASSWORD=s:密码abcde\r\nFILE_DECODE=s:notes.orig\r\nFILE_ENCODE=s:refused.orv\r\n' > bad.cfg
+"$ORV" e /i bad.cfg < /dev/null > bad.out 2>&1
+expect_eq "refused status" 64 $?
+expect_eq "refused message" "Orvantis aborted. PASSWORD ERROR (a character not in code page 866)" "$(tail -n 1 bad.out)"
+[[ -e refused.orv ]] && fail "a container was written"
+
+# --charset=cp866: the UTF-8 bytes are stored as they are and key the cipher as they are.
+"$ORV" --charset=cp866 e /i enc.cfg /r cp.cfg /q --force < /dev/null > cp.out 2>&1
+expect_eq "cp866 encode status" 0 $?
+"$ORV" --charset=cp866 i "отчёт.orv" /r cpi.cfg < /dev/null > /dev/null 2>&1
+grep -qF $'FILE_DECODE=s:отчёт.txt\r' cpi.cfg || fail "cp866 stored name: $(cat -v cpi.cfg)"
+printf 'PASSWORD=s:пароль1\r\n' >> cp.cfg
+"$ORV" --charset=cp866 t /i cp.cfg < /dev/null > cpt.out 2>&1
+expect_eq "cp866 test status" 0 $?
+"$ORV" t /i cp.cfg < /dev/null > cpu.out 2>&1
+expect_eq "the code page 866 form is another password" 4 $?
+
+finish
