@@ -99,7 +99,8 @@ TEST_F(FailuresTest, EachFailureShowsItsMessageAloneAndEndsWithItsStatus) {
        "Version of the file: `a.txt` is incorrect or unknow file format!", 8},
       {"container length wrong", {"i", "bad.orv"}, {}, "File's data integrity error: `bad.orv`", 16},
       {"malformed code", {"t", "a.orv"}, {bad_code, "alice", "secret1"}, std::string(vlsi_error_message), 64},
-      {"report a directory", {"i", "a.orv", "/r", "repdir"}, {}, "File report `repdir` access denied", 64},
+      {"report a directory", {"i", "a.orv", "/r", "repdir"}, {},
+       "File report `repdir` access denied: it is a directory", 64},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +123,7 @@ TEST_F(FailuresTest, AFileTooLargeForAContainerIsRefusedWithItsOwnStatus) {
 
 TEST_F(FailuresTest, AnUnwritableReportStopsAnEncodeBeforeItWritesAContainer) {
   EXPECT_EQ(run({"e", "a.txt", "new.orv", "/r", "repdir", "/q"}, answers({"", "alice", "secret1", ""}, "")), 64);
-  expect_alone("File report `repdir` access denied");
+  expect_alone("File report `repdir` access denied: it is a directory");
   EXPECT_FALSE(testing::fs::exists("new.orv"));
 }
 

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "cli/completion.h"
 #include "cli/driver_text.h"
 #include "cli/result_box.h"
+#include "ops/private_file.h"
+#include "ops/safe_output.h"
 #include "params/cfg.h"
 #include "params/rsp_datagram.h"
 #include "params/ssi.h"
@@ -15,8 +19,22 @@
 namespace orv {
 namespace {
 
-RunEnd report_denied(const RunState& s) {
-  return abort_end("File report `" + s.reportfile + "` access denied");
+// `why`, when given, says what stands in the way and what to do.
+RunEnd report_denied(const RunState& s, const std::string& why = "") {
+  return abort_end("File report `" + s.reportfile + "` access denied" + (why.empty() ? "" : ": " + why));
+}
+
+// The report goes through a temporary file, so a failed write leaves the old report;
+// `why` gets the reason when the file is refused or was changed meanwhile.
+bool write_report_file(const std::string& path, std::string_view text, std::string& why) {
+  SafeOutput out;
+  if (!out.open_private(path)) {
+    if (const std::string refusal = private_file_refusal(path); !refusal.empty()) why = refusal;
+    return false;
+  }
+  if (out.write(text) && out.commit()) return true;
+  if (out.target_changed()) why = "it was replaced by another file or link meanwhile";
+  return false;
 }
 
 // An existing file that opens for writing, or a new name in a writable directory.
@@ -56,7 +74,11 @@ std::vector<std::string> blank_line_breaks(std::string& record) {
 }
 
 StepResult check_report_target(const RunState& state) {
-  if (state.reportfile.empty() || report_writable(state.reportfile)) return std::nullopt;
+  if (state.reportfile.empty()) return std::nullopt;
+  if (std::string why = private_file_refusal(state.reportfile); !why.empty()) {
+    return report_denied(state, why);
+  }
+  if (report_writable(state.reportfile)) return std::nullopt;
   return report_denied(state);
 }
 
@@ -68,9 +90,13 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp)
   std::string report = record_to_outside(state.rspstruct);
   const std::vector<std::string> broken = blank_line_breaks(report);
   if (!broken.empty()) console.print_line(screen_text(line_breaks_notice(state.reportfile, broken)));
-  rsp_save_cfg(state.reportfile, report, state.status, stamp);
+  std::string why;
+  rsp_save_cfg(state.reportfile, report, state.status, stamp,
+               [&why](const std::string& path, std::string_view text) {
+                 return write_report_file(path, text, why);
+               });
   if (state.status != cfg_status_failed) return std::nullopt;
-  RunEnd end = report_denied(state);
+  RunEnd end = report_denied(state, why);
   // The container is in place already: its new code is shown, whatever /Q says.
   if (state.orv_action == "e") end.vlsi = state.vlsi;
   return end;

@@ -1,12 +1,12 @@
 #include "cli/session_log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "ops/private_file.h"
 #include "text/charset.h"
 #include "text/text.h"
 
@@ -14,7 +14,17 @@ namespace orv {
 namespace {
 
 constexpr std::string_view line_end = "\r\n";
-constexpr mode_t log_mode = 0600;  // the log holds the credentials code
+
+// Appends a line's text as the file holds it: outside form, control bytes in caret form
+// (the log's own CR LF line ends are added after it). Controls are ASCII, which the
+// outside form keeps, so they may be turned first, and the usual line is not copied.
+void append_log_text(std::string& out, std::string_view value) {
+  if (has_control_bytes(value)) {
+    append_to_outside(out, caret_form(value));
+  } else {
+    append_to_outside(out, value);
+  }
+}
 
 }  // namespace
 
@@ -38,7 +48,7 @@ bool SessionLog::write_line(std::string_view value) {
     return written;
   }
   std::string line;
-  append_to_outside(line, value);
+  append_log_text(line, value);
   line += line_end;
   return put(line);
 }
@@ -56,17 +66,19 @@ void SessionLog::logdebug_lines(std::span<const std::string> lines) {
       if (!flush() || !write_line(line)) return;
       continue;
     }
-    append_to_outside(joined_, line);
+    append_log_text(joined_, line);
     joined_ += line_end;
   }
   flush();
 }
 
+// Never through a link, and an existing file only when it is the user's own: the log
+// holds the credentials code.
 bool SessionLog::open_file(bool truncate) {
-  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-  fd_ = ::open(path_.c_str(), flags, log_mode);
+  std::string why;
+  fd_ = open_private_file(path_, truncate, why);
   if (fd_ >= 0) return true;
-  error_ = "Log file `" + path_ + "` cannot be opened: " + std::strerror(errno);
+  error_ = "Log file `" + path_ + "` cannot be opened: " + why;
   return false;
 }
 

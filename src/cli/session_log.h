@@ -22,11 +22,13 @@ class SessionLog : public LogSink {
   SessionLog& operator=(const SessionLog&) = delete;
   ~SessionLog() override;
 
-  // LOGDEBUG: "start" (any case) creates or empties the file (mode 0600 when created)
-  // and writes the start marker; "finish" (any case) writes the finish marker and an
-  // empty line and closes the file; any other text, code page 866, is one line in the
-  // outside form (text/charset.h). False when the file
-  // cannot be opened or written; error_text() then names it.
+  // LOGDEBUG: "start" (any case) creates or empties the file and writes the start
+  // marker; the file is never reached through a link, and an existing one must be a
+  // regular file of the running user and is made 0600. "finish" (any case) writes the
+  // finish marker and an empty line and closes the file. Any other text, code page 866,
+  // is one line in the outside form (text/charset.h), its control bytes in caret form
+  // (ESC as "^[") so that the log is safe to show. False when the file cannot be opened
+  // or written; error_text() then names it.
   bool write_line(std::string_view value);
   void logdebug(std::string_view value) override { write_line(value); }
   // One write for all the lines (a marker word among them still acts as one).

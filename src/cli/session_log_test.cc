@@ -1,9 +1,12 @@
 #include "cli/session_log.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,11 +108,81 @@ TEST_F(SessionLogTest, UnwritableLogIsReportedNamingTheFile) {
   EXPECT_FALSE(orvcomlete_log(log, "message"));
 }
 
-TEST_F(SessionLogTest, FullDeviceIsReportedAsAWriteError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  SessionLog log("/dev/full");
-  EXPECT_FALSE(log.write_line("start"));
+// A write that fails (here at a file size limit) is reported as one; the log is a
+// regular file, as it must be.
+TEST_F(SessionLogTest, FailedWriteIsReportedAsAWriteError) {
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  SessionLog log(path_);
+  const bool started = log.write_line("start");
+  const bool written = log.write_line(std::string(100, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(written);
   EXPECT_NE(log.error_text().find("cannot be written"), std::string::npos) << log.error_text();
+}
+
+// Bytes that came from a container, an input-data file or the command line cannot
+// drive the terminal of whoever shows the log; the log's own line ends stay CR LF.
+TEST_F(SessionLogTest, ControlBytesInALineAreWrittenInCaretForm) {
+  SessionLog log(path_);
+  log.write_line("start");
+  log.write_line(" --> FILE_OUT:      \x1b]0;owned\x07name\x7f");
+  const std::string lines[] = {"DESCRIPTION : a\rb", "plain"};
+  log.logdebug_lines(lines);
+  log.write_line("finish");
+  EXPECT_EQ(contents(),
+            "-- Start session --\r\n --> FILE_OUT:      ^[]0;owned^Gname^?\r\n"
+            "DESCRIPTION : a^Mb\r\nplain\r\n-- Finish session --\r\n\r\n");
+}
+
+// In a directory others can write to, a log planted beforehand is neither written
+// through nor left readable: a link, a file of another user and a device are refused
+// before anything is written, and a world-readable file of the user's own is made 0600.
+TEST_F(SessionLogTest, OnlyARegularFileOfTheUserIsUsedAsTheLog) {
+  const std::string victim = (dir_ / "victim").string();
+  std::ofstream(victim) << "private";
+  fs::create_symlink(victim, path_);
+  {
+    SessionLog log(path_);
+    EXPECT_FALSE(log.write_line("start"));
+    EXPECT_EQ(log.error_text(),
+              "Log file `" + path_ + "` cannot be opened: it is a symbolic link; name its target");
+  }
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "private");
+  if (fs::exists("/dev/full")) {
+    SessionLog device("/dev/full");
+    EXPECT_FALSE(device.write_line("start"));
+    EXPECT_NE(device.error_text().find("it is not a regular file"), std::string::npos)
+        << device.error_text();
+  }
+  fs::remove(path_);
+  std::ofstream(path_) << "old run";
+  ::chmod(path_.c_str(), 0666);
+  {
+    SessionLog log(path_);
+    EXPECT_TRUE(log.write_line("start"));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(contents(), "-- Start session --\r\n");
+  if (::geteuid() != 0) return;  // only root can make a file of another user
+  ASSERT_EQ(::chown(path_.c_str(), 54321, 54321), 0);
+  ::chmod(path_.c_str(), 0666);
+  SessionLog foreign(path_);
+  EXPECT_FALSE(foreign.write_line("start"));
+  EXPECT_NE(foreign.error_text().find("owned by another user"), std::string::npos)
+      << foreign.error_text();
+  EXPECT_EQ(contents(), "-- Start session --\r\n");  // not emptied
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);  // nor touched
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ops/private_file.h"
 #include "term/exit_cleanup.h"
 
 namespace orv {
@@ -121,10 +122,29 @@ SafeOutput::~SafeOutput() { discard(); }
 
 bool SafeOutput::open(const std::string& target) {
   discard();
+  private_ = false;
+  return open_in(final_path(target), target);
+}
+
+bool SafeOutput::open_private(const std::string& target) {
+  discard();
+  private_ = true;
+  if (!open_in(target, target)) return false;
+  if (!existed_) return true;
+  struct stat st {};
+  if (::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail("Cannot replace", errno);
+  const std::string why = private_file_refusal(st);
+  if (why.empty()) return true;
+  discard();
+  error_ = "`" + target + "` cannot be used: " + why;
+  return false;
+}
+
+// Holds the directory of `path` (resolved already) and makes the temporary file in it.
+bool SafeOutput::open_in(const std::string& path, const std::string& target) {
   target_ = target;
   error_.clear();
   target_changed_ = false;
-  const std::string path = final_path(target);
   resolved_ = path;
   name_ = name_of(path);
   dir_fd_ = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -239,8 +259,8 @@ bool SafeOutput::commit() {
   if (trim_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return fail("Write error on", errno);
   struct stat st {};
   const bool replacing = existed_ && ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (replacing && !keep_owner(fd_, st)) return fail("Cannot set the owner of", errno);
-  const mode_t mode = replacing ? (st.st_mode & 07777) : new_file_mode();
+  if (replacing && !private_ && !keep_owner(fd_, st)) return fail("Cannot set the owner of", errno);
+  const mode_t mode = private_ ? private_file_mode : replacing ? (st.st_mode & 07777) : new_file_mode();
   if (::fchmod(fd_, mode) != 0) return fail("Cannot set the permissions of", errno);
   // An existing file is replaced only by data already on the disk, so a crash cannot
   // leave it empty; a new file, like a copy's, is left to the system's write-back.

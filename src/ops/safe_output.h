@@ -36,6 +36,10 @@ class SafeOutput : public OutputSink {
   // and only here), holds its directory open and creates the temporary file in it.
   // False when it cannot be created; the target is then untouched.
   bool open(const std::string& target);
+  // The same for a file that holds the credentials code (ops/private_file.h): `target`
+  // itself, never a link, and an existing one only when it is a regular file of the
+  // running user; the file put in place has mode 0600.
+  bool open_private(const std::string& target);
   // Append, buffered unless `data` is long. False, with error() set, on a write error.
   bool write(std::string_view data) override;
   // Overwrites bytes already written at `offset` (the corrected main head).
@@ -66,6 +70,7 @@ class SafeOutput : public OutputSink {
   bool write_all(std::string_view data);
   void reserve_ahead(std::size_t n);
   bool fail(std::string_view what, int err);
+  bool open_in(const std::string& path, const std::string& target);
   bool unchanged(bool& failed);
   bool refuse_changed();
   bool create_temp(const std::string& name);
@@ -85,6 +90,7 @@ class SafeOutput : public OutputSink {
   ino_t ino_ = 0;
   mode_t type_ = 0;  // a link put where a file was may take that file's inode number
   bool target_changed_ = false;
+  bool private_ = false;
   std::string buffer_;
   std::int64_t written_ = 0;
   std::int64_t reserved_ = 0;  // the file's blocks are taken up to here

@@ -211,6 +211,33 @@ TEST_F(OpsTest, RootReplacingAFileKeepsItsOwnerGroupAndMode) {
   EXPECT_EQ(read_file(path("theirs")), "new");
 }
 
+// A file holding the credentials code: a link is refused, never followed; an own file,
+// world-readable or new, ends up 0600 whatever the umask.
+TEST_F(OpsTest, PrivateOutputIsNeverALinkAndAlways0600) {
+  write_file(path("victim"), "private");
+  fs::create_symlink(path("victim"), path("link.cfg"));
+  fs::create_directory(path("dir.cfg"));
+  SafeOutput out;
+  EXPECT_FALSE(out.open_private(path("link.cfg")));
+  EXPECT_EQ(out.error(), "`" + path("link.cfg") + "` cannot be used: it is a symbolic link; name its target");
+  EXPECT_FALSE(out.open_private(path("dir.cfg")));
+  EXPECT_EQ(read_file(path("victim")), "private");
+  write_file(path("own.cfg"), "old report");
+  ::chmod(path("own.cfg").c_str(), 0644);
+  const mode_t old_mask = ::umask(0);
+  for (const char* name : {"own.cfg", "new.cfg"}) {
+    ASSERT_TRUE(out.open_private(path(name))) << out.error();
+    ASSERT_TRUE(out.write("report"));
+    ASSERT_TRUE(out.commit());
+    struct stat st {};
+    ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    EXPECT_EQ(read_file(path(name)), "report");
+  }
+  ::umask(old_mask);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"dir.cfg", "link.cfg", "new.cfg", "own.cfg", "victim"}));
+}
+
 TEST_F(OpsTest, UnusableTargetsAreRecognised) {
   write_file(path("input"), "in");
   fs::create_directory(path("dir"));

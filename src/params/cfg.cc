@@ -67,6 +67,16 @@ void discard_report(const std::string& filename, bool created) {
   static_cast<void>(rc);
 }
 
+bool write_report(const std::string& filename, std::string_view text) {
+  const OpenedReport out = open_report(filename);
+  if (out.fd < 0) return false;
+  const bool written = write_all(out.fd, text);
+  const bool closed = ::close(out.fd) == 0;
+  if (written && closed) return true;
+  discard_report(filename, out.created);
+  return false;
+}
+
 }  // namespace
 
 void rsp_load_cfg(const std::string& filename, std::string& rspstruct, int& status,
@@ -84,16 +94,12 @@ void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& stat
 
 void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
                   const CfgStamp& stamp) {
-  status = cfg_status_failed;
-  const OpenedReport out = open_report(filename);
-  if (out.fd < 0) return;
-  const bool written = write_all(out.fd, cfg_format(rspstruct, stamp));
-  const bool closed = ::close(out.fd) == 0;
-  if (written && closed) {
-    status = cfg_status_ok;
-    return;
-  }
-  discard_report(filename, out.created);
+  rsp_save_cfg(filename, rspstruct, status, stamp, write_report);
+}
+
+void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
+                  const CfgStamp& stamp, const CfgWriter& write) {
+  status = write(filename, cfg_format(rspstruct, stamp)) ? cfg_status_ok : cfg_status_failed;
 }
 
 }  // namespace orv

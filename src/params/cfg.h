@@ -2,7 +2,9 @@
 // from one. Status -1 means done, 0 failed; the caller words the message.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "params/cfg_text.h"
 #include "params/ssi.h"
@@ -23,5 +25,11 @@ void rsp_load_cfg(const std::string& filename, std::string& rspstruct, int& stat
 void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status);
 void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
                   const CfgStamp& stamp);
+
+// Puts a parameter file's whole text at `filename`; true when it is there.
+using CfgWriter = std::function<bool(const std::string& filename, std::string_view text)>;
+// The same, the file written by `write` (the driver's goes through a temporary file).
+void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
+                  const CfgStamp& stamp, const CfgWriter& write);
 
 }  // namespace orv

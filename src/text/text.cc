@@ -39,4 +39,35 @@ bool iequals(std::string_view a, std::string_view b) {
                     [](char x, char y) { return lcase_char(x) == lcase_char(y); });
 }
 
+namespace {
+
+constexpr unsigned char first_printable = 32;
+constexpr unsigned char delete_byte = 127;
+constexpr unsigned char caret_flip = 0x40;  // ESC 0x1B <-> '[' 0x5B, DEL 0x7F <-> '?' 0x3F
+
+bool is_control(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < first_printable || b == delete_byte;
+}
+
+}  // namespace
+
+bool has_control_bytes(std::string_view value) {
+  return std::any_of(value.begin(), value.end(), is_control);
+}
+
+std::string caret_form(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (is_control(c)) {
+      out += '^';
+      out += static_cast<char>(static_cast<unsigned char>(c) ^ caret_flip);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace orv

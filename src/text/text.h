@@ -21,4 +21,10 @@ char lcase_char(char c);
 char ucase_char(char c);
 bool iequals(std::string_view a, std::string_view b);
 
+// `value` with each control byte (below 32, and 127) in caret form: ESC as "^[", CR as
+// "^M", DEL as "^?"; every other byte as it is. Text so shown cannot drive a terminal.
+std::string caret_form(std::string_view value);
+// True when caret_form would change `value`.
+bool has_control_bytes(std::string_view value);
+
 }  // namespace orv

@@ -31,5 +31,19 @@ TEST(CaseMapping, TouchesOnlyAsciiLetters) {
   EXPECT_FALSE(iequals("\x80", "\xA0"));
 }
 
+TEST(CaretForm, ControlBytesBecomeCaretPairsAndTheRestStays) {
+  struct Case { std::string in, out; };
+  const Case cases[] = {
+      {"plain text", "plain text"},
+      {"\x1b[31mred", "^[[31mred"},
+      {std::string("a\0b", 3), "a^@b"},
+      {"\t\r\n", "^I^M^J"},
+      {"\x7f", "^?"},
+      {"\x1f ~\x80\xff", "^_ ~\x80\xff"},  // 32, 126 and the upper half stay
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(caret_form(c.in), c.out) << c.out;
+}
+
 }  // namespace
 }  // namespace orv

@@ -24,8 +24,8 @@ cases=(
   "8||i x.txt|Version of the file: \`x.txt\` is incorrect or unknow file format!"
   "16||i bad.orv|File's data integrity error: \`bad.orv\`"
   "64|VLSI-MALFORMED-CODE-OF-32-CHARS!\nalice\nsecret1|t a.orv|Error (VLSI.Load) Не верный VLSI!"
-  "64||i a.orv /r repdir|File report \`repdir\` access denied"
-  "64||i a.orv /s outdir|Log file \`outdir\` cannot be opened: Is a directory"
+  "64||i a.orv /r repdir|File report \`repdir\` access denied: it is a directory"
+  "64||i a.orv /s outdir|Log file \`outdir\` cannot be opened: it is a directory"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r status typed args message <<< "$c"
@@ -36,10 +36,16 @@ for c in "${cases[@]}"; do
   expect_eq "message of '$args'" "$message" "$(tail -n 1 out.txt)"
 done
 
-# A log that cannot be written (a full disk): status 64 and a line naming the file.
-"$ORV" i a.orv --log /dev/full < /dev/null > full.out 2>&1
-expect_eq "status with a full log" 64 $?
-expect_eq "full log message" 'Log file `/dev/full` cannot be written: No space left on device' "$(tail -n 1 full.out)"
+# A log that cannot be written (no room for it to grow): status 64 and a line naming the
+# file. The screen goes through a pipe, which the size limit does not bind.
+(ulimit -f 0; exec "$ORV" i a.orv --log full.log < /dev/null 2>&1) | tail -n 1 > full.out
+expect_eq "status with a full log" 64 "${PIPESTATUS[0]}"
+expect_eq "full log message" 'Log file `full.log` cannot be written: File too large' "$(cat full.out)"
+# A device is no log: it is refused before anything is written to it.
+"$ORV" i a.orv --log /dev/full < /dev/null > device.out 2>&1
+expect_eq "status with a device as the log" 64 $?
+expect_eq "device log message" 'Log file `/dev/full` cannot be opened: it is not a regular file' \
+  "$(tail -n 1 device.out)"
 
 # SIGTERM while a field waits for its answer: status 143, nothing written.
 mkfifo answers

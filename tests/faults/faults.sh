@@ -246,4 +246,74 @@ race_message="$(tail -n 3 race.out | tr -d '\n')"
 [[ "$race_message" == *"access error! File \`$WORK/shared/big.orv\` was replaced"* ]] ||
   fail "link planted during encode: message: $race_message"
 
+# 9. Log and report files planted in a shared directory: a link is never followed, a file
+# of another user is neither emptied nor read, and the run ends at once with status 64
+# and a line naming the file and the reason; a world-readable file of the user's own is
+# made 0600. The report goes through a temporary file, so a failed write keeps the old.
+printf 'private notes\n' > victim.txt
+cp big.cfg planted.cfg
+# expect_refused WHAT FILE MESSAGE ORV-ARGS...: the run ends with MESSAGE, FILE unchanged.
+expect_refused() {
+  local what="$1" file="$2" message="$3" before_state
+  shift 3
+  before_state="$(stat -c '%U %a %s' "$file"; cat "$file")"
+  "$ORV" "$@" < /dev/null > refused.out 2>&1
+  expect_eq "$what: status" 64 $?
+  expect_eq "$what: message" "$message" "$(tail -n 1 refused.out)"
+  expect_eq "$what: the file" "$before_state" "$(stat -c '%U %a %s' "$file"; cat "$file")"
+  [[ -e planted.orv ]] && fail "$what: the run went on and wrote a container"
+}
+encode_cfg planted.cfg big.bin planted.orv
+ln -s victim.txt link.log
+expect_refused "log that is a link" victim.txt \
+  'Log file `link.log` cannot be opened: it is a symbolic link; name its target' \
+  e /i planted.cfg --log link.log
+ln -s victim.txt link.cfg
+expect_refused "report that is a link" victim.txt \
+  'File report `link.cfg` access denied: it is a symbolic link; name its target' \
+  e /i planted.cfg --report link.cfg
+if [[ $(id -u) -eq 0 ]] && command -v setpriv > /dev/null; then
+  # Another user's files, made with umask 0 as a second user would.
+  (umask 0; setpriv --reuid=65533 --regid=65533 --clear-groups touch shared/their.log shared/their.cfg)
+  expect_refused "log of another user" shared/their.log \
+    'Log file `shared/their.log` cannot be opened: owned by another user; remove it' \
+    e /i planted.cfg --log shared/their.log
+  expect_refused "report of another user" shared/their.cfg \
+    'File report `shared/their.cfg` access denied: owned by another user; remove it' \
+    e /i planted.cfg --report shared/their.cfg
+else
+  echo "files of another user: not root or no setpriv, skipped"
+fi
+printf 'an old report\r\n' > own.cfg
+printf 'an old log\r\n' > own.log
+chmod 644 own.cfg own.log
+"$ORV" i big.orv --report own.cfg --log own.log < /dev/null > own.out 2>&1
+expect_eq "own world-readable report and log: status" 0 $?
+expect_file_mode own.cfg 600
+expect_file_mode own.log 600
+grep -q '^FILE_ENCODE=s:big.orv' own.cfg || fail "own report: not rewritten"
+cp own.cfg own.before
+(ulimit -f 0; exec "$ORV" i big.orv --report own.cfg < /dev/null 2>&1) | tail -n 1 > own-limited.out
+expect_eq "report past the size limit: status" 64 "${PIPESTATUS[0]}"
+cmp -s own.before own.cfg || fail "report past the size limit: the old report was changed"
+expect_no_temp "report past the size limit"
+
+# 10. A stored name with escape sequences reaches the log in caret form, so showing the
+# log cannot drive the terminal; the log's CR LF line ends stay.
+evil=$'evil\e[2J\e]0;owned\a.txt'
+printf 'plain\n' > "$evil"
+encode_cfg evil.cfg "$evil" evil.orv
+"$ORV" e /i evil.cfg /r evil.rsp --log evil-e.log < /dev/null > evil.out 2>&1
+expect_eq "encode of a name with escapes: status" 0 $?
+evil_code="$(sed -n 's/^VLSI=s://p' evil.rsp | tr -d '\r')"
+printf '%s\na\nbbbbb\n' "$evil_code" | "$ORV" d evil.orv evil.bin --log evil-d.log > evil-d.out 2>&1
+expect_eq "decode of a name with escapes: status" 0 $?
+for log in evil-e.log evil-d.log; do
+  [[ "$(tr -d '\r\n' < "$log" | tr -d '[:print:]' | wc -c)" -eq 0 ]] ||
+    fail "$log: control bytes other than CR LF"
+  grep -qF 'evil^[[2J^[]0;owned^G.txt' "$log" || fail "$log: the name is not in caret form"
+  [[ "$(grep -c $'\r$' "$log")" -eq "$(wc -l < "$log")" ]] || fail "$log: a line without CR LF"
+done
+grep -qF ' --> FILE_OUT:      evil^[[2J' evil-d.log || fail "decode log: the stored name line"
+
 finish
