@@ -33,18 +33,21 @@ bool write_report_file(const std::string& path, std::string_view text, std::stri
     return false;
   }
   if (out.write(text) && out.commit()) return true;
-  if (out.target_changed()) why = "it was replaced by another file or link meanwhile";
+  if (out.target_changed()) why = "it was replaced meanwhile";
   return false;
 }
 
-// An existing file that opens for writing, or a new name in a writable directory.
-bool report_writable(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+// The report is made beside its name and renamed onto it: its directory must take a
+// new file. "" when it does, else what stands in the way.
+std::string report_place_problem(const std::string& path) {
   const auto slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         ::access(dir.c_str(), W_OK | X_OK) == 0;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "no such directory";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    return "its directory is not writable; name one that is";
+  }
+  return "";
 }
 
 // "Report `r.cfg`: line breaks in FILE_DECODE, DESCRIPTION written as blanks".
@@ -75,11 +78,10 @@ std::vector<std::string> blank_line_breaks(std::string& record) {
 
 StepResult check_report_target(const RunState& state) {
   if (state.reportfile.empty()) return std::nullopt;
-  if (std::string why = private_file_refusal(state.reportfile); !why.empty()) {
-    return report_denied(state, why);
-  }
-  if (report_writable(state.reportfile)) return std::nullopt;
-  return report_denied(state);
+  std::string why = private_file_refusal(state.reportfile);
+  if (why.empty()) why = report_place_problem(state.reportfile);
+  if (why.empty()) return std::nullopt;
+  return report_denied(state, why);
 }
 
 StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp) {

@@ -8,6 +8,7 @@
 
 #include "cli/driver_report.h"
 #include "cli/driver_testing.h"
+#include "ops/safe_output.h"
 #include "params/rsp.h"
 
 namespace orv {
@@ -97,9 +98,15 @@ TEST(BlankLineBreaks, ChangesOnlyTheBreaksOfTheValuesThatHoldThem) {
 }
 
 TEST_F(ReportNamesTest, AFailedReportAfterAnEncodeStillShowsTheNewCode) {
-  // /dev/full passes the check made before the encode, then every write to it fails.
-  EXPECT_EQ(run({"e", "/i", "enc.cfg", "/q", "--report=/dev/full", "--force"}), 64);
-  EXPECT_EQ(screen.row_text(1), "File report `/dev/full` access denied");
+  // The report passes the check made before the encode; then a file is put in its place
+  // just before it is renamed there, so it fails.
+  SafeOutput::set_before_rename_hook_for_testing([](const std::string& target) {
+    if (target.ends_with("late.cfg")) write_file(target, "planted");
+  });
+  const int status = run({"e", "/i", "enc.cfg", "/q", "--report=late.cfg", "--force"});
+  SafeOutput::set_before_rename_hook_for_testing({});
+  EXPECT_EQ(status, 64);
+  EXPECT_EQ(screen.row_text(1), "File report `late.cfg` access denied: it was replaced meanwhile");
   const int code_row = find_row("   VLSI: ");
   ASSERT_NE(code_row, 0);
   const std::string code = screen.row_text(code_row).substr(9);

@@ -77,12 +77,25 @@ expect_eq "/v with a foreign code: status" 4 $?
 [[ -e foreign.orv ]] && fail "/v with a foreign code: a container was written"
 
 # A report that fails after the container is in place still shows the new code, /q or not.
-"$ORV" e /i enc.cfg /q --report /dev/full --force < /dev/null > full.out 2>&1
-expect_eq "failed report: status" 64 $?
+# A file size limit of 4 KiB lets the container of a short file through and stops its
+# report, which holds the same long description and some 200 bytes more; the screen
+# goes through a pipe, which the limit does not bind.
+printf 'x\n' > short.txt
+long_description="$(printf '%03900d' 0)"
+printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:short.txt\r\nFILE_ENCODE=s:short.orv\r\nDESCRIPTION=s:%s\r\n' \
+  "$long_description" > long.cfg
+"$ORV" e /i long.cfg /q /r long.rsp < /dev/null > /dev/null 2>&1
+container_size="$(stat -c %s short.orv)" report_size="$(stat -c %s long.rsp)"
+(( container_size <= 4096 && report_size > 4096 )) ||
+  fail "failed report: sizes $container_size and $report_size do not straddle the limit"
+rm -f short.orv long.rsp
+(ulimit -f 4; exec "$ORV" e /i long.cfg /q --report long.rsp < /dev/null 2>&1) | cat > full.out
+expect_eq "failed report: status" 64 "${PIPESTATUS[0]}"
 full_code="$(code_in full.out)"
 expect_eq "failed report: code shown" 32 "${#full_code}"
-grep -qF "File report \`/dev/full\` access denied" full.out || fail "failed report: message"
-printf '%s\na\nbbbbb\n' "$full_code" | "$ORV" t notes.orv > full-t.out 2>&1
+grep -qF "File report \`long.rsp\` access denied" full.out || fail "failed report: message"
+[[ -e long.rsp ]] && fail "failed report: a partial report was left"
+printf '%s\na\nbbbbb\n' "$full_code" | "$ORV" t short.orv > full-t.out 2>&1
 expect_eq "failed report: the code shown opens the container" 0 $?
 
 # A quoted name with a blank is one file name: "my notes.txt" is encoded, not "my" over
