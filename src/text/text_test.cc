@@ -42,7 +42,10 @@ TEST(CaretForm, ControlBytesBecomeCaretPairsAndTheRestStays) {
       {"\x1f ~\x80\xff", "^_ ~\x80\xff"},  // 32, 126 and the upper half stay
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(caret_form(c.in), c.out) << c.out;
+  for (const auto& c : cases) {
+    EXPECT_EQ(caret_form(c.in), c.out) << c.out;
+    EXPECT_EQ(has_control_bytes(c.in), c.in != c.out) << c.out;
+  }
 }
 
 }  // namespace
