@@ -112,6 +112,9 @@ int run_driver(const std::vector<std::string>& args, Console& console, KeySource
     return show_help(console, keys);
   }
   if (StepResult end = read_command(state, options)) return orvcomlete(console, nullptr, *end);
+  for (const std::string& line : unused_warnings(state.strcommand)) {
+    console.print_line(screen_text(line));
+  }
   SessionLog log(state.logfile);
   Run run(console, keys, env, state, log);
   if (StepResult end = run.steps()) {

@@ -22,6 +22,11 @@ bool is_help_request(std::string_view strcommand);
 // `state.directory`.
 void read_command(RunState& state);
 
+// One warning line for each thing the grammar stores from `strcommand` and the driver
+// never reads: a key letter other than s, r, i, q, b, v ("Key /t is not used ..."), and
+// a word past the two file names, which the grammar reads as key text.
+std::vector<std::string> unused_warnings(std::string_view strcommand);
+
 // read_command with what the long options set added to the parsed tail; the usage
 // error that ends the run when they cannot be taken.
 StepResult read_command(RunState& state, const LongOptions& options);

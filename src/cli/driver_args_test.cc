@@ -24,6 +24,24 @@ TEST(CommandTail, ArgumentsJoinedBySingleBlanksWithoutLeadingBlanks) {
   for (const auto& c : cases) EXPECT_EQ(command_tail(c.args), c.tail);
 }
 
+TEST(UnusedWarnings, OneLinePerUnreadKeyLetterAndPerWordPastTheFileNames) {
+  const std::string hint = " is not used (absolute paths go after -- or into --log=...)";
+  const std::string stray = "` is taken as key text, not as a file name (a run takes two at most)";
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"e a.txt b.orv /s run.log /r rep.cfg /i in.cfg /q /b /v", {}},
+      {"e a.txt /s my log.txt", {}},  // the value's words
+      {"/q e a.txt", {}},             // keys first: the rest is the value of /q
+      {"", {}},
+      {"e a b c", {"Word `c" + stray}},
+      {"a.txt b.orv c.txt d.txt /q", {"Word `c.txt" + stray, "Word `d.txt" + stray}},
+      {"e a b s", {"Word `s" + stray}},  // read as /s all the same
+      {"e /s /tmp/x.log", {"Key /t" + hint, "Key /x" + hint}},
+      {"e a.txt /T /t /9\t/s log", {"Key /t" + hint, "Key /9" + hint}},
+      {"e a b c/x", {"Word `c/x" + stray, "Key /x" + hint}},
+  };
+  for (const auto& [tail, lines] : cases) EXPECT_EQ(unused_warnings(tail), lines) << tail;
+}
+
 TEST(HelpRequest, OnlyTheWholeTailInAnyCase) {
   const std::pair<const char*, bool> cases[] = {
       {"/help", true}, {"/HELP", true}, {"/HeLp", true}, {"/?", true},

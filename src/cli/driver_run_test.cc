@@ -89,6 +89,12 @@ TEST_F(RunTest, EncodeFromInputDataShowsTheCodeInYellowThenTheBoxAndTheBanner) {
   EXPECT_EQ(screen.current_bg(), 0);
 }
 
+TEST_F(RunTest, AnUnreadKeyIsNamedAndTheRunGoesOn) {
+  ASSERT_EQ(run({"e", "/i", "enc.cfg", "/x", "/q"}), 0);
+  EXPECT_EQ(screen.row_text(1), "Key /x is not used (absolute paths go after -- or into --log=...)");
+  EXPECT_TRUE(testing::fs::exists("notes.orv"));
+}
+
 TEST_F(RunTest, QuietKeepsTheCodeOffTheScreenButInTheBox) {
   ASSERT_EQ(run({"e", "/i", "enc.cfg", "/q"}), 0);
   EXPECT_EQ(find_row("   VLSI: "), 0);
@@ -194,9 +200,12 @@ TEST_F(RunTest, HelpShowsBothPagesAroundOneKey) {
   EXPECT_EQ(waiting.cursor_row(), 25);
   EXPECT_NE(find_row("    When /I key is skipped user will be asked for them."), 0);
   EXPECT_EQ(screen.clear_count(), 1);
-  // "/help " is not the help: it runs an encode that asks for the input file.
+  // "/help " is not the help: the key /h, which nothing reads, and an encode that asks
+  // for the input file.
   run({"/help", ""}, ScriptedKeys());
-  EXPECT_EQ(lines().front().rfind("Enter FileIN:", 0), 0u);
+  ASSERT_GE(lines().size(), 2u);
+  EXPECT_EQ(lines()[0], "Key /h is not used (absolute paths go after -- or into --log=...)");
+  EXPECT_EQ(lines()[1].rfind("Enter FileIN:", 0), 0u);
 }
 
 // A clock that delivers SIGTERM once the container is in place, as a late signal would.

@@ -17,6 +17,8 @@ printf '%s' "$enc_answers" | "$ORV" e *.txt > glob.out 2>&1
 expect_eq "glob status" 2 $?
 expect_eq "glob message" "File: \`b.txt\` access error!" "$(tail -n 1 glob.out)"
 cmp -s b.txt b.orig || fail "glob: b.txt changed"
+grep -qxF 'Word `c.txt` is taken as key text, not as a file name (a run takes two at most)' glob.out ||
+  fail "glob: no warning for c.txt"
 
 # --force replaces on purpose.
 printf '%s' "$enc_answers" | "$ORV" e a.txt b.txt --force > force.out 2>&1
@@ -108,5 +110,12 @@ expect_eq "spaced name: status" 0 $?
 grep -qF 'Encoding file `my notes.txt` to `my notes.orv`' spaced.out || fail "spaced name: $(grep Encoding spaced.out)"
 cmp -s notes.txt notes.before || fail "spaced name: notes.txt changed"
 expect_eq "spaced name: my" mine "$(cat my)"
+
+# Keys nothing reads are named, one line each, and the run goes on.
+"$ORV" i notes.orv /s /tmp/x.log < /dev/null > keys.out 2>&1
+expect_eq "unread keys: status" 0 $?
+expect_eq "unread keys: warnings" \
+  "Key /t is not used (absolute paths go after -- or into --log=...)|Key /x is not used (absolute paths go after -- or into --log=...)" \
+  "$(grep '^Key /' keys.out | paste -sd '|')"
 
 finish
