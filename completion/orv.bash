@@ -20,8 +20,8 @@ _orv() {
     prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
-    local long_value_opts="--log --report --input-data"
-    local long_opts="--log --log= --report --report= --input-data --input-data= --quiet --base-dir --keep-code --force --charset --charset= --help -h --version --"
+    local long_value_opts="--log --report --input-data --salvage-map"
+    local long_opts="--log --log= --report --report= --input-data --input-data= --quiet --base-dir --keep-code --force --salvage --salvage-map --salvage-map= --charset --charset= --help -h --version --"
     local keys="/s /r /i /q /b /v"
 
     # Walk the words before the cursor the way orv reads them: long options (and the
@@ -40,7 +40,7 @@ _orv() {
         fi
         case $word in
             --) after_dashdash=1; continue ;;
-            --log | --report | --input-data | --charset) skip_value=1; continue ;;
+            --log | --report | --input-data | --salvage-map | --charset) skip_value=1; continue ;;
             --*=* | --* | -h) continue ;;
         esac
         if ((in_keys)); then
@@ -80,7 +80,7 @@ _orv() {
         return
     fi
     case $cur in
-        --log=* | --report=* | --input-data=*)
+        --log=* | --report=* | --input-data=* | --salvage-map=*)
             local opt=${cur%%=*}= value=${cur#*=}
             mapfile -t COMPREPLY < <(_orv_files "$value" 0)
             COMPREPLY=("${COMPREPLY[@]/#/$opt}")

@@ -48,12 +48,13 @@ class Run {
   // Whether the log has been started, so that an end may be written to it.
   bool log_started() const { return log_started_; }
 
-  // The banner and the finish marker of a completed run.
+  // The banner and the finish marker of a completed run; it ends with 0, or with the
+  // flag a salvage found.
   int finish() {
     console_.newline();
     console_.print_line(product_banner);
     console_.newline();
-    if (log_.write_line("finish")) return exit_status::success;
+    if (log_.write_line("finish")) return s_.salvage_status;
     // The results are on the screen already; the message goes below them.
     console_.print_line(screen_text(log_.error_text()));
     return exit_status::abnormal;

@@ -140,6 +140,14 @@ StepResult read_command(RunState& state, const LongOptions& options) {
   }
   read_argstruct(state);
   state.force = options.force;
+  state.salvage = options.salvage;
+  state.salvage_map = options.salvage_map;
+  if (state.salvage && state.orv_action != "d" && state.orv_action != "t") {
+    return abort_end("orv: --salvage works with the commands d and t only (see orv --help)");
+  }
+  if (!options.salvage_map.empty() && !options.salvage) {
+    return abort_end("orv: --salvage-map needs --salvage (see orv --help)");
+  }
   return std::nullopt;
 }
 

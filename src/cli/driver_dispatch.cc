@@ -7,6 +7,8 @@
 #include "cli/output_names.h"
 #include "cli/result_box.h"
 #include "ops/operations.h"
+#include "ops/safe_output.h"
+#include "ops/salvage.h"
 #include "ops/vlsi.h"
 #include "text/charset.h"
 #include "text/text.h"
@@ -23,6 +25,35 @@ void encode(OpContext& ctx, RunState& s) {
              s.ret, s.retf);
   // A failed encode has no code worth keeping; its message replaces the screen anyway.
   if (s.retf == retf::ok && !key_on(s.orv_keyq)) show_vlsi(ctx.console, s.vlsi);
+}
+
+// Writes the ranges salvage found to `path`, put in place whole. False, with `error`
+// set, when it cannot.
+bool write_salvage_map(const std::string& path, const SalvageReport& report, std::string& error) {
+  SafeOutput out;
+  if (!out.open(path) || !out.write(salvage_map_text(report)) || !out.commit()) {
+    error = out.error().empty() ? "Write error on `" + path + "`" : out.error();
+    return false;
+  }
+  return true;
+}
+
+// Decode or test past damaged packs; the run ends with the flag plain decode would have
+// given once its results are shown.
+void salvage(OpContext& ctx, RunState& s) {
+  SalvageReport report;
+  if (s.orv_action == "d") {
+    orv_decode_salvage(ctx, s.login, s.password, s.filein, s.fileout, s.vlsi, s.rspstruct, s.ret,
+                       s.retf, report);
+  } else {
+    orv_test_salvage(ctx, s.login, s.password, s.filein, s.vlsi, s.rspstruct, s.ret, s.retf,
+                     report);
+  }
+  if (s.retf != retf::ok) return;
+  s.salvage_status = report.status;
+  if (!s.salvage_map.empty() && !write_salvage_map(s.salvage_map, report, ctx.error)) {
+    s.retf = retf::io_error;
+  }
 }
 
 // The messages of the flags an operation returns for what it found in the files; an
@@ -51,6 +82,8 @@ void dispatch(OpContext& ctx, RunState& s) {
     encode(ctx, s);
   } else if (s.orv_action == "i") {
     orv_info(ctx, s.filein, s.rspstruct, s.ret, s.retf);
+  } else if (s.salvage && (s.orv_action == "t" || s.orv_action == "d")) {
+    salvage(ctx, s);
   } else if (s.orv_action == "t") {
     orv_test(ctx, s.login, s.password, s.filein, s.vlsi, s.rspstruct, s.ret, s.retf);
   } else if (s.orv_action == "d") {

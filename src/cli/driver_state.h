@@ -16,6 +16,11 @@ struct RunState {
   // Raw key values: "" when absent, "On" for a key given without a value.
   std::string orv_keys, orv_keyr, orv_keyi, orv_keyq, orv_keyb, orv_keyv;
   bool force = false;  // --force: an existing output is replaced without asking
+  bool salvage = false;     // --salvage: decode or test keep going past damaged packs
+  std::string salvage_map;  // --salvage-map: the file that lists the ranges salvage found
+  // What salvage found (the flag plain decode would give): the exit status of a run
+  // that otherwise completes.
+  int salvage_status = 0;
   std::string logfile;
   std::string reportfile;
   std::string inputdatafile;

@@ -74,12 +74,13 @@ std::string planned_output(const RunState& s) {
 
 StepResult check_distinct(const RunState& s, const std::string& output) {
   const std::string log = trim(s.logfile).empty() ? std::string() : s.logfile;  // blank: no log
-  const std::array<Role, 5> roles{{{"input file", &s.filein},
+  const std::array<Role, 6> roles{{{"input file", &s.filein},
                                    {"output file", &output, true},
                                    {"log file", &log},
                                    {"report file", &s.reportfile},
-                                   {"input-data file", &s.inputdatafile}}};
-  std::array<Identity, 5> ids;
+                                   {"input-data file", &s.inputdatafile},
+                                   {"salvage map", &s.salvage_map}}};
+  std::array<Identity, 6> ids;
   for (std::size_t i = 0; i < roles.size(); ++i) {
     if (roles[i].path->empty()) continue;
     ids[i] = identity_of(*roles[i].path);

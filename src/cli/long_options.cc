@@ -23,7 +23,7 @@ constexpr std::string_view word_separators = " \t";
 // Stands in the tail for a name that holds blanks: one word of the grammar, no key.
 constexpr char spaced_mark = '\x1f';
 
-enum class Kind { file, flag, charset, force, help, version };
+enum class Kind { file, flag, charset, force, salvage, salvage_map, help, version };
 
 struct OptionSpec {
   std::string_view name;
@@ -40,6 +40,8 @@ constexpr OptionSpec option_specs[] = {
     {"--keep-code", Kind::flag, "key_v"},
     {"--charset", Kind::charset, ""},
     {"--force", Kind::force, ""},
+    {"--salvage", Kind::salvage, ""},
+    {"--salvage-map", Kind::salvage_map, ""},
     {"--help", Kind::help, ""},
     {"-h", Kind::help, ""},
     {"--version", Kind::version, ""},
@@ -116,7 +118,8 @@ class Scanner {
     const std::string_view name = word.substr(0, eq);
     const OptionSpec* spec = find_spec(name);
     if (spec == nullptr) return fail(usage_error("unknown option " + quoted(word)));
-    const bool valued = spec->kind == Kind::file || spec->kind == Kind::charset;
+    const bool valued =
+        spec->kind == Kind::file || spec->kind == Kind::charset || spec->kind == Kind::salvage_map;
     if (eq != std::string_view::npos && !valued) {
       return fail(usage_error("option " + quoted(name) + " takes no value"));
     }
@@ -137,6 +140,14 @@ class Scanner {
       case Kind::force:
         out_.force = true;
         break;
+      case Kind::salvage:
+        out_.salvage = true;
+        break;
+      case Kind::salvage_map:
+        salvage_map_option(eq == std::string_view::npos
+                               ? next_value()
+                               : std::optional(std::string(word.substr(eq + 1))));
+        break;
       case Kind::file:
         file_option(*spec, eq == std::string_view::npos
                                ? next_value()
@@ -151,6 +162,13 @@ class Scanner {
                               (value ? ", not " + quoted(*value) : std::string())));
     }
     out_.charset = *charset;
+  }
+
+  void salvage_map_option(const std::optional<std::string>& value) {
+    if (!value || value->empty()) {
+      return fail(usage_error("option '--salvage-map' needs a file name"));
+    }
+    out_.salvage_map = *value;
   }
 
   // The argument after the option, unless it is missing or is itself an option.

@@ -1,6 +1,6 @@
 // Long options for a Linux shell: a pass over the argument vector that takes out
 // --log, --report, --input-data, --quiet, --base-dir, --keep-code, --charset, --force,
-// --help/-h, --version and "--", so that the rest reads through getargs as before and absolute paths, which
+// --salvage, --salvage-map, --help/-h, --version and "--", so that the rest reads through getargs as before and absolute paths, which
 // the key grammar cannot carry, can still be given.
 #pragma once
 
@@ -37,6 +37,8 @@ struct LongOptions {
   std::vector<std::string> spaced;
   Charset charset = Charset::utf8; // --charset: the text form of everything outside
   bool force = false;              // --force: an existing output is replaced unasked
+  bool salvage = false;            // --salvage: decode or test past damaged packs
+  std::string salvage_map;         // --salvage-map: where salvage lists the ranges
 };
 
 // Only words beginning with "--", and exactly "-h", are options, up to a "--"; any other

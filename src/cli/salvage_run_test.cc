@@ -1,0 +1,156 @@
+// Whole runs with --salvage: the ranges shown, the map file, the exit status, and the
+// usage errors.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/driver_testing.h"
+#include "format/heads.h"
+#include "ops/op_rig.h"
+#include "ops/status.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::Not;
+using testing::DriverTest;
+using testing::read_file;
+using testing::write_file;
+
+constexpr std::size_t packs = 3;
+constexpr std::size_t plain_size = 2 * pack_plain_size + 700;
+
+ScriptedKeys answers(const std::vector<std::string>& values) {
+  ScriptedKeys keys;
+  for (const auto& v : values) keys.text(v).enter();
+  return keys;
+}
+
+std::uint32_t le16(const std::string& s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
+}
+
+class SalvageRun : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    plain_ = testing::random_bytes(plain_size, 3);
+    write_file("plain.bin", plain_);
+    ASSERT_EQ(run({"e", "plain.bin", "c.orv", "--report", "c.cfg"},
+                  answers({"", "alice", "secret1", ""})),
+              0);
+    const std::string report = read_file("c.cfg");
+    const auto at = report.find("VLSI=s:");
+    ASSERT_NE(at, std::string::npos);
+    code_ = report.substr(at + 7, 32);
+    container_ = read_file("c.orv");
+    // The packs follow the file head of the name "plain.bin" and the main head.
+    std::size_t pos = 81 + 7 + 2 * 9 + mainhead_size;
+    for (std::size_t i = 0; i < packs; ++i) {
+      pack_at_.push_back(pos);
+      pos += packhead_size + le16(container_, pos);
+    }
+    ASSERT_EQ(pos + addhead_fixed_size, container_.size());
+  }
+
+  // The container with one byte of pack `number`'s data changed.
+  std::string damaged(std::size_t number) const {
+    std::string c = container_;
+    c[pack_at_[number - 1] + packhead_size + 50] ^= 0x21;
+    return c;
+  }
+
+  ScriptedKeys credentials() const { return answers({code_, "alice", "secret1"}); }
+
+  std::string plain_;
+  std::string code_;
+  std::string container_;
+  std::vector<std::size_t> pack_at_;
+};
+
+TEST_F(SalvageRun, DecodeKeepsTheIntactPacksShowsTheRangesAndEndsWithTheFlag) {
+  write_file("d.orv", damaged(2));
+  EXPECT_EQ(run({"d", "d.orv", "out.bin", "--salvage", "--salvage-map", "out.map"}, credentials()),
+            retf::auth_failed);
+  std::string want = plain_;
+  std::fill_n(want.begin() + pack_plain_size, pack_plain_size, '\0');
+  EXPECT_TRUE(read_file("out.bin") == want);
+  EXPECT_EQ(read_file("out.map"), "0 16384 intact\n16384 16384 damaged\n32768 700 intact\n");
+  EXPECT_THAT(lines(), Contains("pack 2: bytes 16384-32767 filled with zeros"));
+  EXPECT_THAT(lines(), Contains("Salvaged 2 of 3 packs; 16384 bytes lost"));
+  EXPECT_NE(find_row("|FILE_DECODE: out.bin"), 0);  // the result box as after a decode
+}
+
+TEST_F(SalvageRun, TestReportsTheRangesAndWritesOnlyTheMap) {
+  write_file("d.orv", damaged(3));
+  EXPECT_EQ(run({"t", "d.orv", "--salvage", "--salvage-map=t.map"}, credentials()),
+            retf::auth_failed);
+  EXPECT_THAT(lines(), Contains("pack 3: bytes 32768-33467 damaged"));
+  EXPECT_THAT(lines(), Contains("Intact 2 of 3 packs; 700 bytes lost"));
+  EXPECT_EQ(read_file("t.map"), "0 32768 intact\n32768 700 damaged\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bin", "c.cfg", "c.orv", "d.orv", "plain.bin", "t.map"}));
+  // Without --salvage, test stops at the damaged pack as before.
+  EXPECT_EQ(run({"t", "d.orv"}, credentials()), retf::auth_failed);
+  expect_alone("Authentication error: Login/Password!");
+}
+
+TEST_F(SalvageRun, SoundContainerEndsWithSuccess) {
+  EXPECT_EQ(run({"d", "c.orv", "out.bin", "--salvage"}, credentials()), 0);
+  EXPECT_TRUE(read_file("out.bin") == plain_);
+  EXPECT_THAT(lines(), Contains("Salvaged 3 of 3 packs; 0 bytes lost"));
+  EXPECT_THAT(lines(), Not(Contains(::testing::HasSubstr("filled with zeros"))));
+}
+
+TEST_F(SalvageRun, WrongPasswordIsRefusedAndNothingWritten) {
+  write_file("d.orv", damaged(2));
+  EXPECT_EQ(run({"d", "d.orv", "out.bin", "--salvage", "--salvage-map", "out.map"},
+                answers({code_, "alice", "wrong password"})),
+            retf::auth_failed);
+  expect_alone("Authentication error: Login/Password!");
+  EXPECT_FALSE(fs::exists("out.bin"));
+  EXPECT_FALSE(fs::exists("out.map"));
+}
+
+TEST_F(SalvageRun, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"e", "plain.bin", "x.orv", "--salvage"},
+       "orv: --salvage works with the commands d and t only (see orv --help)"},
+      {{"i", "c.orv", "--salvage"},
+       "orv: --salvage works with the commands d and t only (see orv --help)"},
+      {{"d", "c.orv", "out.bin", "--salvage-map", "m.txt"},
+       "orv: --salvage-map needs --salvage (see orv --help)"},
+      {{"d", "c.orv", "out.bin", "--salvage", "--salvage-map"},
+       "orv: option '--salvage-map' needs a file name (see orv --help)"},
+      {{"d", "c.orv", "out.bin", "--salvage=yes"},
+       "orv: option '--salvage' takes no value (see orv --help)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), 64) << c.message;
+    expect_alone(c.message);
+  }
+  EXPECT_FALSE(fs::exists("x.orv"));
+  EXPECT_FALSE(fs::exists("out.bin"));
+}
+
+TEST_F(SalvageRun, MapMayNotBeAnotherFileOfTheRun) {
+  write_file("d.orv", damaged(1));
+  EXPECT_NE(run({"d", "d.orv", "out.bin", "--salvage", "--salvage-map", "d.orv"}, credentials()), 0);
+  EXPECT_TRUE(read_file("d.orv") == damaged(1));
+  EXPECT_FALSE(fs::exists("out.bin"));
+}
+
+}  // namespace
+}  // namespace orv
