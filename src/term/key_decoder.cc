@@ -1,7 +1,8 @@
 #include "term/key_decoder.h"
 
-#include "text/cp866.h"
 #include "term/keys.h"
+#include "text/charset.h"
+#include "text/cp866.h"
 
 namespace orv {
 namespace {
@@ -94,30 +95,27 @@ DecodedKey decode_escape(std::string_view b, bool no_more) {
   return make_key(std::string(1, key::escape), 1);  // Esc, then the next byte on its own
 }
 
+constexpr unsigned char tail_mask = 0xC0;
+constexpr unsigned char tail_mark = 0x80;
+
+// True when every byte after the first may continue a UTF-8 form.
+bool continues(std::string_view b) {
+  for (std::size_t i = 1; i < b.size(); ++i) {
+    if ((static_cast<unsigned char>(b[i]) & tail_mask) != tail_mark) return false;
+  }
+  return true;
+}
+
 // A UTF-8 encoded character: its cp866 byte when it has one, else the refused key, so the
-// field can say no rather than lose it unseen.
+// field can say no rather than lose it unseen. A byte that starts no well-formed
+// character is dropped.
 DecodedKey decode_utf8(std::string_view b, bool no_more) {
-  const auto lead = static_cast<unsigned char>(b[0]);
-  std::size_t len = 0;
+  if (b.size() < utf8_length(static_cast<unsigned char>(b[0])) && !no_more && continues(b)) {
+    return need_more();
+  }
   char32_t cp = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    len = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    len = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    len = 4;
-    cp = lead & 0x07;
-  } else {
-    return skip(1);
-  }
-  for (std::size_t i = 1; i < len; ++i) {
-    if (i >= b.size()) return no_more ? skip(i) : need_more();
-    const auto c = static_cast<unsigned char>(b[i]);
-    if ((c & 0xC0) != 0x80) return skip(i);
-    cp = (cp << 6) | (c & 0x3F);
-  }
+  const std::size_t len = utf8_sequence(b, cp);
+  if (len == 0) return skip(1);
   const int byte = cp866_from_unicode(cp);
   if (byte < 0) return make_key(extended_key(scan::refused), len);
   return make_key(std::string(1, static_cast<char>(byte)), len);

@@ -104,7 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"\xe5\xaf\x86", false, Status::key, extended_key(scan::refused), 3},
         DecodeCase{"\xf0\x9f\x98\x80", false, Status::key, extended_key(scan::refused), 4},
         DecodeCase{"\x90z", false, Status::skip, "", 1},   // stray continuation byte
-        DecodeCase{"\xd0z", false, Status::skip, "", 1}));  // broken sequence
+        DecodeCase{"\xd0z", false, Status::skip, "", 1},   // broken sequence
+        DecodeCase{"\xe2\x94", false, Status::need_more, "", 0},
+        DecodeCase{"\xe2z", false, Status::skip, "", 1},     // broken before its end
+        DecodeCase{"\xc0\xaf", false, Status::skip, "", 1},  // overlong "/" is no "/"
+        DecodeCase{"\xed\xa0\x80", false, Status::skip, "", 1}));  // a surrogate
 
 }  // namespace
 }  // namespace orv

@@ -27,13 +27,6 @@ std::string enter_key() { return std::string(1, key::enter); }
 
 constexpr unsigned char ascii_end = 0x80;
 
-// The length of the UTF-8 form a lead byte announces (1 for a byte that leads none).
-std::size_t utf8_length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  return lead >= 0xC2 ? 2 : 1;
-}
-
 // Piped text is outside text: a UTF-8 character at the start of `bytes` is its code page
 // 866 key (or the refused key) and takes its whole length; any other byte is itself.
 std::string plain_character(std::string_view bytes, std::size_t& used) {

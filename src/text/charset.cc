@@ -98,6 +98,13 @@ std::size_t utf8_sequence(std::string_view s, char32_t& code_point) {
   return 0;
 }
 
+std::size_t utf8_length(unsigned char lead) {
+  for (const Utf8Form& form : utf8_forms) {
+    if (lead >= form.lead_min && lead <= form.lead_max) return form.length;
+  }
+  return 1;
+}
+
 std::optional<std::string> text_from_outside(std::string_view text) {
   if (!converting()) return std::string(text);
   std::string out;

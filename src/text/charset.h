@@ -24,6 +24,9 @@ std::optional<Charset> charset_named(std::string_view name);
 // and its code point; 0 when none starts there (ASCII, a stray byte, an overlong or
 // cut-off form, a surrogate).
 std::size_t utf8_sequence(std::string_view s, char32_t& code_point);
+// The length of the UTF-8 form that `lead` starts (1 for a byte that starts none), so a
+// reader knows how many bytes to wait for.
+std::size_t utf8_length(unsigned char lead);
 
 // An outside text inside: each UTF-8 sequence becomes its code page 866 byte and every
 // other byte passes as it is (such bytes are code page 866 already). nullopt when the
