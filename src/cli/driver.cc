@@ -12,6 +12,7 @@
 #include "cli/session_log.h"
 #include "ops/op_context.h"
 #include "text/product.h"
+#include "text/secure_clear.h"
 #include "ui/help_screen.h"
 #include "ui/line_editor.h"
 #include "ui/progress_bar.h"
@@ -38,6 +39,8 @@ class Run {
     OpContext ctx{console_, log_, bar_, env_.random, env_.clock, {}, 0};
     ctx.approve_output = [this](const std::string& target) { return approve(target); };
     dispatch(ctx, s_);
+    // The password has done its work: nothing after the operation shows or stores it.
+    secure_clear(s_.password);
     if (question_end_) return question_end_;
     if (StepResult end = failure_end(ctx, s_)) return end;
     if (!log_.ok()) return abort_end(log_.error_text());
@@ -107,6 +110,9 @@ int run_driver(const std::vector<std::string>& args, Console& console, KeySource
   if (options.action == LongAction::version) return show_version(console);
   console.clear();
   RunState state;
+  // However the run ends, the password and the input data that carried it are cleared.
+  const ClearOnExit clear_password(state.password);
+  const ClearOnExit clear_input_data(state.datainstruct);
   state.directory = dirgenerate(env.program_path);
   state.strcommand = options.tail;
   if (options.action == LongAction::help || is_help_request(state.strcommand)) {

@@ -43,6 +43,11 @@ class Tcd05Keystream {
   static constexpr std::size_t max_length = 65535;
 
   explicit Tcd05Keystream(std::int64_t key);
+  Tcd05Keystream(const Tcd05Keystream&) = default;
+  Tcd05Keystream& operator=(const Tcd05Keystream&) = default;
+  Tcd05Keystream(Tcd05Keystream&&) = default;
+  Tcd05Keystream& operator=(Tcd05Keystream&&) = default;
+  ~Tcd05Keystream();  // clears the key and the keystream
 
   // Transforms data[0..n) in place: the bytes tcd05() would return after "init" with the
   // key. Data longer than max_length takes the slower block form.

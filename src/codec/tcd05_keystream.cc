@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "codec/tcd05.h"
+#include "text/secure_clear.h"
 
 namespace orv {
 namespace {
@@ -14,6 +15,11 @@ using Bytes16 = unsigned char __attribute__((vector_size(16)));
 Tcd05Keystream::Tcd05Keystream(std::int64_t key) : key_(key), bytes_(max_length, '\0') {
   // Enciphering zero bytes leaves the keystream itself.
   Tcd05{}.cipher_block(key, bytes_.data(), bytes_.size());
+}
+
+Tcd05Keystream::~Tcd05Keystream() {
+  secure_clear(&key_, sizeof key_);
+  secure_clear(bytes_);
 }
 
 void Tcd05Keystream::apply(char* data, std::size_t n) const {

@@ -13,6 +13,7 @@
 #include "params/rsp.h"
 #include "term/interrupt.h"
 #include "text/charset.h"
+#include "text/secure_clear.h"
 #include "text/text.h"
 
 namespace orv {
@@ -143,14 +144,16 @@ int match_code(const std::string& login, const std::string& password, std::strin
   if (checksum(lcase(login), 0, checksum_bits) % vlsi_login_modulus != fields.login) {
     return retf::auth_failed;
   }
-  if (checksum(lcase(password), 0, checksum_bits) != fields.password) return retf::auth_failed;
+  std::string lower = lcase(password);
+  const ClearOnExit clear_lower(lower);
+  if (checksum(lower, 0, checksum_bits) != fields.password) return retf::auth_failed;
   return retf::ok;
 }
 
 int authenticate(OpContext& ctx, std::string& login, std::string& password, std::string& vlsi,
                  std::int64_t& key) {
   login = lcase(login);
-  password = lcase(password);
+  lcase_in_place(password);
   CodeFields fields;
   if (const int status = match_code(login, password, vlsi, fields); status != retf::ok) return status;
   key = keygenerate(crc(password, 0), fields.rand);

@@ -9,6 +9,7 @@
 #include "ops/safe_output.h"
 #include "ops/salvage.h"
 #include "ops/stdout_output.h"
+#include "text/secure_clear.h"
 
 namespace orv {
 namespace {
@@ -121,6 +122,7 @@ void decode_run(OpContext& ctx, std::string& login, std::string& password, std::
                 int& retf, SalvageReport* salvage) {
   begin_operation(ctx, ret, retf);
   DecodeRun run;
+  const ClearOnExit clear_key(&run.key, sizeof run.key);
   if (!ctx.stdin_input && exists(filein, "") == exists_missing) {
     retf = retf::input_missing;
     return;

@@ -13,6 +13,7 @@
 #include "params/rsp.h"
 #include "text/charset.h"
 #include "text/product.h"
+#include "text/secure_clear.h"
 #include "text/text.h"
 
 namespace orv {
@@ -80,7 +81,7 @@ void settle_credentials(OpContext& ctx, std::string& login, std::string& passwor
   if (vlsi.size() != vlsi_length) {
     vlsi.clear();
     login = lcase(login);
-    password = lcase(password);
+    lcase_in_place(password);
     vlsi_make(checksum(login, 0, checksum_bits), checksum(password, 0, checksum_bits), rand,
               vlsi, ctx.random);
   }
@@ -178,7 +179,12 @@ void orv_encode(OpContext& ctx, std::string& login, std::string& password, std::
     retf = retf::bad_vlsi;
     return;
   }
-  loop.key = keygenerate(crc(lcase(password), 0), rand);
+  const ClearOnExit clear_key(&loop.key, sizeof loop.key);
+  {
+    std::string lower = lcase(password);
+    const ClearOnExit clear_lower(lower);
+    loop.key = keygenerate(crc(lower, 0), rand);
+  }
   settle_credentials(ctx, login, password, vlsi, rand);
   std::int64_t sizereal = 0;
   retf = write_container(ctx, files, filein, fileout, description, loop, sizereal);

@@ -5,6 +5,7 @@
 #include "ops/output_sink.h"
 #include "ops/pack_codec.h"
 #include "ops/salvage.h"
+#include "text/secure_clear.h"
 
 namespace orv {
 namespace {
@@ -83,6 +84,7 @@ void test_run(OpContext& ctx, std::string& login, std::string& password, std::st
           std::string& vlsi, std::string& rspstruct, int& ret, int& retf, SalvageReport* salvage) {
   begin_operation(ctx, ret, retf);
   TestRun run;
+  const ClearOnExit clear_key(&run.key, sizeof run.key);
   if (!open_container(ctx, filein, run.in, retf)) return;
   run.fileinsize = run.in.size();
   log_filein(ctx, "TEST Starting...", filein, run.fileinsize);

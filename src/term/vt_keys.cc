@@ -12,6 +12,7 @@
 #include "term/key_decoder.h"
 #include "term/keys.h"
 #include "term/terminal_state.h"
+#include "text/secure_clear.h"
 #include "text/charset.h"
 #include "text/cp866.h"
 
@@ -96,6 +97,7 @@ VtKeys::Fill VtKeys::fill(int timeout_ms) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return Fill::end;
     buffer_.append(chunk, static_cast<std::size_t>(n));
+    secure_clear(chunk, sizeof chunk);  // typed keys may be the password
     return Fill::data;
   }
 }
@@ -130,9 +132,16 @@ std::string VtKeys::read_terminal_key() {
       if (f == Fill::data) continue;
       d = decode_key(buffer_, true);
     }
-    buffer_.erase(0, d.used);
+    consume(d.used);
     if (d.status == DecodedKey::Status::key) return d.key;
   }
+}
+
+// Drops the first `n` bytes read; once none are left, the buffer is cleared whole, as
+// the keys it held may have been the password's.
+void VtKeys::consume(std::size_t n) {
+  buffer_.erase(0, n);
+  if (buffer_.empty()) secure_clear(buffer_);
 }
 
 std::string VtKeys::read_plain_key() {
@@ -157,10 +166,10 @@ std::string VtKeys::read_plain_key() {
       after_cr_ = false;
       std::size_t used = 0;
       std::string key = plain_character(buffer_, used);
-      buffer_.erase(0, used);
+      consume(used);
       return key;
     }
-    buffer_.erase(0, 1);
+    consume(1);
     const bool lf_after_cr = c == '\n' && after_cr_;
     after_cr_ = c == '\r';
     if (lf_after_cr) continue;

@@ -35,6 +35,7 @@ class VtKeys : public KeySource {
   void enter_raw_mode();
   std::string read_terminal_key();
   std::string read_plain_key();
+  void consume(std::size_t n);
   bool take_cursor_report(int& row, int& column);
 
   int fd_;

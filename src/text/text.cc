@@ -27,6 +27,10 @@ std::string lcase(std::string_view value) {
   return out;
 }
 
+void lcase_in_place(std::string& value) {
+  std::transform(value.begin(), value.end(), value.begin(), lcase_char);
+}
+
 std::string ucase(std::string_view value) {
   std::string out(value);
   std::transform(out.begin(), out.end(), out.begin(), ucase_char);

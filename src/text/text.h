@@ -16,6 +16,8 @@ std::string trim(std::string_view value);
 // Case mapping and comparison that touch only the letters A–Z / a–z; every other byte,
 // code page 866 letters included, is left as it is.
 std::string lcase(std::string_view value);
+// Lower-cases `value` in its own buffer, so that no copy of a secret is left behind.
+void lcase_in_place(std::string& value);
 std::string ucase(std::string_view value);
 char lcase_char(char c);
 char ucase_char(char c);

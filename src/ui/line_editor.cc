@@ -1,6 +1,7 @@
 #include "ui/line_editor.h"
 
 #include "term/keys.h"
+#include "text/secure_clear.h"
 #include "text/text.h"
 
 namespace orv {
@@ -211,6 +212,9 @@ void LineEditor::virtual_input(Console& console, KeySource& keys, std::string& v
   if (lmax < 1 || lmax > max_lmax) lmax = default_lmax;
   f.length = length;
   f.lmax = lmax;
+  // A masked field (the password) is edited in room taken at once, so that no copy is
+  // left behind in freed memory as it grows, and is cleared when it returns.
+  if (masked) f.s.reserve(static_cast<std::size_t>(lmax) + 1);
   if (f.size() > lmax) f.s.resize(static_cast<std::size_t>(lmax));
   console.color(field_fg, field_bg);
 
@@ -226,7 +230,9 @@ void LineEditor::virtual_input(Console& console, KeySource& keys, std::string& v
     ret = handler.handle(k);
   }
   console.set_cursor_visible(false);
+  if (masked) value.reserve(f.s.capacity());
   value = f.s;
+  if (masked) secure_clear(f.s);
 }
 
 void LineEditor::readkbd(KeySource& keys, std::string& retchar) { retchar = keys.read_key(); }

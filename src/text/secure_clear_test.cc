@@ -1,0 +1,39 @@
+#include "text/secure_clear.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orv {
+namespace {
+
+// Every byte of the buffer is zero afterwards, the spare capacity that once held a
+// longer value included; the buffer itself stays, so nothing is freed uncleared.
+TEST(SecureClear, ZeroesTheWholeBufferOfAString) {
+  std::string secret(100, 'p');
+  secret.resize(10);  // 90 bytes of the earlier value linger past the end
+  const char* buffer = secret.data();
+  const std::size_t capacity = secret.capacity();
+  secure_clear(secret);
+  EXPECT_TRUE(secret.empty());
+  EXPECT_EQ(secret.data(), buffer);
+  EXPECT_EQ(secret.capacity(), capacity);
+  for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(buffer[i], '\0') << i;
+}
+
+TEST(SecureClear, ZeroesRawBytesAndScopedObjects) {
+  long long key = 0x1234567890LL;
+  std::string word = "password";
+  const char* buffer = word.data();
+  {
+    const ClearOnExit clear_key(&key, sizeof key);
+    const ClearOnExit clear_word(word);
+    EXPECT_EQ(key, 0x1234567890LL);  // untouched while the scope lasts
+  }
+  EXPECT_EQ(key, 0);
+  EXPECT_TRUE(word.empty());
+  for (std::size_t i = 0; i < 8; ++i) ASSERT_EQ(buffer[i], '\0') << i;
+}
+
+}  // namespace
+}  // namespace orv
