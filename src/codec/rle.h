@@ -69,6 +69,12 @@ class RleExpander {
   static bool expand_pack(std::string_view coded, char* out, std::size_t cap,
                           std::size_t& written);
 
+  // As expand_pack() for the deciphered data, coded byte k being read as keystream[k] −
+  // coded[k] (mod 256): the packs' cipher undone in the same pass. coded[0..n) is left
+  // as it is; `keystream` holds n bytes.
+  static bool expand_pack_enciphered(const char* coded, std::size_t n, const unsigned char* keystream,
+                                     char* out, std::size_t cap, std::size_t& written);
+
   bool idle() const { return !has_old_ && !has_count_; }
 
  private:

@@ -207,6 +207,37 @@ TEST(Rle, EncipheredPackFormIsTheCodedFormUnderTheKeystream) {
   }
 }
 
+// Deciphering while expanding gives what the pack form gives for the deciphered data,
+// with the same verdict at exactly the room needed and at one byte less.
+TEST(Rle, EncipheredExpansionIsTheExpansionOfTheDecipheredData) {
+  std::vector<std::string> coded;
+  for (const testing::Sample& s : testing::property_samples()) coded.push_back(compress_per_byte(s.data));
+  for (std::uint32_t seed = 0; seed < 20; ++seed) {
+    coded.push_back(testing::random_runs(3000 + seed, seed, hex("FE 00 01 FF"), 3));  // damaged tokens
+  }
+  coded.push_back(hex("61 62 FE"));     // a lone flag at the end
+  coded.push_back(hex("61 FE 09"));     // a count without its byte
+  coded.push_back(hex("17*61 FE 00"));  // a flag just past the first sixteen bytes
+  for (const std::string& plain_coded : coded) {
+    const std::string ks = testing::random_bytes(plain_coded.size(), 11);
+    std::string enciphered = plain_coded;
+    for (std::size_t k = 0; k < enciphered.size(); ++k) {
+      enciphered[k] = static_cast<char>(static_cast<unsigned char>(ks[k]) - static_cast<unsigned char>(enciphered[k]));
+    }
+    const std::string expected = expand_per_byte(plain_coded);
+    const auto* keystream = reinterpret_cast<const unsigned char*>(ks.data());
+    std::string out(expected.size(), '\x55');
+    std::size_t written = 0;
+    ASSERT_TRUE(RleExpander::expand_pack_enciphered(enciphered.data(), enciphered.size(), keystream, out.data(),
+                                                    expected.size(), written))
+        << plain_coded.size();
+    EXPECT_EQ(out.substr(0, written), expected);
+    if (expected.empty()) continue;
+    EXPECT_FALSE(RleExpander::expand_pack_enciphered(enciphered.data(), enciphered.size(), keystream, out.data(),
+                                                     expected.size() - 1, written));
+  }
+}
+
 TEST(Rle, WorstCaseIsSevenBytesPerFour) {
   std::string worst;
   while (worst.size() < 16384) worst += hex("FE FE FE 41");

@@ -105,10 +105,11 @@ class DecodeBatch : public PoolTask {
     }
   }
 
-  int consume(OpContext& ctx, PackProgress& progress, OutputSink* out) {
-    int status = take_done(ctx, progress, out);
+  int consume(OpContext& ctx, PackProgress& progress, HeldWrites& held, const OutputSink* out) {
+    int status = take_done(ctx, progress, held);
     for (std::size_t k = done_; status == retf::ok && k < packs_.size(); ++k) {
-      status = status_ == oversized ? decode_large(ctx, progress, out, k) : fail(ctx, progress, k, status_, error_);
+      status = status_ == oversized ? decode_large(ctx, progress, held, out, k)
+                                    : fail(ctx, progress, k, status_, error_);
     }
     if (status == retf::ok && head_status_ != retf::ok) {
       status = fail(ctx, progress, packs_.size(), head_status_, head_error_);
@@ -124,8 +125,8 @@ class DecodeBatch : public PoolTask {
     lines_.add("Load", i, p.sizepack, static_cast<std::int64_t>(p.plain_size), p.crcpack);
   }
 
-  // The packs the worker finished: progress, polls, their log lines, their bytes.
-  int take_done(OpContext& ctx, PackProgress& progress, OutputSink* out) {
+  // The packs the worker finished: progress, polls, their log lines, their bytes held.
+  int take_done(OpContext& ctx, PackProgress& progress, HeldWrites& held) {
     std::size_t taken = 0;
     int status = retf::ok;
     while (taken < done_) {
@@ -135,26 +136,21 @@ class DecodeBatch : public PoolTask {
     if (job_->log) {
       ctx.log.logdebug_lines(lines_.first(taken));
     }
-    if (status != retf::ok || taken == 0 || out == nullptr) return status;
-    if (!out->write(std::string_view(plain_.get(), packs_[taken - 1].plain_end))) {
-      ctx.error = out->error();
-      return retf::io_error;
-    }
+    if (status != retf::ok || taken == 0 || !job_->keep) return status;
+    held.hold(std::string_view(plain_.get(), packs_[taken - 1].plain_end));
     return poll_run(ctx);
   }
 
   // A pack that expands past one pack of plain bytes, decoded here without a limit.
-  int decode_large(OpContext& ctx, PackProgress& progress, OutputSink* out, std::size_t k) {
+  int decode_large(OpContext& ctx, PackProgress& progress, HeldWrites& held, const OutputSink* out,
+                   std::size_t k) {
     Pack& p = packs_[k];
     progress.show(first_ + static_cast<std::int64_t>(k));
     std::string coded = rest_.substr(p.data_at - rest_at_, p.sizepack);
     std::string plain;
     p.crcpack = job_->codec->decode(coded, plain);
     if (p.crcpack != p.filecrcpack) return retf::auth_failed;
-    if (out != nullptr && !out->write(plain)) {
-      ctx.error = out->error();
-      return retf::io_error;
-    }
+    if (out != nullptr && !held.write_now(plain)) return output_failed(ctx, *out);
     p.plain_size = plain.size();
     if (job_->log) {
       lines_.clear();
@@ -194,13 +190,15 @@ int decode_packs(OpContext& ctx, FileSource& in, OutputSink* out, const PackCode
   std::int64_t offset = in.position();
   if (offset < 0) return read_failure(ctx, in);
   const Job job{&in, &codec, out != nullptr, ctx.log.enabled()};
-  PackPipeline<DecodeBatch> pipeline(ctx.threads, batch_count(count));
+  HeldWrites held(out);
+  PackPipeline<DecodeBatch> pipeline(ctx.threads, batch_count(count), held);
   const int status = pipeline.run(
       [&](DecodeBatch& b, std::int64_t k) {
         const std::int64_t first = k * batch_packs + 1;
         return b.prepare(job, first, std::min(batch_packs, std::int64_t{count} - first + 1), offset);
       },
-      [&](DecodeBatch& b) { return b.consume(ctx, progress, out); });
+      [&](DecodeBatch& b) { return b.consume(ctx, progress, held, out); },
+      [&] { return held.flush() ? retf::ok : output_failed(ctx, *out); });
   if (status != retf::ok) return status;
   return in.seek(offset) ? retf::ok : read_failure(ctx, in);
 }

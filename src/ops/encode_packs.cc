@@ -77,8 +77,8 @@ class EncodeBatch : public PoolTask {
     }
   }
 
-  // Progress, log and polls for the coded packs, then their bytes into the container.
-  int consume(OpContext& ctx, PackProgress& progress, OutputSink& out, std::int64_t& poolsize) {
+  // Progress, log and polls for the coded packs, then their bytes held for the container.
+  int consume(OpContext& ctx, PackProgress& progress, HeldWrites& held, std::int64_t& poolsize) {
     std::size_t taken = 0;
     int status = retf::ok;
     for (std::int64_t k = 0; k < packs_; ++k) {
@@ -93,10 +93,7 @@ class EncodeBatch : public PoolTask {
     }
     if (log_) ctx.log.logdebug_lines(lines_.first(taken));
     if (status != retf::ok) return status;
-    if (!out.write(std::string_view(out_.get(), done_.back().end))) {
-      ctx.error = out.error();
-      return retf::io_error;
-    }
+    held.hold(std::string_view(out_.get(), done_.back().end));
     return poll_run(ctx);
   }
 
@@ -119,13 +116,15 @@ int encode_packs(OpContext& ctx, const EncodeInput& input, const PackCodec& code
                  OutputSink& out, std::int64_t& poolsize) {
   PackProgress progress(ctx, input.count);
   const bool log = ctx.log.enabled();
-  PackPipeline<EncodeBatch> pipeline(ctx.threads, batch_count(input.count));
+  HeldWrites held(&out);
+  PackPipeline<EncodeBatch> pipeline(ctx.threads, batch_count(input.count), held);
   return pipeline.run(
       [&](EncodeBatch& b, std::int64_t k) {
         b.prepare(input, codec, log, k * batch_packs + 1);
         return true;
       },
-      [&](EncodeBatch& b) { return b.consume(ctx, progress, out, poolsize); });
+      [&](EncodeBatch& b) { return b.consume(ctx, progress, held, poolsize); },
+      [&] { return held.flush() ? retf::ok : output_failed(ctx, out); });
 }
 
 }  // namespace orv

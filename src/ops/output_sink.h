@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@ class OutputSink {
   virtual ~OutputSink() = default;
   // Appends `data`. False, with error() set, on a write error.
   virtual bool write(std::string_view data) = 0;
+  // Appends the parts in order, as one write() each would; a file takes them in one call.
+  virtual bool write_gather(std::span<const std::string_view> parts) {
+    for (const std::string_view part : parts) {
+      if (!write(part)) return false;
+    }
+    return true;
+  }
   // Overwrites bytes already written at `offset` (the corrected main head).
   virtual bool write_at(std::int64_t offset, std::string_view data) = 0;
   // Bytes written so far.

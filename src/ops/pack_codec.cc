@@ -30,6 +30,11 @@ std::size_t PackCodec::encode(std::string_view plain, char* out, std::uint32_t& 
 
 bool PackCodec::decode(char* coded, std::size_t n, char* out, std::size_t cap,
                        std::size_t& written, std::uint16_t& crcpack) const {
+  if (n <= Tcd05Keystream::max_length) {
+    if (!RleExpander::expand_pack_enciphered(coded, n, keystream_.bytes(), out, cap, written)) return false;
+    crcpack = crc16_block(std::string_view(out, written), 0);
+    return true;
+  }
   keystream_.apply(coded, n);
   if (!RleExpander::expand_pack(std::string_view(coded, n), out, cap, written)) {
     keystream_.apply(coded, n);

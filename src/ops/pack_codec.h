@@ -28,9 +28,9 @@ class PackCodec {
   // Deciphers coded[0..n) in place, or enciphers deciphered bytes back.
   void decipher(char* coded, std::size_t n) const { keystream_.apply(coded, n); }
 
-  // Deciphers coded[0..n) in place and expands it into out[0..cap). False, with the
-  // data enciphered again, when the expansion needs more room; else `written` gets its
-  // length and `crcpack` its CRC.
+  // Deciphers coded[0..n) and expands it into out[0..cap). False, with coded[0..n) as
+  // it was, when the expansion needs more room; else `written` gets its length and
+  // `crcpack` its CRC.
   bool decode(char* coded, std::size_t n, char* out, std::size_t cap, std::size_t& written,
               std::uint16_t& crcpack) const;
 

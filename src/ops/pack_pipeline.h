@@ -1,25 +1,33 @@
 // The pack loops' pipeline: batches of packs are prepared in order on the calling thread,
 // coded on the workers, and taken back in the same order, with a fixed window of batches
-// in flight so memory stays bounded whatever the file size.
+// in flight so memory stays bounded whatever the file size. The bytes of the batches
+// taken back are held and written together, about 1 MiB per system call.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "ops/output_sink.h"
 #include "ops/status.h"
 #include "ops/worker_pool.h"
 
 namespace orv {
 
-// Packs per batch: eight full packs are 128 KiB of plain data, one system call each way.
-inline constexpr std::int64_t batch_packs = 8;
+// Packs per batch: sixteen full packs are 256 KiB of plain data, one hand-off to a worker.
+inline constexpr std::int64_t batch_packs = 16;
 
 inline std::int64_t batch_count(std::int64_t packs) { return (packs + batch_packs - 1) / batch_packs; }
 
 // Up to this many batches (4 MiB of plain data) a pool sized to the machine is not
 // started: coding them on the calling thread takes less time than starting the workers.
-inline constexpr std::int64_t inline_batches = 32;
+inline constexpr std::int64_t inline_batches = 16;
+
+// Held bytes are written once they reach this much (or this many batches are held):
+// writes of about 1 MiB fill the page cache fastest here, larger ones were slower.
+inline constexpr std::size_t write_chunk = std::size_t{1} << 20;
+inline constexpr std::int64_t hold_batches = 4;
 
 // The workers a pipeline of `batches` starts for a requested thread count (as
 // OpContext::threads); 0 when the calling thread codes every batch itself.
@@ -30,25 +38,60 @@ inline unsigned pipeline_workers(int threads, std::int64_t batches) {
   return static_cast<unsigned>(std::min<std::int64_t>(n, batches));
 }
 
+// Bytes of taken-back batches, written in order in one call when flushed. What they
+// point into must stay unchanged until then; the pipeline keeps those batches out of
+// reuse. With no output (test) everything is dropped.
+class HeldWrites {
+ public:
+  explicit HeldWrites(OutputSink* out) : out_(out) {}
+
+  void hold(std::string_view bytes) {
+    if (out_ == nullptr || bytes.empty()) return;
+    parts_.push_back(bytes);
+    bytes_ += bytes.size();
+  }
+  // Writes what is held, then `bytes`, which need not outlive the call.
+  bool write_now(std::string_view bytes) { return flush() && (out_ == nullptr || out_->write(bytes)); }
+  bool flush() {
+    if (parts_.empty()) return true;
+    const bool ok = out_->write_gather(parts_);
+    parts_.clear();
+    bytes_ = 0;
+    return ok;
+  }
+  bool full() const { return bytes_ >= write_chunk; }
+
+ private:
+  OutputSink* out_;
+  std::vector<std::string_view> parts_;
+  std::size_t bytes_ = 0;
+};
+
 // Batch is a PoolTask. prepare(batch, k) readies batch k (0-based) and returns false
-// when no batch may follow it; consume(batch) takes a coded batch and returns a status,
-// and the first that is not retf::ok ends the run.
+// when no batch may follow it; consume(batch) takes a coded batch, holding its bytes in
+// `held`, and returns a status, and the first that is not retf::ok ends the run;
+// flush() writes what is held and returns a status. What was held before a failing
+// batch is still written, so a stream output keeps every pack that was sound.
 template <class Batch>
 class PackPipeline {
  public:
   // `threads` as OpContext::threads; one thread, a single batch, or a small file with
   // the pool sized to the machine works inline.
-  PackPipeline(int threads, std::int64_t batches)
-      : batches_(batches), slots_(window(threads, batches)), pool_(pipeline_workers(threads, batches)) {}
+  PackPipeline(int threads, std::int64_t batches, HeldWrites& held)
+      : batches_(batches),
+        held_(held),
+        slots_(window(threads, batches)),
+        pool_(pipeline_workers(threads, batches)) {}
 
-  template <class Prepare, class Consume>
-  int run(Prepare&& prepare, Consume&& consume) {
+  template <class Prepare, class Consume, class Flush>
+  int run(Prepare&& prepare, Consume&& consume, Flush&& flush) {
     std::int64_t submitted = 0;
     std::int64_t consumed = 0;
+    std::int64_t released = 0;  // batches before this one may be prepared again
     bool more = batches_ > 0;
     const auto size = static_cast<std::int64_t>(slots_.size());
     while (consumed < submitted || more) {
-      while (more && submitted - consumed < size) {
+      while (more && submitted - released < size) {
         Batch& b = slots_[static_cast<std::size_t>(submitted % size)];
         more = prepare(b, submitted) && submitted + 1 < batches_;
         pool_.submit(b);
@@ -57,19 +100,29 @@ class PackPipeline {
       Batch& b = slots_[static_cast<std::size_t>(consumed % size)];
       pool_.wait(b);
       ++consumed;
-      if (const int status = consume(b); status != retf::ok) return status;
+      if (const int status = consume(b); status != retf::ok) {
+        held_.flush();  // the run's status stands, whatever this write gives
+        return status;
+      }
+      const bool last = consumed == submitted && !more;
+      if (last || held_.full() || consumed - released >= hold_batches) {
+        if (const int status = flush(); status != retf::ok) return status;
+        released = consumed;
+      }
     }
     return retf::ok;
   }
 
  private:
-  // Two batches per worker keep every worker busy while the oldest is taken back.
+  // Two batches per worker keep every worker busy while the oldest is taken back; the
+  // held batches come on top.
   static std::size_t window(int threads, std::int64_t batches) {
     const unsigned n = pipeline_workers(threads, batches);
-    return n == 0 ? 1 : 2 * std::size_t{n};
+    return static_cast<std::size_t>(hold_batches) + 2 * std::size_t{n};
   }
 
   std::int64_t batches_;
+  HeldWrites& held_;
   std::vector<Batch> slots_;
   WorkerPool pool_;  // after slots_: stopped first, so no worker outlives a batch
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,10 @@ constexpr std::size_t direct_threshold = std::size_t{64} << 10;
 // Output past this size reserves its blocks a step ahead of the writes.
 constexpr std::int64_t reserve_from = std::int64_t{16} << 20;
 constexpr std::size_t reserve_step = std::size_t{64} << 20;
+// A replacing file starts its writeback after every this many bytes.
+constexpr std::int64_t writeback_step = std::int64_t{32} << 20;
+// Parts handed to one writev(2); well under IOV_MAX.
+constexpr int gather_parts = 64;
 constexpr std::size_t max_name_in_temp = 200;  // keeps the temporary name under NAME_MAX
 constexpr mode_t default_mode = 0666;
 constexpr mode_t temp_mode = 0600;  // until commit() gives the file its final mode
@@ -224,7 +229,55 @@ bool SafeOutput::write_all(std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(n));
     written_ += n;
   }
+  start_writeback();
   return true;
+}
+
+bool SafeOutput::write_gather(std::span<const std::string_view> parts) {
+  if (!flush()) return false;
+  std::size_t total = 0;
+  for (const std::string_view part : parts) total += part.size();
+  if (total == 0) return true;
+  reserve_ahead(total);
+  std::size_t next = 0;  // first part not wholly written
+  std::size_t done = 0;  // bytes of parts[next] written
+  while (next < parts.size()) {
+    iovec iov[gather_parts];
+    int count = 0;
+    for (std::size_t k = next; k < parts.size() && count < gather_parts; ++k, ++count) {
+      const std::size_t skip = k == next ? done : 0;
+      iov[count].iov_base = const_cast<char*>(parts[k].data() + skip);
+      iov[count].iov_len = parts[k].size() - skip;
+    }
+    const ssize_t n = ::writev(fd_, iov, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("Write error on", n < 0 ? errno : EIO);
+    written_ += n;
+    for (auto left = static_cast<std::size_t>(n); next < parts.size();) {
+      const std::size_t rest = parts[next].size() - done;
+      if (left < rest) {
+        done += left;
+        break;
+      }
+      left -= rest;
+      done = 0;
+      ++next;
+    }
+  }
+  start_writeback();
+  return true;
+}
+
+// A file that replaces another is synced before the rename; starting its writeback every
+// few tens of MiB lets the disk work while the packs are still coded, so the final fsync
+// waits only for the last stretch. Failures surface at that fsync.
+void SafeOutput::start_writeback() {
+#if defined(__linux__)
+  if (!existed_ || written_ - flushed_ < writeback_step) return;
+  ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                    SYNC_FILE_RANGE_WRITE);
+  flushed_ = written_;
+#endif
 }
 
 bool SafeOutput::flush() {
@@ -308,6 +361,7 @@ void SafeOutput::discard() {
   buffer_.clear();
   written_ = 0;
   reserved_ = 0;
+  flushed_ = 0;
   reserving_ = true;
   trim_ = false;
 }

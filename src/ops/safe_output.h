@@ -42,6 +42,8 @@ class SafeOutput : public OutputSink {
   bool open_private(const std::string& target);
   // Append, buffered unless `data` is long. False, with error() set, on a write error.
   bool write(std::string_view data) override;
+  // The parts with one writev(2) (after anything buffered).
+  bool write_gather(std::span<const std::string_view> parts) override;
   // Overwrites bytes already written at `offset` (the corrected main head).
   bool write_at(std::int64_t offset, std::string_view data) override;
   // Bytes written so far.
@@ -69,6 +71,7 @@ class SafeOutput : public OutputSink {
   bool flush();
   bool write_all(std::string_view data);
   void reserve_ahead(std::size_t n);
+  void start_writeback();
   bool fail(std::string_view what, int err);
   bool open_in(const std::string& path, const std::string& target);
   bool unchanged(bool& failed);
@@ -94,6 +97,7 @@ class SafeOutput : public OutputSink {
   std::string buffer_;
   std::int64_t written_ = 0;
   std::int64_t reserved_ = 0;  // the file's blocks are taken up to here
+  std::int64_t flushed_ = 0;   // writeback to the disk started up to here (replacing)
   bool reserving_ = true;
   bool trim_ = false;  // the file may be longer than written_
   std::string error_;
