@@ -14,6 +14,7 @@
 #include "codec/random_source.h"
 #include "format/datetime.h"
 #include "ops/operations.h"
+#include "ops/salvage.h"
 #include "term/memory_screen.h"
 
 namespace {
@@ -93,6 +94,15 @@ int verify(Files& f, std::string vlsi, int threads) {
   return retf;
 }
 
+int salvage(Files& f, std::string vlsi, int threads) {
+  Context c(threads);
+  std::string login = "user", password = "secret", in = f.container, out = f.back, rsp;
+  int ret = 0, retf = 0;
+  SalvageReport report;
+  orv_decode_salvage(c.ctx, login, password, in, out, vlsi, rsp, ret, retf, report);
+  return retf;
+}
+
 // Each run writes a new file, as a user's usually does (replacing one adds a sync).
 void remove_output(benchmark::State& state, const std::string& path) {
   state.PauseTiming();
@@ -149,6 +159,30 @@ void BM_Test(benchmark::State& state) {
   report(state, size);
 }
 
+// Salvage of a sound container takes decode's path; with one damaged byte in the middle
+// the container is read again pack by pack on the calling thread.
+void BM_Salvage(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  Files f(size, state.range(1) != 0);
+  const auto threads = static_cast<int>(state.range(2));
+  std::string vlsi;
+  if (encode(f, vlsi, threads) != 0) state.SkipWithError("encode failed");
+  if (state.range(3) != 0) {
+    std::fstream c(f.container, std::ios::in | std::ios::out | std::ios::binary);
+    const auto middle = static_cast<std::streamoff>(fs::file_size(f.container) / 2);
+    char byte = 0;
+    c.seekg(middle);
+    c.get(byte);
+    c.seekp(middle);
+    c.put(static_cast<char>(byte ^ 0x5A));
+  }
+  for (auto _ : state) {
+    if (salvage(f, vlsi, threads) != 0) state.SkipWithError("salvage failed");
+    remove_output(state, f.back);
+  }
+  report(state, size);
+}
+
 // {size, text?, threads}: one thread codes every pack itself, 0 sizes the pool to the machine.
 #define ORV_OPS_BENCH(fn)                                                                  \
   BENCHMARK(fn)->ArgNames({"size", "text", "threads"})->ArgsProduct({{64 << 20}, {0, 1}, {1, 2, 4, 0}}) \
@@ -156,6 +190,11 @@ void BM_Test(benchmark::State& state) {
 ORV_OPS_BENCH(BM_Encode);
 ORV_OPS_BENCH(BM_Decode);
 ORV_OPS_BENCH(BM_Test);
+BENCHMARK(BM_Salvage)
+    ->ArgNames({"size", "text", "threads", "damaged"})
+    ->ArgsProduct({{64 << 20}, {0, 1}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
