@@ -6,6 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 make_plain notes.txt
 cp notes.txt notes.orig
 printf 'kept\n' > keep.orv
+cp keep.orv kept.orig
 printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:keep.orv\r\n' > enc.cfg
 question="File \`keep.orv\` exists. Replace it? (y/N)"
 
@@ -20,7 +21,7 @@ run_line "clear; '$ORV' e /i enc.cfg /r keep.cfg; echo EXIT=\$?"
 wait_for "$question"
 type_keys -l y; type_keys Enter
 wait_for "EXIT=0"
-[[ "$(cat keep.orv)" != kept ]] || fail "answer y did not replace the file"
+cmp -s keep.orv kept.orig && fail "answer y did not replace the file"
 
 # The report plus a password is the input data of the decode, which writes notes.txt.
 printf 'PASSWORD=s:bbbbb\r\n' >> keep.cfg
