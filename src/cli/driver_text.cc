@@ -5,6 +5,7 @@
 #include "cli/completion.h"
 #include "params/rsp.h"
 #include "text/charset.h"
+#include "text/secure_clear.h"
 
 namespace orv {
 namespace {
@@ -32,7 +33,10 @@ StepResult texts_from_outside(RunState& state) {
   for (const auto& [name, value] : values) {
     std::optional<std::string> inside = text_from_outside(value);
     if (!inside) return lacking(name);
-    value = std::move(*inside);
+    // Written back into the value's own buffer (the inside form is never longer), so the
+    // password leaves no copy in freed memory; what the buffer held is cleared with it.
+    value.assign(*inside);
+    secure_clear(*inside);
   }
   return std::nullopt;
 }

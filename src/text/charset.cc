@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "text/cp866.h"
+#include "text/secure_clear.h"
 #include "text/text.h"
 
 namespace orv {
@@ -108,7 +109,10 @@ std::size_t utf8_length(unsigned char lead) {
 std::optional<std::string> text_from_outside(std::string_view text) {
   if (!converting()) return std::string(text);
   std::string out;
-  if (!from_outside(text, out, [](std::string&) { return false; })) return std::nullopt;
+  if (!from_outside(text, out, [](std::string&) { return false; })) {
+    secure_clear(out);  // it may hold the start of a password
+    return std::nullopt;
+  }
   return out;
 }
 
