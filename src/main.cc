@@ -8,16 +8,16 @@
 #include "format/datetime.h"
 #include "ops/env.h"
 #include "term/process_setup.h"
-#include "term/terminal.h"
+#include "term/std_terminal.h"
 
 int main(int argc, char** argv) {
   // Before any file is opened: a closed descriptor 0, 1 or 2 would be given to it.
   if (!orv::open_standard_descriptors()) return orv::exit_status::abnormal;
   orv::forbid_core_dumps();
-  orv::Terminal terminal;
+  orv::StdTerminal terminal;
   orv::SystemClock clock;
   orv::ClockRandom random;
-  orv::DriverEnv env{orv::abspath(), clock, random, orv::terminal_to_ask()};
+  orv::DriverEnv env{orv::abspath(), clock, random};
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return orv::run_driver(args, terminal.console(), terminal.keys(), env);
+  return orv::run_driver(args, terminal, env);
 }

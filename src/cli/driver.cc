@@ -20,11 +20,26 @@
 namespace orv {
 namespace {
 
+// The streams the run's names claim: standard input for data, standard output for data.
+void claim_streams(ConsoleRoutes& routes, const RunState& s) {
+  if (stdin_carries_data(s)) routes.claim_stdin();
+  if (s.stdout_file) routes.claim_stdout();
+}
+
+// A console that lost writes ends the run: its output is not what the run made. A signal
+// that broke the writes (the reader went away) ends it with the signal's status.
+StepResult console_failure(Console& console) {
+  const std::string failure = console.failure();
+  if (failure.empty()) return std::nullopt;
+  if (StepResult end = pending_signal_end()) return end;
+  return abort_end("Orvantis aborted. " + failure);
+}
+
 // The run from the opened log on: every step that can end it returns its end.
 class Run {
  public:
-  Run(Console& console, KeySource& keys, DriverEnv& env, RunState& state, SessionLog& log)
-      : console_(console), keys_(keys), env_(env), s_(state), log_(log) {}
+  Run(ConsoleRoutes& routes, DriverEnv& env, RunState& state, SessionLog& log)
+      : routes_(routes), env_(env), s_(state), log_(log) {}
 
   StepResult steps() {
     const StepResult values = obtain_values();
@@ -36,7 +51,8 @@ class Run {
     if (values) return values;
     if (StepResult end = pending_signal_end()) return end;
     if (StepResult end = check_report_target(s_)) return end;
-    OpContext ctx{console_, log_, bar_, env_.random, env_.clock, {}, 0};
+    Console& console = routes_.console();
+    OpContext ctx{console, log_, bar_, env_.random, env_.clock, {}, 0};
     ctx.approve_output = [this](const std::string& target) { return approve(target); };
     dispatch(ctx, s_);
     // The password has done its work: nothing after the operation shows or stores it.
@@ -45,7 +61,7 @@ class Run {
     if (StepResult end = failure_end(ctx, s_)) return end;
     if (!log_.ok()) return abort_end(log_.error_text());
     // No signal check here: a committed container's new code must still be shown.
-    return show_result(console_, s_, CfgStamp{env_.clock.date(), env_.clock.time()});
+    return show_result(console, s_, CfgStamp{env_.clock.date(), env_.clock.time()});
   }
 
   // Whether the log has been started, so that an end may be written to it.
@@ -54,33 +70,42 @@ class Run {
   // The banner and the finish marker of a completed run; it ends with 0, or with the
   // flag a salvage found.
   int finish() {
-    console_.newline();
-    console_.print_line(product_banner);
-    console_.newline();
+    Console& console = routes_.console();
+    console.newline();
+    console.print_line(product_banner);
+    console.newline();
+    if (StepResult end = console_failure(console)) return orvcomlete(routes_.failures(), &log_, *end);
     if (log_.write_line("finish")) return s_.salvage_status;
     // The results are on the screen already; the message goes below them.
-    console_.print_line(screen_text(log_.error_text()));
+    console.print_line(screen_text(log_.error_text()));
     return exit_status::abnormal;
   }
 
  private:
+  // Input-data file, credentials file, or the prompts, in that order of precedence;
+  // names read from an input-data file may claim the standard streams too.
   StepResult obtain_values() {
-    if (s_.orv_keyi.empty()) return ask_values(console_, keys_, editor_, s_);
-    return read_input_data(console_, s_);
+    if (!s_.orv_keyi.empty()) {
+      if (StepResult end = read_input_data(routes_.console(), s_)) return end;
+      if (StepResult end = mark_streams(s_, true)) return end;
+      claim_streams(routes_, s_);
+    }
+    if (!s_.credentials.empty()) return read_credentials(routes_.console(), s_);
+    if (!s_.orv_keyi.empty()) return std::nullopt;
+    return ask_values(routes_.prompts(), routes_.keys(), editor_, s_);
   }
 
   // An existing output is replaced with --force, or when the user agrees; with no one
   // to ask, it is kept.
   bool approve(const std::string& target) {
     if (s_.force || !path_taken(target)) return true;
-    if (!env_.terminal_to_ask) return false;
+    if (!routes_.can_ask()) return false;
     bool yes = false;
-    question_end_ = ask_replace(console_, keys_, editor_, target, yes);
+    question_end_ = ask_replace(routes_.prompts(), *routes_.keys(), editor_, target, yes);
     return yes;
   }
 
-  Console& console_;
-  KeySource& keys_;
+  ConsoleRoutes& routes_;
   DriverEnv& env_;
   RunState& s_;
   SessionLog& log_;
@@ -90,14 +115,24 @@ class Run {
   StepResult question_end_;  // a signal that broke the replace question
 };
 
-int show_help(Console& console, KeySource& keys) {
-  video_help(console, keys);
-  if (StepResult end = pending_signal_end()) return orvcomlete(console, nullptr, *end);
+// Off a terminal the help screen is printed whole, without waiting for a key; --help
+// and -h add the long options.
+int show_help(ConsoleRoutes& routes, bool long_options) {
+  Console& console = routes.console();
+  console.clear();
+  video_help(console, console.on_terminal() ? routes.keys() : nullptr);
+  if (StepResult end = pending_signal_end()) return orvcomlete(routes.failures(), nullptr, *end);
+  if (long_options) {
+    for (const std::string& line : long_option_lines()) console.print_line(line);
+  }
+  if (StepResult end = console_failure(console)) return orvcomlete(routes.failures(), nullptr, *end);
   return exit_status::success;
 }
 
-int show_version(Console& console) {
+int show_version(ConsoleRoutes& routes) {
+  Console& console = routes.console();
   for (const std::string& line : version_lines()) console.print_line(line);
+  if (StepResult end = console_failure(console)) return orvcomlete(routes.failures(), nullptr, *end);
   return exit_status::success;
 }
 
@@ -105,10 +140,14 @@ int show_version(Console& console) {
 
 int run_driver(const std::vector<std::string>& args, Console& console, KeySource& keys,
                DriverEnv& env) {
+  SingleConsole routes(console, keys, env.terminal_to_ask);
+  return run_driver(args, routes, env);
+}
+
+int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, DriverEnv& env) {
   const LongOptions options = parse_long_options(args);
   set_outside_charset(options.charset);
-  if (options.action == LongAction::version) return show_version(console);
-  console.clear();
+  if (options.action == LongAction::version) return show_version(routes);
   RunState state;
   // However the run ends, the password and the input data that carried it are cleared.
   const ClearOnExit clear_password(state.password);
@@ -116,16 +155,21 @@ int run_driver(const std::vector<std::string>& args, Console& console, KeySource
   state.directory = dirgenerate(env.program_path);
   state.strcommand = options.tail;
   if (options.action == LongAction::help || is_help_request(state.strcommand)) {
-    return show_help(console, keys);
+    return show_help(routes, options.action == LongAction::help);
   }
-  if (StepResult end = read_command(state, options)) return orvcomlete(console, nullptr, *end);
+  StepResult end = read_command(state, options);
+  // With /I the names come from the input-data file, read after the log is started.
+  if (!end) end = mark_streams(state, state.orv_keyi.empty());
+  if (end) return orvcomlete(routes.failures(), nullptr, *end);
+  claim_streams(routes, state);
+  routes.console().clear();
   for (const std::string& line : unused_warnings(state.strcommand)) {
-    console.print_line(screen_text(line));
+    routes.console().print_line(screen_text(line));
   }
   SessionLog log(state.logfile);
-  Run run(console, keys, env, state, log);
-  if (StepResult end = run.steps()) {
-    return orvcomlete(console, run.log_started() ? &log : nullptr, *end);
+  Run run(routes, env, state, log);
+  if (StepResult failed = run.steps()) {
+    return orvcomlete(routes.failures(), run.log_started() ? &log : nullptr, *failed);
   }
   return run.finish();
 }

@@ -8,6 +8,7 @@
 #include "codec/random_source.h"
 #include "format/datetime.h"
 #include "term/console.h"
+#include "term/console_routes.h"
 
 namespace orv {
 
@@ -16,11 +17,15 @@ struct DriverEnv {
   std::string program_path;  // the running executable's full path ("" when unknown)
   Clock& clock;              // dates and times of containers and reports
   RandomSource& random;      // the credentials' random number and the name filler
-  bool terminal_to_ask = false;  // the user can answer a question (term/terminal.h)
+  // On one console (tests): the user can answer a question. The process's own routes
+  // tell this themselves.
+  bool terminal_to_ask = false;
 };
 
 // Runs one command as given by `args` (the program's arguments, without its name) and
 // returns the exit status (driver_status.h). Never ends the process itself.
+int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, DriverEnv& env);
+// The same with everything on one console and key source.
 int run_driver(const std::vector<std::string>& args, Console& console, KeySource& keys,
                DriverEnv& env);
 

@@ -66,9 +66,11 @@ std::string key_letters(std::string_view keys) {
   return letters;
 }
 
-// /B: the file's name part, taken from the program's directory.
+constexpr std::size_t max_stored_name = 255;  // the file head's length byte
+
+// /B: the file's name part, taken from the program's directory. "-" stays standard input.
 void into_directory(const std::string& directory, std::string& path) {
-  if (!path.empty()) path = directory + filenamegenerate(path);
+  if (!path.empty() && path != std_stream_name) path = directory + filenamegenerate(path);
 }
 
 // The command (default "e"), the file names, the keys and their paths from the record.
@@ -148,7 +150,30 @@ StepResult read_command(RunState& state, const LongOptions& options) {
   if (!options.salvage_map.empty() && !options.salvage) {
     return abort_end("orv: --salvage-map needs --salvage (see orv --help)");
   }
+  state.credentials = options.credentials;
+  state.stored_name = options.stored_name;
+  if (state.stored_name.size() > max_stored_name) {
+    return abort_end("orv: a stored name holds at most " + std::to_string(max_stored_name) + " bytes");
+  }
   return std::nullopt;
+}
+
+StepResult mark_streams(RunState& state, bool names) {
+  const bool writes = state.orv_action == "e" || state.orv_action == "d";
+  state.stdin_file = names && state.filein == std_stream_name;
+  state.stdout_file = names && writes && state.fileout == std_stream_name;
+  const int readers = int{state.stdin_file} + int{state.inputdatafile == std_stream_name} +
+                      int{state.credentials == std_stream_name};
+  if (readers > 1) {
+    return abort_end("Orvantis aborted. Standard input can carry only one of the input file, "
+                     "the input-data file and the credentials file");
+  }
+  return std::nullopt;
+}
+
+bool stdin_carries_data(const RunState& state) {
+  return state.stdin_file || state.inputdatafile == std_stream_name ||
+         state.credentials == std_stream_name;
 }
 
 }  // namespace orv

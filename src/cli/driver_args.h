@@ -31,4 +31,13 @@ std::vector<std::string> unused_warnings(std::string_view strcommand);
 // error that ends the run when they cannot be taken.
 StepResult read_command(RunState& state, const LongOptions& options);
 
+// Marks "-" as the input file (every command) and as the output file (e and d) as the
+// standard streams; without `names` (the names are still to come from the input-data
+// file) neither is marked. Ends the run when standard input would carry more than one
+// of the input file, the input-data file and the credentials file.
+StepResult mark_streams(RunState& state, bool names);
+
+// True when something of the run is read from standard input, so it cannot carry keys.
+bool stdin_carries_data(const RunState& state);
+
 }  // namespace orv

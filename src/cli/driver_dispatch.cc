@@ -19,8 +19,10 @@ namespace {
 std::string quoted(const std::string& name) { return "`" + name + "`"; }
 
 void encode(OpContext& ctx, RunState& s) {
-  if (trim(s.fileout).empty()) s.fileout = filenameorvcreate(s.filein);
-  if (!key_on(s.orv_keyv)) s.vlsi.clear();
+  if (trim(s.fileout).empty()) s.fileout = default_container(s.filein, s.stdin_file);
+  ctx.stored_name = s.stored_name;
+  if (ctx.stored_name.empty() && s.stdin_file) ctx.stored_name = stdin_stored_name(s.fileout, s.stdout_file);
+  if (!key_on(s.orv_keyv) && !s.credentials_code) s.vlsi.clear();
   orv_encode(ctx, s.login, s.password, s.filein, s.fileout, s.description, s.vlsi, s.rspstruct,
              s.ret, s.retf);
   // A failed encode has no code worth keeping; its message replaces the screen anyway.
@@ -78,6 +80,8 @@ StepResult flag_end(const OpContext& ctx, const RunState& s, int flag) {
 }  // namespace
 
 void dispatch(OpContext& ctx, RunState& s) {
+  ctx.stdin_input = s.stdin_file;
+  ctx.stdout_output = s.stdout_file;
   if (s.orv_action == "e") {
     encode(ctx, s);
   } else if (s.orv_action == "i") {

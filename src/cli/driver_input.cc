@@ -1,28 +1,63 @@
 #include "cli/driver_input.h"
 
+#include <sys/stat.h>
+
 #include "cli/completion.h"
 #include "cli/driver_text.h"
 #include "ops/env.h"
+#include "ops/vlsi.h"
 #include "params/cfg.h"
 #include "params/rsp.h"
 
 namespace orv {
 namespace {
 
-std::string param_message(const RunState& s, std::string_view what) {
-  return "Orvantis aborted. File param `" + s.orv_keyi + "`" + std::string(what);
+constexpr std::string_view stdin_path = "/dev/stdin";
+constexpr mode_t shared_bits = S_IRGRP | S_IROTH;
+
+enum class Load { ok, missing, refused };
+
+std::string param_path(const std::string& name) {
+  return name == std_stream_name ? std::string(stdin_path) : name;
 }
 
-}  // namespace
-
-StepResult read_input_data(Console& console, RunState& state) {
-  if (exists(state.inputdatafile, "") == exists_missing) return abort_end(param_message(state, " ERROR"));
+// A regular file is checked before it is read, as always: missing, unreadable or empty
+// is refused. Anything else that opens (a pipe, a FIFO) can only be read to be seen.
+Load load_params(Console& console, const std::string& name, std::string& rec) {
+  const std::string path = param_path(name);
+  struct stat st {};
+  const bool stated = ::stat(path.c_str(), &st) == 0;
+  const bool regular = stated && S_ISREG(st.st_mode);
+  if (!stated || S_ISDIR(st.st_mode)) return Load::missing;
+  if (regular && exists(path, "") == exists_missing) return Load::missing;
   // The record layer's overflow warning, shown as it happens.
   const MessageSink warn = [&console](std::string_view text) {
     console.clear();
     console.print_line(text);
   };
-  rsp_load_cfg(state.inputdatafile, state.datainstruct, state.status, warn);
+  int status = cfg_status_failed;
+  rsp_load_cfg(path, rec, status, warn);
+  if (status != cfg_status_failed) return Load::ok;
+  return regular ? Load::refused : Load::missing;
+}
+
+std::string file_message(std::string_view kind, const std::string& name, std::string_view what) {
+  return "Orvantis aborted. File " + std::string(kind) + " `" + name + "`" + std::string(what);
+}
+
+void warn_if_shared(Console& console, const std::string& name) {
+  struct stat st {};
+  if (::stat(param_path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & shared_bits) == 0) return;
+  console.print_line("Warning: credentials file `" + name + "` is readable by others than its owner");
+}
+
+}  // namespace
+
+StepResult read_input_data(Console& console, RunState& state) {
+  const Load load = load_params(console, state.inputdatafile, state.datainstruct);
+  state.status = load == Load::ok ? cfg_status_ok : cfg_status_failed;
+  if (load == Load::missing) return abort_end(file_message("param", state.orv_keyi, " ERROR"));
   const std::string& rec = state.datainstruct;
   state.vlsi = rspget(rec, "VLSI");
   state.login = rspget(rec, "LOGIN");
@@ -31,8 +66,32 @@ StepResult read_input_data(Console& console, RunState& state) {
   const bool encode = state.orv_action == "e";
   state.filein = rspget(rec, encode ? "FILE_DECODE" : "FILE_ENCODE");
   state.fileout = rspget(rec, encode ? "FILE_ENCODE" : "FILE_DECODE");
-  if (state.status == cfg_status_failed) return abort_end(param_message(state, " access denied!"));
+  if (load == Load::refused) return abort_end(file_message("param", state.orv_keyi, " access denied!"));
   return texts_from_outside(state);
+}
+
+StepResult read_credentials(Console& console, RunState& state) {
+  std::string rec;
+  const Load load = load_params(console, state.credentials, rec);
+  if (load == Load::missing) return abort_end(file_message("credentials", state.credentials, " ERROR"));
+  if (load == Load::refused) {
+    return abort_end(file_message("credentials", state.credentials, " access denied!"));
+  }
+  warn_if_shared(console, state.credentials);
+  // Brought in apart, so that values an input-data file gave are not converted twice.
+  RunState read;
+  read.vlsi = rspget(rec, "VLSI");
+  read.login = rspget(rec, "LOGIN");
+  read.password = rspget(rec, "PASSWORD");
+  read.description = rspget(rec, "DESCRIPTION");
+  if (StepResult end = texts_from_outside(read)) return end;
+  state.vlsi = read.vlsi;
+  state.login = read.login;
+  state.password = read.password;
+  if (state.orv_action == "e") state.description = read.description;
+  // The file serves many containers: encode keeps a whole code from it, as /V would.
+  state.credentials_code = state.vlsi.size() == vlsi_length;
+  return std::nullopt;
 }
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
@@ -29,6 +30,13 @@ struct RunState {
   std::string password;
   std::string description;
   std::string datainstruct;
+  std::string credentials;  // --credentials: the file the credentials are read from
+  std::string stored_name;  // --name: the name encode stores
+  bool credentials_code = false;  // a 32-character code read from --credentials: kept
+  // The input file is standard input, the output file standard output: "-" named on
+  // the command line or in the input-data file (a name typed at a prompt is a file).
+  bool stdin_file = false;
+  bool stdout_file = false;
   std::string rspstruct;
   int status = 0;
   int ret = 0;
@@ -44,6 +52,9 @@ struct RunEnd {
 
 // What a step of the run gives back: nothing when the run goes on.
 using StepResult = std::optional<RunEnd>;
+
+// The file name that stands for standard input or output.
+inline constexpr std::string_view std_stream_name = "-";
 
 // A key counts as set only when its value is exactly "On".
 inline bool key_on(const std::string& value) { return value == "On"; }

@@ -67,18 +67,26 @@ RunEnd same_file_end(const Role& a, const Role& b) {
 }  // namespace
 
 std::string planned_output(const RunState& s) {
-  if (s.orv_action == "e") return trim(s.fileout).empty() ? filenameorvcreate(s.filein) : s.fileout;
+  if (s.stdout_file) return {};
+  if (s.orv_action == "e") {
+    return trim(s.fileout).empty() ? default_container(s.filein, s.stdin_file) : s.fileout;
+  }
   if (s.orv_action != "d") return {};
-  return s.fileout.empty() ? stored_output_name(s.filein) : s.fileout;
+  if (!s.fileout.empty()) return s.fileout;
+  // A container on standard input tells its name only when it is read.
+  return s.stdin_file ? std::string() : stored_output_name(s.filein);
 }
 
 StepResult check_distinct(const RunState& s, const std::string& output) {
   const std::string log = trim(s.logfile).empty() ? std::string() : s.logfile;  // blank: no log
-  const std::array<Role, 6> roles{{{"input file", &s.filein},
+  // Standard input is no file of the run's to keep apart.
+  const std::string in = s.stdin_file ? std::string() : s.filein;
+  const std::string data = s.inputdatafile == std_stream_name ? std::string() : s.inputdatafile;
+  const std::array<Role, 6> roles{{{"input file", &in},
                                    {"output file", &output, true},
                                    {"log file", &log},
                                    {"report file", &s.reportfile},
-                                   {"input-data file", &s.inputdatafile},
+                                   {"input-data file", &data},
                                    {"salvage map", &s.salvage_map}}};
   std::array<Identity, 6> ids;
   for (std::size_t i = 0; i < roles.size(); ++i) {

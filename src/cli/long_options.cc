@@ -23,18 +23,21 @@ constexpr std::string_view word_separators = " \t";
 // Stands in the tail for a name that holds blanks: one word of the grammar, no key.
 constexpr char spaced_mark = '\x1f';
 
-enum class Kind { file, flag, charset, force, salvage, salvage_map, help, version };
+enum class Kind { file, setting, flag, charset, force, salvage, salvage_map, help, version };
 
 struct OptionSpec {
   std::string_view name;
   Kind kind;
   std::string_view entry;  // the record name of its key; "" when it sets none
+  std::string LongOptions::*setting = nullptr;  // Kind::setting: the value's place
 };
 
 constexpr OptionSpec option_specs[] = {
     {"--log", Kind::file, "key_s"},
     {"--report", Kind::file, "key_r"},
     {"--input-data", Kind::file, "key_i"},
+    {"--credentials", Kind::setting, "", &LongOptions::credentials},
+    {"--name", Kind::setting, "", &LongOptions::stored_name},
     {"--quiet", Kind::flag, "key_q"},
     {"--base-dir", Kind::flag, "key_b"},
     {"--keep-code", Kind::flag, "key_v"},
@@ -118,8 +121,8 @@ class Scanner {
     const std::string_view name = word.substr(0, eq);
     const OptionSpec* spec = find_spec(name);
     if (spec == nullptr) return fail(usage_error("unknown option " + quoted(word)));
-    const bool valued =
-        spec->kind == Kind::file || spec->kind == Kind::charset || spec->kind == Kind::salvage_map;
+    const bool valued = spec->kind == Kind::file || spec->kind == Kind::setting ||
+                        spec->kind == Kind::charset || spec->kind == Kind::salvage_map;
     if (eq != std::string_view::npos && !valued) {
       return fail(usage_error("option " + quoted(name) + " takes no value"));
     }
@@ -149,6 +152,7 @@ class Scanner {
                                : std::optional(std::string(word.substr(eq + 1))));
         break;
       case Kind::file:
+      case Kind::setting:
         file_option(*spec, eq == std::string_view::npos
                                ? next_value()
                                : std::optional(std::string(word.substr(eq + 1))));
@@ -179,7 +183,12 @@ class Scanner {
 
   void file_option(const OptionSpec& spec, const std::optional<std::string>& value) {
     if (!value || value->empty()) {
-      return fail(usage_error("option " + quoted(spec.name) + " needs a file name"));
+      const bool file = spec.setting != &LongOptions::stored_name;
+      return fail(usage_error("option " + quoted(spec.name) + (file ? " needs a file name" : " needs a name")));
+    }
+    if (spec.setting != nullptr) {
+      out_.*spec.setting = *value;
+      return;
     }
     out_.entries.push_back({std::string(spec.entry), *value});
   }
@@ -255,6 +264,29 @@ std::string apply_long_options(const LongOptions& options, std::string& argstruc
     if (!message.empty()) return message;
   }
   return {};
+}
+
+std::vector<std::string> long_option_lines() {
+  return {
+      "",
+      "LONG OPTIONS:",
+      "  --log FILE          - Create log-file (/S)",
+      "  --report FILE       - Create report-file (/R)",
+      "  --input-data FILE   - Use input-data file (/I)",
+      "  --credentials FILE  - Take VLSI, LOGIN, PASSWORD and DESCRIPTION from FILE",
+      "  --name NAME         - Encode: the file name stored in the container",
+      "  --quiet             - Suppress VLSI code output on screen (/Q)",
+      "  --base-dir          - Use base directory for log-files (/B)",
+      "  --keep-code         - Do not update VLSI (/V)",
+      "  --force             - Replace an existing output file without asking",
+      "  --charset NAME      - Text outside the container: utf-8 (default) or cp866",
+      "  --salvage           - D, T: keep every pack that passes its CRC, zero-fill the rest",
+      "  --salvage-map FILE  - With --salvage: list the good and the lost ranges in FILE",
+      "  --help, -h          - This screen",
+      "  --version           - Show the version",
+      "  --                  - Every later argument is a file name",
+      "  A file name \"-\" is standard input (file_in) or standard output (file_out).",
+  };
 }
 
 std::vector<std::string> version_lines() {

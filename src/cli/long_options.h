@@ -1,6 +1,6 @@
 // Long options for a Linux shell: a pass over the argument vector that takes out
-// --log, --report, --input-data, --quiet, --base-dir, --keep-code, --charset, --force,
-// --salvage, --salvage-map, --help/-h, --version and "--", so that the rest reads through getargs as before and absolute paths, which
+// --log, --report, --input-data, --credentials, --name, --quiet, --base-dir,
+// --keep-code, --charset, --force, --salvage, --salvage-map, --help/-h, --version and "--", so that the rest reads through getargs as before and absolute paths, which
 // the key grammar cannot carry, can still be given.
 #pragma once
 
@@ -39,6 +39,8 @@ struct LongOptions {
   bool force = false;              // --force: an existing output is replaced unasked
   bool salvage = false;            // --salvage: decode or test past damaged packs
   std::string salvage_map;         // --salvage-map: where salvage lists the ranges
+  std::string credentials;         // --credentials FILE ("" when not given)
+  std::string stored_name;         // --name NAME ("" when not given)
 };
 
 // Only words beginning with "--", and exactly "-h", are options, up to a "--"; any other
@@ -51,6 +53,9 @@ LongOptions parse_long_options(const std::vector<std::string>& args);
 // FILE_IN, then FILE_OUT, where these are empty. Returns "" on success, otherwise the one-line error (no free file slot left,
 // or a value the record cannot hold); `argstruct` may then be partly updated.
 std::string apply_long_options(const LongOptions& options, std::string& argstruct);
+
+// The short list of the long options that --help and -h print after the help screen.
+std::vector<std::string> long_option_lines();
 
 // What --version prints: the product banner, then the program's name and version.
 std::vector<std::string> version_lines();

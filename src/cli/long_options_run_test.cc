@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/driver_testing.h"
+#include "cli/long_options.h"
 #include "params/cfg.h"
 #include "params/rsp.h"
 #include "text/product.h"
@@ -176,10 +177,11 @@ TEST_F(LongOptionsRun, VersionPrintsTheBannerAndTheVersionOnly) {
   }
 }
 
-TEST_F(LongOptionsRun, HelpOptionsShowTheHelpScreen) {
+TEST_F(LongOptionsRun, HelpOptionsShowTheHelpScreenAndTheLongOptions) {
   ASSERT_EQ(run({"/help"}, answers({""})), 0);
-  const std::vector<std::string> help = lines();
+  std::vector<std::string> help = lines();
   ASSERT_GT(help.size(), 10u);
+  for (const std::string& line : long_option_lines()) help.push_back(line);
   for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
                            std::vector<std::string>{"e", "a.txt", "-h", "--log", log_}}) {
     EXPECT_EQ(run(args, answers({""})), 0) << args.front();

@@ -1,7 +1,12 @@
 #include "cli/output_names.h"
 
+#include "text/text.h"
+
 namespace orv {
 namespace {
+
+constexpr std::string_view stdin_stem = "stdin";
+constexpr std::string_view container_extension = ".orv";
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -29,6 +34,17 @@ std::string filenameorvcreate(std::string_view value) {
   if (dot != std::string::npos && dot > 0) return dir + name.substr(0, dot + 1) + "orv";
   if (!name.empty() && dot == std::string::npos) return dir + name + ".orv";
   return dir + "noname.orv";
+}
+
+std::string default_container(std::string_view filein, bool from_stdin) {
+  if (from_stdin) return std::string(stdin_stem) + std::string(container_extension);
+  return filenameorvcreate(filein);
+}
+
+std::string stdin_stored_name(std::string_view fileout, bool to_stdout) {
+  std::string name = to_stdout ? std::string() : filenamegenerate(fileout);
+  if (lcase(name).ends_with(container_extension)) name.resize(name.size() - container_extension.size());
+  return name.empty() ? std::string(stdin_stem) : name;
 }
 
 }  // namespace orv

@@ -14,4 +14,13 @@ std::string filenamegenerate(std::string_view value);
 // ("noname.orv" for an empty name or one starting with a dot).
 std::string filenameorvcreate(std::string_view value);
 
+// The container name offered for an input: filenameorvcreate's, or "stdin.orv" for
+// standard input.
+std::string default_container(std::string_view filein, bool from_stdin);
+
+// The name encode stores for standard input: the container's base name without a final
+// ".orv" (any letter case), or "stdin" when that leaves nothing or the container goes
+// to standard output too.
+std::string stdin_stored_name(std::string_view fileout, bool to_stdout);
+
 }  // namespace orv

@@ -44,5 +44,21 @@ TEST(OutputNames, DefaultContainerNameReplacesEverythingFromTheFirstDot) {
   for (const auto& [in, out] : cases) EXPECT_EQ(filenameorvcreate(in), out) << in;
 }
 
+TEST(OutputNames, StandardInputGetsItsContainerAndStoredName) {
+  EXPECT_EQ(default_container("-", true), "stdin.orv");
+  EXPECT_EQ(default_container("-", false), "-.orv") << "a file named -";
+  // (container, container on stdout, stored name)
+  const struct {
+    const char* fileout;
+    bool to_stdout;
+    const char* stored;
+  } cases[] = {
+      {"dir.tar.orv", false, "dir.tar"}, {"/backups/Week.ORV", false, "Week"},
+      {"notes", false, "notes"},         {".orv", false, "stdin"},
+      {"box.orv.bak", false, "box.orv.bak"}, {"-", true, "stdin"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stdin_stored_name(c.fileout, c.to_stdout), c.stored) << c.fileout;
+}
+
 }  // namespace
 }  // namespace orv

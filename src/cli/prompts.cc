@@ -63,6 +63,24 @@ bool one_of(const std::string& action, std::string_view letters) {
   return action.size() == 1 && letters.find(action[0]) != std::string_view::npos;
 }
 
+// The first value the prompts would ask for, or "" when they ask for nothing.
+std::string_view first_asked(const RunState& s) {
+  if (s.filein.empty()) return "the input file name";
+  if (s.fileout.empty() && one_of(s.orv_action, "ed")) return "the output file name";
+  if (one_of(s.orv_action, "etd")) return "the VLSI code";
+  return {};
+}
+
+// The run cannot ask: standard input carries data and there is no terminal.
+StepResult no_terminal(const RunState& s) {
+  const std::string_view what = first_asked(s);
+  if (what.empty()) return std::nullopt;
+  const bool name = what != "the VLSI code";
+  return abort_end("Orvantis aborted. No terminal to ask for " + std::string(what) +
+                   (name ? ": name it on the command line"
+                         : ": give it with --credentials FILE or --input-data FILE"));
+}
+
 StepResult broken() {
   if (StepResult end = pending_signal_end()) return end;
   return abort_end("Orvantis aborted. Interrupted");
@@ -74,7 +92,7 @@ StepResult ask_files(Console& console, KeySource& keys, LineEditor& editor, RunS
     if (trim(s.filein).empty()) return abort_end("Orvantis aborted. FILE_IN ERROR");
   }
   if (s.fileout.empty() && one_of(s.orv_action, "ed")) {
-    if (s.orv_action == "e") s.fileout = filenameorvcreate(s.filein);
+    if (s.orv_action == "e") s.fileout = default_container(s.filein, s.stdin_file);
     if (!ask_name(console, keys, editor, fileout_field, s.fileout)) return broken();
   }
   return std::nullopt;
@@ -116,7 +134,9 @@ StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
   return std::nullopt;
 }
 
-StepResult ask_values(Console& console, KeySource& keys, LineEditor& editor, RunState& state) {
+StepResult ask_values(Console& console, KeySource* key_source, LineEditor& editor, RunState& state) {
+  if (key_source == nullptr) return no_terminal(state);
+  KeySource& keys = *key_source;
   if (StepResult end = ask_files(console, keys, editor, state)) return end;
   if (!one_of(state.orv_action, "etd")) return std::nullopt;
   if (StepResult end = ask_vlsi(console, keys, editor, state)) return end;

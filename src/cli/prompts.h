@@ -8,8 +8,10 @@
 
 namespace orv {
 
-// Asks for what `state.orv_action` needs and the command line left out.
-StepResult ask_values(Console& console, KeySource& keys, LineEditor& editor, RunState& state);
+// Asks for what `state.orv_action` needs and the command line left out. Without `keys`
+// (no terminal to read them from) the first value it would ask for ends the run with a
+// line saying how to supply it.
+StepResult ask_values(Console& console, KeySource* keys, LineEditor& editor, RunState& state);
 
 // Asks "File `NAME` exists. Replace it? (y/N) " on a line of its own; `yes` only for an
 // answer of "y" or "Y". The end of the run when a signal broke the key wait.

@@ -25,7 +25,8 @@ void PackProgress::show(std::int64_t i) {
   const bool bar_moved = ctx_.bar.advance(max, fill);
   const bool seen = bar_moved || percent != percent_ || i == 1 || i == count_ || i % progress_every == 0;
   percent_ = percent;
-  if (!seen) return;
+  // Off a terminal every redraw would be one more line: only the last pack's stays.
+  if (!seen || (!ctx_.console.on_terminal() && i != count_)) return;
   ctx_.console.color(bar_fg, bar_bg);
   ctx_.bar.draw(ctx_.console, row_, 1, max);
   ctx_.console.color(normal_fg, normal_bg);

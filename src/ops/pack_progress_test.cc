@@ -80,5 +80,19 @@ TEST(PackProgress, AFullContainerDrawsAFewThousandTimesNotEveryPack) {
   EXPECT_EQ(s.screen.row_text(2), "Complete 100% / 65535 pack of 65535");
 }
 
+TEST(PackProgress, OffATerminalOnlyTheLastPackIsDrawn) {
+  for (const std::int64_t count : {1, 3, 2784}) {
+    Screen every;
+    draw_every_pack(every, count);
+    Screen s;
+    s.screen.set_on_terminal(false);
+    PackProgress progress(s.ctx, count);
+    for (std::int64_t i = 1; i <= count; ++i) progress.show(i);
+    ASSERT_EQ(s.screen.transcript().size(), 1u) << count;
+    EXPECT_EQ(s.screen.transcript().back(), every.screen.transcript().back()) << count;
+    EXPECT_EQ(s.screen.row_full(1), every.screen.row_full(1)) << "the full bar, " << count;
+  }
+}
+
 }  // namespace
 }  // namespace orv

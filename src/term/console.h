@@ -37,10 +37,20 @@ class Console {
   // Says no to a key (the terminal's bell); nothing is drawn.
   virtual void bell() {}
 
+  // False when the console is not drawn on a terminal (a file, a pipe): the pack loops
+  // then leave out their per-pack redraws.
+  virtual bool on_terminal() const { return true; }
+  // "" while every write reached the console; otherwise one line naming the output and
+  // the first write error.
+  virtual std::string failure() const { return {}; }
+
   void print_line(std::string_view text) {
     print(text);
     newline();
   }
+  // print_line, except that off a terminal (a file, a pipe) the text stays one line
+  // however long it is: a message a script reads whole.
+  virtual void print_whole_line(std::string_view text) { print_line(text); }
 };
 
 // Where keys come from. A key is one character, or code 0 followed by the DOS scan code

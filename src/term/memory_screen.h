@@ -32,6 +32,9 @@ class MemoryScreen : public Console {
   void newline() override;
   void bell() override { ++bells_; }
   int bells() const { return bells_; }
+  bool on_terminal() const override { return on_terminal_; }
+  // Tests of what a run does off a terminal.
+  void set_on_terminal(bool yes) { on_terminal_ = yes; }
 
   // Row 1..25 as 80 bytes, and the same without trailing blanks.
   std::string row_full(int row) const;
@@ -75,6 +78,7 @@ class MemoryScreen : public Console {
   std::string pending_;
   int clears_ = 0;
   int invalid_ = 0;
+  bool on_terminal_ = true;
 };
 
 // Keys from a script, in order; once the script is used up every read gives Enter,

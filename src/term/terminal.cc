@@ -8,8 +8,6 @@
 
 namespace orv {
 
-bool terminal_to_ask() { return ::isatty(STDIN_FILENO) == 1; }
-
 Terminal::Terminal()
     : Terminal(STDIN_FILENO, STDOUT_FILENO, output_style_for(STDOUT_FILENO),
                VtKeys::input_kind_for(STDIN_FILENO)) {

@@ -8,10 +8,6 @@
 
 namespace orv {
 
-// True when a question can be put to the user and answered: the keys come from a
-// terminal. Keys piped in, or a standard input carrying data, leave no one to ask.
-bool terminal_to_ask();
-
 class Terminal {
  public:
   // Standard input and output; installs the interrupt handlers and registers

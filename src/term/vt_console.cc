@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "text/cp866.h"
@@ -55,7 +56,8 @@ VtConsole::VtConsole(int fd, OutputStyle style, VtKeys* keys)
       style_(style),
       keys_(keys),
       pos_(style == OutputStyle::plain ? Console::rows : window_rows(fd)),
-      interactive_plain_(style == OutputStyle::plain && ::isatty(fd) == 1) {}
+      on_terminal_(::isatty(fd) == 1),
+      interactive_plain_(style == OutputStyle::plain && on_terminal_) {}
 
 VtConsole::~VtConsole() { finish_line(); }
 
@@ -63,9 +65,21 @@ void VtConsole::emit(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the output is gone; a console has nobody to tell
+    if (n <= 0) {
+      // Kept for the driver, which ends the run with it: a console cannot tell itself.
+      if (write_errno_ == 0) write_errno_ = n < 0 ? errno : EIO;
+      return;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+std::string VtConsole::failure() const {
+  if (write_errno_ == 0) return {};
+  const char* name = fd_ == STDOUT_FILENO   ? "standard output"
+                     : fd_ == STDERR_FILENO ? "standard error"
+                                            : "the terminal";
+  return std::string("Write error on ") + name + ": " + std::strerror(write_errno_);
 }
 
 void VtConsole::clear() {
@@ -162,6 +176,13 @@ void VtConsole::newline() {
 
 void VtConsole::finish_line() {
   if (!escapes() && !line_.empty()) plain_end_line();
+}
+
+void VtConsole::print_whole_line(std::string_view text) {
+  if (on_terminal_) return print_line(text);
+  finish_line();
+  emit(cp866_to_utf8(text) + "\n");
+  pos_.line_end();
 }
 
 // Plain style keeps the current row and writes it out whole when the row ends, so

@@ -42,6 +42,12 @@ class VtConsole : public Console {
   void print(std::string_view text) override;
   void newline() override;
   void bell() override;
+  bool on_terminal() const override { return on_terminal_; }
+  std::string failure() const override;
+  void print_whole_line(std::string_view text) override;
+
+  // The key source that answers cursor position queries from now on (may be null).
+  void set_keys(VtKeys* keys) { keys_ = keys; }
 
   // Plain style: writes out the unfinished line, ending it.
   void finish_line();
@@ -59,7 +65,9 @@ class VtConsole : public Console {
   VtKeys* keys_;
   CursorTracker pos_;
   bool position_known_ = false;
+  bool on_terminal_ = false;
   bool interactive_plain_ = false;  // a dumb terminal: the line is redrawn with CR
+  int write_errno_ = 0;             // of the first write that failed
   std::string line_;                // plain style: the current row's bytes so far
 };
 

@@ -49,12 +49,12 @@ void print_lines(Console& console, const std::array<std::string_view, N>& lines)
 
 }  // namespace
 
-void video_help(Console& console, KeySource& keys) {
+void video_help(Console& console, KeySource* keys) {
   console.print_line("");
   console.print_line(product_banner);
   console.print_line(std::string("Version: ") + std::string(product_version));
   print_lines(console, usage_lines);
-  if (keys.read_key().empty()) return;
+  if (keys != nullptr && keys->read_key().empty()) return;
   print_lines(console, note_lines);
 }
 

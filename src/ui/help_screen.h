@@ -6,7 +6,8 @@
 namespace orv {
 
 // Prints the first page, waits for a key, prints the second page and returns; the caller
-// ends the run. A signal that breaks the wait skips the second page.
-void video_help(Console& console, KeySource& keys);
+// ends the run. A signal that breaks the wait skips the second page. Without `keys`
+// (off a terminal) both pages are printed without a wait.
+void video_help(Console& console, KeySource* keys);
 
 }  // namespace orv

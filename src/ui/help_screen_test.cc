@@ -79,7 +79,7 @@ std::string trimmed(std::string s) {
 TEST(HelpScreen, FirstPageThenKeyThenNote) {
   MemoryScreen screen;
   SnapshotKeys keys(screen, extended_key(scan::f1));
-  video_help(screen, keys);
+  video_help(screen, &keys);
   ASSERT_EQ(keys.reads, 1);
   for (std::size_t i = 0; i < first_page.size(); ++i) {
     EXPECT_EQ(keys.rows[i], trimmed(first_page[i])) << "row " << i + 1;
@@ -101,7 +101,7 @@ TEST(HelpScreen, KeyColumnAndColoursAreThoseInForce) {
   MemoryScreen screen;
   screen.color(14, 1);
   SnapshotKeys keys(screen, "x");
-  video_help(screen, keys);
+  video_help(screen, &keys);
   const std::string q = screen.row_full(17);  // the /Q line after the scroll
   EXPECT_EQ(q.substr(10, 12), "/Q        - ");
   EXPECT_EQ(screen.fg(17, 11), 14);
@@ -113,7 +113,7 @@ TEST(HelpScreen, SignalDuringTheWaitSkipsTheNote) {
   clear_pending_signal();
   MemoryScreen screen;
   SnapshotKeys keys(screen, "", SIGINT);
-  video_help(screen, keys);
+  video_help(screen, &keys);
   EXPECT_EQ(screen.transcript(), first_page);
   EXPECT_EQ(pending_signal(), SIGINT);
   clear_pending_signal();

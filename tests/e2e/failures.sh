@@ -66,7 +66,7 @@ truncate -s 1000M huge.bin
 printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:huge.bin\r\nFILE_ENCODE=s:huge.orv\r\n' > huge.cfg
 "$ORV" e /i huge.cfg < /dev/null > packs.out 2>&1 &
 pid=$!
-for _ in $(seq 1 200); do grep -q 'Complete' packs.out && break; sleep 0.05; done
+for _ in $(seq 1 200); do grep -q '^Encoding file' packs.out && break; sleep 0.05; done
 kill -INT "$pid"
 wait "$pid"
 expect_eq "SIGINT while coding" 130 $?

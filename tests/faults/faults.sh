@@ -42,15 +42,16 @@ expect_no_temp() {
 }
 
 # start_stopped IN OUT ORV ARGS...: starts the binary itself (so $pid is its own) with its
-# input from IN and its output in OUT, and stops it with SIGSTOP once it reports its first
-# pack, while its result is still being written.
+# input from IN and its output in OUT, and stops it with SIGSTOP once it reports that its
+# pack loop begins (off a terminal the per-pack lines are left out), while its result is
+# still being written.
 start_stopped() {
   local in="$1" out="$2"
   shift 2
   "$@" < "$in" > "$out" 2>&1 &
   pid=$!
   for _ in $(seq 1 2000); do
-    grep -q '^Complete' "$out" 2>/dev/null && break
+    grep -Eq '^(En|De)coding file' "$out" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
   done

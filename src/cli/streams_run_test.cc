@@ -1,0 +1,195 @@
+// Whole runs for scripts and pipelines: credentials files, a run without a terminal to
+// ask on, help off a terminal, and the stored name.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <thread>
+#include <vector>
+
+#include "cli/driver_testing.h"
+#include "params/rsp.h"
+#include "term/console_routes.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DriverTest;
+using testing::read_file;
+using testing::write_file;
+
+constexpr std::string_view plain = "plain text, kept safe\n";
+constexpr std::string_view key_lines = "LOGIN=s:alice\r\nPASSWORD=s:secret1\r\n";
+
+// The in-memory screen with no terminal to read keys from.
+class NoKeys : public ConsoleRoutes {
+ public:
+  explicit NoKeys(Console& console) : console_(console) {}
+  void claim_stdout() override {}
+  void claim_stdin() override {}
+  Console& console() override { return console_; }
+  Console& prompts() override { return console_; }
+  KeySource* keys() override { return nullptr; }
+  Console& failures() override { return console_; }
+  bool can_ask() override { return false; }
+
+ private:
+  Console& console_;
+};
+
+class StreamsRun : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    write_file("a.txt", plain);
+    write_key("key.cfg", std::string(key_lines) + "DESCRIPTION=s:from the key\r\nFILE_DECODE=s:other.txt\r\n");
+  }
+
+  static void write_key(const char* name, std::string_view text) {
+    write_file(name, text);
+    ::chmod(name, 0600);
+  }
+
+  // The code of the box's VLSI row.
+  std::string code() const {
+    for (const std::string& line : lines()) {
+      if (line.rfind("|VLSI       : ", 0) == 0) return line.substr(14);
+    }
+    return {};
+  }
+
+  bool shows(std::string_view start) const {
+    for (const std::string& line : lines()) {
+      if (line.rfind(start, 0) == 0) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(StreamsRun, CredentialsFileGivesOnlyTheCredentialsAndNothingIsAsked) {
+  ScriptedKeys none;
+  ASSERT_EQ(run_with({"e", "a.txt", "c.orv", "--credentials", "key.cfg"}, none), 0);
+  EXPECT_EQ(none.reads(), 0);
+  EXPECT_TRUE(shows("Encoding file `a.txt` to `c.orv`")) << "the names of the command line";
+  EXPECT_TRUE(shows("|DESCRIPTION: from the key"));
+  EXPECT_FALSE(fs::exists("other.txt"));
+  const std::string vlsi = code();
+  ASSERT_EQ(vlsi.size(), 32u) << "a new code, since the file holds none";
+
+  // The same file with the code then serves every run on the container, and encode
+  // keeps the code it holds.
+  write_key("key.cfg", std::string(key_lines) + "VLSI=s:" + vlsi + "\r\n");
+  ASSERT_EQ(run_with({"t", "--credentials", "key.cfg", "--", "c.orv"}, none), 0);
+  ASSERT_EQ(run_with({"d", "c.orv", "back.txt", "--credentials=key.cfg"}, none), 0);
+  EXPECT_EQ(read_file("back.txt"), plain);
+  ASSERT_EQ(run_with({"e", "a.txt", "d.orv", "--credentials", "key.cfg"}, none), 0);
+  EXPECT_EQ(code(), vlsi);
+  EXPECT_EQ(none.reads(), 0);
+}
+
+TEST_F(StreamsRun, CredentialsReadableByOthersAreUsedWithAWarning) {
+  const std::string warning = "Warning: credentials file `key.cfg` is readable by others than its owner";
+  for (const mode_t mode : {0600, 0640, 0604, 0400}) {
+    ::chmod("key.cfg", mode);
+    ASSERT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--force"}), 0) << std::oct << mode;
+    EXPECT_EQ(shows(warning), (mode & 044) != 0) << std::oct << mode;
+  }
+}
+
+TEST_F(StreamsRun, ParameterFilesMayBeFifos) {
+  ASSERT_EQ(::mkfifo("key.fifo", 0600), 0);
+  ASSERT_EQ(::mkfifo("data.fifo", 0600), 0);
+  const std::string data = std::string(key_lines) + "FILE_DECODE=s:a.txt\r\nFILE_ENCODE=s:f.orv\r\n";
+  for (const auto& [option, fifo, text] :
+       {std::tuple{"--credentials", "key.fifo", std::string(key_lines)},
+        std::tuple{"--input-data", "data.fifo", data}}) {
+    // The writer waits for the run to open the FIFO, but not forever.
+    std::thread writer([fifo = fifo, text = text] {
+      int fd = -1;
+      for (int tries = 0; fd < 0 && tries < 5000; ++tries) {
+        fd = ::open(fifo, O_WRONLY | O_NONBLOCK);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (fd < 0) return;
+      if (::write(fd, text.data(), text.size()) < 0) {}
+      ::close(fd);
+    });
+    const int status = run({"e", "a.txt", "f.orv", option, fifo});
+    writer.join();
+    EXPECT_EQ(status, 0) << option;
+    EXPECT_TRUE(fs::exists("f.orv")) << option;
+    fs::remove("f.orv");
+  }
+}
+
+TEST_F(StreamsRun, UnusableCredentialsFilesEndTheRun) {
+  write_file("empty.cfg", "");
+  ::mkdir("dir.cfg", 0700);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"t", "c.orv", "--credentials", "missing.cfg"}, "Orvantis aborted. File credentials `missing.cfg` ERROR"},
+      {{"t", "c.orv", "--credentials", "empty.cfg"}, "Orvantis aborted. File credentials `empty.cfg` ERROR"},
+      {{"t", "c.orv", "--credentials", "dir.cfg"}, "Orvantis aborted. File credentials `dir.cfg` ERROR"},
+      {{"t", "-", "--credentials", "-"},
+       "Orvantis aborted. Standard input can carry only one of the input file, the input-data "
+       "file and the credentials file"},
+      {{"e", "a.txt", "--name", std::string(256, 'n')}, "orv: a stored name holds at most 255 bytes"},
+  };
+  for (const auto& [args, message] : cases) {
+    EXPECT_EQ(run(args), 64) << message;
+    expect_alone(message);
+  }
+}
+
+TEST_F(StreamsRun, WithoutATerminalTheFirstMissingValueIsNamed) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"i"}, "Orvantis aborted. No terminal to ask for the input file name: name it on the command line"},
+      {{"d", "c.orv"}, "Orvantis aborted. No terminal to ask for the output file name: name it on the command line"},
+      {{"e", "a.txt", "c.orv"},
+       "Orvantis aborted. No terminal to ask for the VLSI code: give it with --credentials FILE or "
+       "--input-data FILE"},
+      {{"t", "c.orv"},
+       "Orvantis aborted. No terminal to ask for the VLSI code: give it with --credentials FILE or "
+       "--input-data FILE"},
+  };
+  for (const auto& [args, message] : cases) {
+    screen = MemoryScreen();
+    NoKeys routes(screen);
+    DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
+    EXPECT_EQ(run_driver(args, routes, env), 64) << message;
+    expect_alone(message);
+  }
+  // What needs no question runs as ever.
+  screen = MemoryScreen();
+  NoKeys routes(screen);
+  DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
+  EXPECT_EQ(run_driver({"e", "a.txt", "c.orv", "--credentials", "key.cfg"}, routes, env), 0);
+}
+
+TEST_F(StreamsRun, HelpOffATerminalPrintsBothPagesWithoutAWait) {
+  for (const char* help : {"/help", "--help"}) {
+    screen = MemoryScreen();
+    screen.set_on_terminal(false);
+    ScriptedKeys keys;
+    DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
+    EXPECT_EQ(run_driver({help}, screen, keys, env), 0);
+    EXPECT_EQ(keys.reads(), 0) << help;
+    EXPECT_TRUE(shows("    When /I key is skipped user will be asked for them.")) << help;
+    EXPECT_EQ(shows("LONG OPTIONS:"), std::string_view(help) == "--help") << help;
+  }
+}
+
+TEST_F(StreamsRun, NameIsWhatTheContainerStores) {
+  ASSERT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--name", "Report 2026.txt"}), 0);
+  EXPECT_TRUE(shows("|FILE_DECODE: a.txt")) << "the input is still the file read";
+  ASSERT_EQ(run({"i", "c.orv"}), 0);
+  EXPECT_TRUE(shows("|FILE_DECODE: Report 2026.txt"));
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# orv in pipelines: "-" as standard input and output, the console on standard error,
+# credentials from files, FIFOs and process substitution, no prompt without a terminal.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+export TMPDIR="$WORK/tmp"  # where the copies of standard input go: checked to stay empty
+mkdir -p "$TMPDIR"
+setsid_run() { setsid -w "$@"; }  # without a controlling terminal
+
+printf 'LOGIN=s:alice\r\nPASSWORD=s:secret1\r\n' > key.cfg
+chmod 600 key.cfg
+mkdir -p tree/sub
+make_plain tree/notes.txt
+head -c 100000 /dev/urandom > tree/sub/noise.bin
+
+# The first encode makes the code; the credentials file then serves every run.
+tar cf - tree | "$ORV" e --credentials key.cfg -- - tree.tar.orv > enc.out 2> enc.err
+expect_eq "tar encode status" 0 $?
+code="$(code_in enc.out)"
+expect_eq "code length" 32 "${#code}"
+printf 'VLSI=s:%s\r\n' "$code" >> key.cfg
+grep -q '^|FILE_DECODE: -$' enc.out || fail "encode box: $(grep FILE_ enc.out)"
+expect_eq "per-pack lines off a terminal" 1 "$(grep -c '^Complete' enc.out)"
+grep -q '^Complete 100% /' enc.out || fail "no last progress line"
+"$ORV" i tree.tar.orv > info.out 2>&1
+grep -q '^|FILE_DECODE: tree.tar$' info.out || fail "stored name from the container name: $(grep FILE_ info.out)"
+
+mkdir out
+"$ORV" d --credentials key.cfg -- tree.tar.orv - 2> dec.err | tar xf - -C out
+expect_eq "tar decode status" "0 0" "${PIPESTATUS[*]}"
+diff -r tree out/tree > /dev/null || fail "the tree came back different"
+grep -q '^Decoding file `tree.tar.orv` to `-`' dec.err || fail "console not on standard error: $(head -n 2 dec.err)"
+grep -q 'Orvantis 3.00' dec.err || fail "banner not on standard error"
+
+# Standard input to standard output and back: standard output holds only data.
+make_plain plain.txt
+"$ORV" e --credentials key.cfg -- - - < plain.txt > c.orv 2> c.err
+expect_eq "stdin to stdout encode" 0 $?
+expect_eq "standard output starts with the mark head" 76 "$(head -c 1 c.orv | od -An -tu1 | tr -d ' ')"
+grep -q '^   VLSI: '"$code"'$' c.err || fail "the code of the credentials file was not kept"
+cat plain.txt | "$ORV" e --credentials key.cfg -- - - 2> /dev/null | "$ORV" d --credentials key.cfg -- - - 2> /dev/null > back.txt
+cmp -s back.txt plain.txt || fail "stdin to stdout round trip differs"
+"$ORV" i - < c.orv > i.out 2>&1
+expect_eq "info from standard input" 0 $?
+grep -q '^|FILE_DECODE: stdin$' i.out || fail "stored name for a stream: $(grep FILE_ i.out)"
+cat c.orv | "$ORV" t --credentials key.cfg -- - > t.out 2>&1
+expect_eq "test from a pipe" 0 $?
+cat c.orv | "$ORV" e --credentials key.cfg --name report.txt -- - named.orv > /dev/null 2>&1
+"$ORV" i named.orv > named.out 2>&1
+grep -q '^|FILE_DECODE: report.txt$' named.out || fail "--name not stored"
+
+# A damaged second pack: decode to standard output stops before that pack's bytes.
+head -c 50000 /dev/urandom > rnd.bin
+"$ORV" e --credentials key.cfg rnd.bin rnd.orv > /dev/null 2>&1
+name_len=7  # "rnd.bin"
+first=$((94 + 2 * name_len))
+p1=$(od -An -tu2 -j "$first" -N2 rnd.orv | tr -d ' ')
+at=$((first + 4 + p1 + 4 + 100))
+byte=$(od -An -tu1 -j "$at" -N1 rnd.orv | tr -d ' ')
+printf "\\$(printf %o $((byte ^ 255)))" | dd of=rnd.orv bs=1 seek="$at" conv=notrunc status=none
+"$ORV" d --credentials key.cfg -- rnd.orv - > part.bin 2> part.err
+expect_eq "damaged pack status" 4 $?
+cmp -s part.bin <(head -c 16384 rnd.bin) || fail "output is not exactly the first pack ($(stat -c %s part.bin) bytes)"
+expect_eq "damaged pack message" "Authentication error: Login/Password!" "$(tail -n 1 part.err)"
+
+# One byte more than a container holds: status 32, nothing left behind.
+head -c 1073725441 /dev/zero | "$ORV" e --credentials key.cfg -- - big.orv > big.out 2> big.err
+expect_eq "over the limit status" 32 "${PIPESTATUS[1]}"
+[[ -e big.orv ]] && fail "a container was left for too large a stream"
+compgen -G '.big.orv.orv-tmp-*' > /dev/null && fail "temporary file left beside the target"
+grep -q 'is too large' big.err || fail "too large message not on standard error: $(cat big.err)"
+
+# Messages: a write error on standard output, and a failure while it is a file.
+"$ORV" i c.orv > /dev/full 2> full.err
+expect_eq "/dev/full status" 64 $?
+expect_eq "/dev/full message" "Orvantis aborted. Write error on standard output: No space left on device" "$(cat full.err)"
+"$ORV" i missing.orv > miss.out 2> miss.err
+expect_eq "missing status" 1 $?
+expect_eq "failure message on standard error" "File: \`missing.orv\` not found!" "$(cat miss.err)"
+grep -q 'not found' miss.out && fail "the failure message went into standard output"
+
+# Help through a pipe: plain lines, both pages, then the long options.
+"$ORV" --help < /dev/null | cat > help.out
+expect_eq "help status" 0 "${PIPESTATUS[0]}"
+grep -q $'\e' help.out && fail "escape sequences in piped help"
+grep -q '^NOTE:$' help.out || fail "second help page missing"
+grep -q -- '--credentials FILE' help.out || fail "long options missing"
+
+# Without a terminal: the missing value is named, and status 64.
+printf 'some data\n' | setsid_run "$ORV" e - x.orv > nt.out 2> nt.err
+expect_eq "no terminal status" 64 $?
+expect_eq "no terminal message" \
+  "Orvantis aborted. No terminal to ask for the VLSI code: give it with --credentials FILE or --input-data FILE" \
+  "$(cat nt.err)"
+[[ -e x.orv ]] && fail "a container without credentials"
+
+# Credentials from a FIFO, process substitution and standard input; a shared file warns.
+mkfifo key.fifo
+cat key.cfg > key.fifo &
+"$ORV" t --credentials key.fifo -- c.orv > fifo.out 2>&1
+expect_eq "credentials from a FIFO" 0 $?
+"$ORV" t --credentials <(cat key.cfg) -- c.orv > procsub.out 2>&1
+expect_eq "credentials from process substitution" 0 $?
+"$ORV" t --credentials - -- c.orv < key.cfg > stdin.out 2>&1
+expect_eq "credentials from standard input" 0 $?
+"$ORV" t --input-data <(printf 'FILE_ENCODE=s:c.orv\r\n'; cat key.cfg) > idata.out 2>&1
+expect_eq "input data from process substitution" 0 $?
+chmod 644 key.cfg
+"$ORV" t --credentials key.cfg -- c.orv > shared.out 2>&1
+expect_eq "shared credentials status" 0 $?
+grep -q '^Warning: credentials file `key.cfg` is readable by others than its owner$' shared.out ||
+  fail "no warning for a shared credentials file"
+chmod 600 key.cfg
+
+# A file named "-" is reached as ./-
+cp plain.txt ./-
+"$ORV" e --credentials key.cfg ./- dash.orv > dash.out 2>&1
+expect_eq "./- encode" 0 $?
+"$ORV" i dash.orv > dash-info.out 2>&1
+grep -q '^|FILE_DECODE: -$' dash-info.out || fail "stored name of ./-: $(cat dash.out dash-info.out)"
+rm ./-
+"$ORV" d --credentials key.cfg dash.orv ./- > /dev/null 2>&1
+cmp -s ./- plain.txt || fail "./- decode"
+
+expect_eq "temporary files left" "" "$(ls -A "$TMPDIR")"
+finish
