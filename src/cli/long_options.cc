@@ -280,7 +280,7 @@ std::vector<std::string> long_option_lines() {
       "  --keep-code         - Do not update VLSI (/V)",
       "  --force             - Replace an existing output file without asking",
       "  --charset NAME      - Text outside the container: utf-8 (default) or cp866",
-      "  --salvage           - D, T: keep the packs that pass their CRC, zero-fill the rest",
+      "  --salvage           - D, T: keep packs that pass their CRC, zero-fill the rest",
       "  --salvage-map FILE  - With --salvage: list the kept and the lost ranges",
       "  --help, -h          - This screen",
       "  --version           - Show the version",
