@@ -1,17 +1,17 @@
 #include "cli/session_log.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "ops/op_rig.h"
 
 namespace orv {
 namespace {
@@ -111,17 +111,14 @@ TEST_F(SessionLogTest, UnwritableLogIsReportedNamingTheFile) {
 // A write that fails (here at a file size limit) is reported as one; the log is a
 // regular file, as it must be.
 TEST_F(SessionLogTest, FailedWriteIsReportedAsAWriteError) {
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 64;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   SessionLog log(path_);
-  const bool started = log.write_line("start");
-  const bool written = log.write_line(std::string(100, 'x'));
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  bool started = false;
+  bool written = true;
+  {
+    const testing::FileSizeLimit limit(64);
+    started = log.write_line("start");
+    written = log.write_line(std::string(100, 'x'));
+  }
   EXPECT_TRUE(started);
   EXPECT_FALSE(written);
   EXPECT_NE(log.error_text().find("cannot be written"), std::string::npos) << log.error_text();

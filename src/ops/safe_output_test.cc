@@ -1,12 +1,10 @@
 #include "ops/safe_output.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
 #include "ops/ops_testing.h"
@@ -273,22 +271,15 @@ TEST_F(OpsTest, ReadOnlyPlacesAreUnusable) {
 }
 
 TEST_F(OpsTest, WriteErrorIsReportedAndNothingIsLeft) {
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   bool written = true;
   std::string error;
   {
+    const testing::FileSizeLimit limit(4096);
     SafeOutput out;
     ASSERT_TRUE(out.open(path("big")));
     written = out.write(std::string(2 << 20, 'x')) && out.commit();
     error = out.error();
   }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(written);
   EXPECT_TRUE(error.starts_with("Write error on `" + path("big") + "`: ")) << error;
   EXPECT_TRUE(listing().empty());

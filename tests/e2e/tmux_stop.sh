@@ -58,4 +58,32 @@ run_line "clear; printf '%s\\nalice\\nsecret99\\n' '$code' | '$ORV' t notes.orv 
 wait_for "EXIT="
 expect_eq "test with the password typed around the stop" "EXIT=0" "$(screen_text | grep -o 'EXIT=[0-9]*')"
 
+# Signals from outside during a large encode on the terminal: the progress bar's colours
+# and cursor are reset, the modes are as before, and no temporary file is left.
+truncate -s 1000M big.bin
+printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:big.bin\r\nFILE_ENCODE=s:big.orv\r\n' > big.cfg
+shell_pid="$(tmux_cmd display-message -p -t orv '#{pane_pid}')"
+for signal in QUIT USR1 ALRM; do
+  rm -f "$signal.stty"
+  run_line "clear; '$ORV' e /i big.cfg; echo EXIT=\$?; stty -g > $signal.stty"
+  orv_pid=""
+  for _ in $(seq 1 200); do
+    orv_pid="$(pgrep -P "$shell_pid" -x "$(basename "$ORV")" | head -n 1)"
+    [[ -n "$orv_pid" ]] && break
+    sleep 0.01
+  done
+  [[ -n "$orv_pid" ]] || { fail "SIG$signal: orv's process not found"; continue; }
+  wait_for "Complete"
+  kill "-$signal" "$orv_pid"
+  want=$((128 + $(kill -l "$signal")))
+  wait_for "EXIT=$want"
+  for _ in $(seq 1 100); do [[ -s "$signal.stty" ]] && break; sleep 0.05; done
+  cmp -s before.stty "$signal.stty" || fail "SIG$signal during an encode: terminal modes changed"
+  [[ -n "$(find . -name '*orv-tmp*')" ]] && fail "SIG$signal during an encode: a temporary file left"
+  [[ -e big.orv ]] && fail "SIG$signal during an encode: a container"
+  # The shell's prompt line after the run carries no colour left over from the bar.
+  last="$(screen_colours | grep -F "EXIT=$want")"
+  [[ "$last" == *$'\e[44m'* ]] && fail "SIG$signal during an encode: the bar's colour stayed"
+done
+
 finish
