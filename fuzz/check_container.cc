@@ -163,7 +163,9 @@ std::string check_salvage(const std::string& container, const OpResult& decoded,
   if (s.op.retf != t.op.retf || (s.op.retf == retf::ok && !same_ranges(s.report, t.report))) {
     return "salvage and its test disagree";
   }
-  if (!expected_status(s.op.retf, false)) return "salvage: unexpected status " + std::to_string(s.op.retf);
+  if (!expected_status(s.op.retf, false)) {
+    return "salvage: unexpected status " + std::to_string(s.op.retf);
+  }
   const bool output = dir.exists(salvaged_name);
   if (output != (s.op.retf == retf::ok)) return "salvage output and status disagree";
   if (!output) return decoded.retf == retf::ok ? "salvage failed where decode succeeded" : "";
@@ -175,14 +177,17 @@ std::string check_salvage(const std::string& container, const OpResult& decoded,
   std::int64_t at = 0;
   for (const SalvageRange& r : s.report.ranges) {
     if (r.start != at) return "salvage ranges leave a gap";
-    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::int64_t>(at, static_cast<std::int64_t>(bytes.size())));
-    const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::int64_t>(at + r.length, static_cast<std::int64_t>(bytes.size())));
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at, size));
+    const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at + r.length, size));
     if (!r.intact && std::any_of(begin, end, [](char c) { return c != '\0'; })) {
       return "salvage wrote bytes in a damaged range";
     }
     at += r.length;
   }
-  if (at != static_cast<std::int64_t>(bytes.size())) return "salvage ranges and output size disagree";
+  if (at != static_cast<std::int64_t>(bytes.size())) {
+    return "salvage ranges and output size disagree";
+  }
   if ((s.report.status == retf::ok) != (decoded.retf == retf::ok)) {
     return "salvage status " + std::to_string(s.report.status) + " where decode gave " +
            std::to_string(decoded.retf);

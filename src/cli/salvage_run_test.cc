@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::Contains;
-using ::testing::Not;
 using testing::DriverTest;
+using ::testing::Not;
 using testing::read_file;
 using testing::write_file;
 
@@ -97,7 +97,8 @@ TEST_F(SalvageRun, TestReportsTheRangesAndWritesOnlyTheMap) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"bin", "c.cfg", "c.orv", "d.orv", "plain.bin", "t.map"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"bin", "c.cfg", "c.orv", "d.orv", "plain.bin", "t.map"}));
   // Without --salvage, test stops at the damaged pack as before.
   EXPECT_EQ(run({"t", "d.orv"}, credentials()), retf::auth_failed);
   expect_alone("Authentication error: Login/Password!");
@@ -147,7 +148,8 @@ TEST_F(SalvageRun, UsageErrors) {
 
 TEST_F(SalvageRun, MapMayNotBeAnotherFileOfTheRun) {
   write_file("d.orv", damaged(1));
-  EXPECT_NE(run({"d", "d.orv", "out.bin", "--salvage", "--salvage-map", "d.orv"}, credentials()), 0);
+  EXPECT_NE(run({"d", "d.orv", "out.bin", "--salvage", "--salvage-map", "d.orv"}, credentials()),
+            0);
   EXPECT_TRUE(read_file("d.orv") == damaged(1));
   EXPECT_FALSE(fs::exists("out.bin"));
 }

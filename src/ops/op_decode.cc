@@ -66,15 +66,13 @@ int salvage_container(OpContext& ctx, const std::string& filein, std::string& fi
   run.file.discard();
   log_line(ctx, "----------------------------- Salvage");
   SalvagePlan plan(run.in, PackCodec(run.key));
-  if (plan.scan(ctx.error) != retf::ok) return retf::io_error;
+  if (const int status = plan.scan(ctx); status != retf::ok) return status;
   if (plan.recovered_nothing()) return plan.report().status;
   plan.fill_heads(run.heads);
   if (const int status = open_output(ctx, filein, fileout, run); status != retf::ok) return status;
   ctx.console.print_line(file_line("Salvaging", filein, &fileout));
   if (const int status = plan.write(ctx, run.out); status != retf::ok) return status;
-  if (plan.addhead_at() >= 0 && run.in.seek(plan.addhead_at())) {
-    if (load_add_head(ctx, run.in, run.fileinsize, run.add) == retf::io_error) return retf::io_error;
-  }
+  if (plan.load_add_head(ctx, run.in, run.add) == retf::io_error) return retf::io_error;
   report = plan.report();
   show_salvage_lines(ctx, report, true);
   return commit_output(ctx, *run.out, retf::ok);
@@ -91,7 +89,8 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
                ? salvage_container(ctx, filein, fileout, run, *salvage)
                : status;
   };
-  if (salvage != nullptr && ctx.stdout_output) return salvage_container(ctx, filein, fileout, run, *salvage);
+  if (salvage != nullptr && ctx.stdout_output)
+    return salvage_container(ctx, filein, fileout, run, *salvage);
   if (const int status = load_front_heads(ctx, run.in, run.heads); status != retf::ok) {
     return rescue(status);
   }

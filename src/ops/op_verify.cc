@@ -22,13 +22,11 @@ struct TestRun {
 int salvage_test(OpContext& ctx, TestRun& run, SalvageReport& report) {
   log_line(ctx, "----------------------------- Salvage");
   SalvagePlan plan(run.in, PackCodec(run.key));
-  if (plan.scan(ctx.error) != retf::ok) return retf::io_error;
+  if (const int status = plan.scan(ctx); status != retf::ok) return status;
   if (plan.recovered_nothing()) return plan.report().status;
   plan.fill_heads(run.heads);
   if (const int status = plan.write(ctx, nullptr); status != retf::ok) return status;
-  if (plan.addhead_at() >= 0 && run.in.seek(plan.addhead_at())) {
-    if (load_add_head(ctx, run.in, run.fileinsize, run.add) == retf::io_error) return retf::io_error;
-  }
+  if (plan.load_add_head(ctx, run.in, run.add) == retf::io_error) return retf::io_error;
   report = plan.report();
   show_salvage_lines(ctx, report, false);
   return retf::ok;
@@ -52,9 +50,11 @@ class CountingSink : public OutputSink {
   std::string error_;
 };
 
-int test_container(OpContext& ctx, const std::string& filein, TestRun& run, SalvageReport* salvage) {
+int test_container(OpContext& ctx, const std::string& filein, TestRun& run,
+                   SalvageReport* salvage) {
   const auto rescue = [&](int status) {
-    return salvage != nullptr && salvage_can_help(status) ? salvage_test(ctx, run, *salvage) : status;
+    return salvage != nullptr && salvage_can_help(status) ? salvage_test(ctx, run, *salvage)
+                                                          : status;
   };
   log_line(ctx, "----------------------------- Load file");
   if (const int status = load_front_heads(ctx, run.in, run.heads); status != retf::ok) {
@@ -81,7 +81,8 @@ int test_container(OpContext& ctx, const std::string& filein, TestRun& run, Salv
 }
 
 void test_run(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-          std::string& vlsi, std::string& rspstruct, int& ret, int& retf, SalvageReport* salvage) {
+              std::string& vlsi, std::string& rspstruct, int& ret, int& retf,
+              SalvageReport* salvage) {
   begin_operation(ctx, ret, retf);
   TestRun run;
   const ClearOnExit clear_key(&run.key, sizeof run.key);

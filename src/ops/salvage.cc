@@ -78,6 +78,14 @@ struct SalvagePlan::Impl {
   std::int64_t last_plain = 0;  // plain length of pack `count`, when the file head tells
   int flag = retf::ok;
   std::string error;
+  OpContext* ctx = nullptr;
+  int stopped = retf::ok;  // a signal or a failed log ended the scan
+
+  // The scan stops at a signal as the pack loops do; false then.
+  bool go_on() {
+    if (stopped == retf::ok && ctx != nullptr) stopped = poll_run(*ctx);
+    return stopped == retf::ok && error.empty();
+  }
   std::vector<Segment> segments;
   std::vector<Found> placed;  // by pack number - 1
 
@@ -95,7 +103,8 @@ struct SalvagePlan::Impl {
   // bytes [at, at + n) of the container, or null when they lie past its end.
   const unsigned char* bytes(std::int64_t at, std::size_t n) {
     if (at < 0 || at + static_cast<std::int64_t>(n) > size) return nullptr;
-    if (at < buffer_at || at + static_cast<std::int64_t>(n) > buffer_at + static_cast<std::int64_t>(buffer_size)) {
+    if (at < buffer_at ||
+        at + static_cast<std::int64_t>(n) > buffer_at + static_cast<std::int64_t>(buffer_size)) {
       buffer_at = at;
       buffer_size = in.read_at(at, buffer.get(), std::max(n, read_room), error);
       if (buffer_size < n) return nullptr;
@@ -161,7 +170,8 @@ struct SalvagePlan::Impl {
   // The add head ends the file: its first field is the container's length and its
   // description runs to the end. Found from the end, it bounds the last pack.
   void find_addhead() {
-    const std::int64_t tail = std::min<std::int64_t>(size, static_cast<std::int64_t>(addhead_fixed_size + max_description));
+    const std::int64_t tail = std::min<std::int64_t>(
+        size, static_cast<std::int64_t>(addhead_fixed_size + max_description));
     const unsigned char* t = bytes(size - tail, static_cast<std::size_t>(tail));
     if (t == nullptr) return;
     const auto fixed = static_cast<std::int64_t>(addhead_fixed_size);
@@ -206,7 +216,7 @@ struct SalvagePlan::Impl {
   // with `pos` at the pack found; false when none is left before the end.
   bool resync(std::int64_t& pos, std::int64_t& gap, Found& recovered) {
     const std::int64_t broken = pos;
-    for (std::int64_t from = pos + 1; from < end && error.empty(); from += window) {
+    for (std::int64_t from = pos + 1; from < end && go_on(); from += window) {
       const std::int64_t to = std::min(from + window, end);
       for (std::int64_t q = from; q < to && error.empty(); ++q) {
         std::uint32_t sizepack = 0;
@@ -229,7 +239,7 @@ struct SalvagePlan::Impl {
 
   void walk(std::int64_t pos, std::int64_t first) {
     start_segment(pos, first, -1);
-    while (error.empty()) {
+    while (go_on()) {
       const std::int64_t n = next_number();
       if ((n > 0 && count >= 0 && n > count) || pos >= end) break;
       Probe p;
@@ -323,8 +333,9 @@ SalvagePlan::SalvagePlan(const FileSource& in, const PackCodec& codec)
 
 SalvagePlan::~SalvagePlan() = default;
 
-int SalvagePlan::scan(std::string& error) {
+int SalvagePlan::scan(OpContext& ctx) {
   Impl& m = *impl_;
+  m.ctx = &ctx;
   m.find_addhead();
   read_front();
   if (!front_.version_ok) m.note(retf::bad_version);
@@ -334,8 +345,8 @@ int SalvagePlan::scan(std::string& error) {
   if (!sizes_agree) m.note(retf::damaged);
   // The plain size counts when the file head and the main head agree on it, or when the
   // file head is all there is.
-  const bool size_known =
-      sizes_agree || (front_.first_pack < 0 && front_.filehead_ok && front_.ofilesize <= max_plain_size);
+  const bool size_known = sizes_agree || (front_.first_pack < 0 && front_.filehead_ok &&
+                                          front_.ofilesize <= max_plain_size);
   if (size_known) {
     m.count = getcountpack(front_.ofilesize);
     m.last_plain = front_.ofilesize - (m.count - 1) * full;
@@ -347,8 +358,9 @@ int SalvagePlan::scan(std::string& error) {
   } else {
     m.note(retf::damaged);
   }
+  if (m.stopped != retf::ok) return m.stopped;
   if (!m.error.empty()) {
-    error = m.error;
+    ctx.error = m.error;
     return retf::io_error;
   }
   m.count_from_packs();
@@ -454,6 +466,12 @@ void SalvagePlan::make_report() {
       report_.ranges.push_back({i, i, start, length, intact});
     }
   }
+}
+
+int SalvagePlan::load_add_head(OpContext& ctx, FileSource& in, AddHeadValues& add) const {
+  if (addhead_at_ < 0) return retf::ok;
+  if (!in.seek(addhead_at_)) return read_failure(ctx, in);
+  return orv::load_add_head(ctx, in, impl_->size, add);
 }
 
 bool SalvagePlan::recovered_nothing() const {

@@ -14,8 +14,8 @@
 #include "ops/file_source.h"
 #include "ops/op_common.h"
 #include "ops/op_context.h"
-#include "ops/pack_codec.h"
 #include "ops/output_sink.h"
+#include "ops/pack_codec.h"
 
 namespace orv {
 
@@ -79,9 +79,10 @@ class SalvagePlan {
   SalvagePlan(const SalvagePlan&) = delete;
   SalvagePlan& operator=(const SalvagePlan&) = delete;
 
-  // Reads the front heads and walks the packs. Returns retf::ok, or retf::io_error with
-  // `error` set. Afterwards front(), report() and the placed packs are known.
-  int scan(std::string& error);
+  // Reads the front heads and walks the packs. Returns retf::ok, retf::io_error with
+  // ctx.error set, or what poll_run gives (a signal). Afterwards front(), report() and
+  // the placed packs are known.
+  int scan(OpContext& ctx);
 
   const SalvageFront& front() const { return front_; }
   // The plain size the output gets.
@@ -95,6 +96,10 @@ class SalvagePlan {
   // The heads the result record shows: the stored name when the file head passed, the
   // plain size and pack count salvage goes by.
   void fill_heads(LoadedHeads& heads) const;
+
+  // The add head found after the packs, read from `in` into `add` and logged as decode
+  // logs it; 0 or a retf value. `add` stays empty when none was found.
+  int load_add_head(OpContext& ctx, FileSource& in, AddHeadValues& add) const;
 
   // Writes the plain file to `out` (or only shows and logs the packs when it is null):
   // intact packs decoded again and written at their place, damaged ranges as zeros.

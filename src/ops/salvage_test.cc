@@ -1,28 +1,31 @@
 // Salvage of damaged containers: intact packs at their place, damaged ranges as zeros,
 // the ranges reported, the status plain decode would give.
+#include "ops/salvage.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "format/heads.h"
 #include "ops/ops_testing.h"
-#include "ops/salvage.h"
 #include "ops/status.h"
+#include "term/interrupt.h"
 
 namespace orv {
 namespace {
 
+using testing::container_layout;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using testing::container_layout;
-using testing::Outcome;
 using testing::Harness;
 using testing::Layout;
 using testing::OpsTest;
+using testing::Outcome;
 using testing::read_file;
 using testing::write_file;
 
@@ -50,7 +53,8 @@ SalvageRange damaged(std::int64_t first, std::int64_t last, std::int64_t length)
 // "" when equal, else where they first differ (the bytes are too many to print).
 std::string difference(const std::string& got, const std::string& want) {
   if (got == want) return "";
-  const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+  const auto at =
+      std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
   return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
          ", first difference at " + std::to_string(at);
 }
@@ -242,6 +246,18 @@ TEST_F(SalvageTest, WrongPasswordWritesNothing) {
     EXPECT_EQ(read_file(out), "before");
     EXPECT_EQ(listing().size(), 3u);  // plain.bin, c.orv, out.bin
   }
+}
+
+TEST_F(SalvageTest, SignalStopsTheScanAndNothingIsWritten) {
+  std::string bytes = container_;
+  bytes[data_at(1)] ^= 0x40;  // decode fails at once; the scan sees the signal
+  raise_pending_signal(SIGINT);
+  SalvageReport report;
+  std::string output;
+  EXPECT_EQ(run(bytes, report, output).retf, retf::interrupted);
+  EXPECT_THAT(log_, Contains("----------------------------- Salvage"));
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(listing().size(), 3u);  // plain.bin, c.orv, t.orv
 }
 
 TEST_F(SalvageTest, TestReportsEveryDamagedRangeAndWritesNothing) {

@@ -198,15 +198,18 @@ class TamperTest : public OpsTest {
       if (any_whole) fault += " nothing recovered";
       return fault;
     }
-    if (target.size() != plain_.size()) return fault + " output of " + std::to_string(target.size());
+    if (target.size() != plain_.size()) {
+      return fault + " output of " + std::to_string(target.size());
+    }
     for (std::size_t i = 0; i < whole.size(); ++i) {
       const std::size_t start = i * pack_plain_size;
       const std::string want_bytes = plain_.substr(start, pack_plain_size);
       const std::string got = target.substr(start, pack_plain_size);
-      const bool reported = std::any_of(report.ranges.begin(), report.ranges.end(), [&](const SalvageRange& r) {
-        return r.intact && r.first_pack <= static_cast<std::int64_t>(i + 1) &&
-               static_cast<std::int64_t>(i + 1) <= r.last_pack;
-      });
+      const auto number = static_cast<std::int64_t>(i + 1);
+      const bool reported =
+          std::any_of(report.ranges.begin(), report.ranges.end(), [&](const SalvageRange& r) {
+            return r.intact && r.first_pack <= number && number <= r.last_pack;
+          });
       if (got != (reported ? want_bytes : std::string(got.size(), '\0'))) {
         fault += " pack " + std::to_string(i + 1) + " not as reported";
       }
