@@ -13,6 +13,8 @@ readonly PACK_BYTES=16384
 readonly MAX_PACKS=65535
 readonly ORV_MAX_PLAIN=$((PACK_BYTES * MAX_PACKS))   # the largest plain file a container holds
 readonly QUICK_SIZE=$((64 * 1024 * 1024))
+readonly SMALL_SIZES="1K 1M"
+readonly SMALL_REPS=200
 readonly LOGIN="bench"
 readonly PASSPHRASE="compare-passphrase"
 readonly ALL_TOOLS="cp orv zstd gzip openssl gpg age"
@@ -25,6 +27,10 @@ work="$ROOT/build/compare"
 orv="$ROOT/build/release/orv"
 keep=0
 orv_log=0
+replace=0
+cpu_sets=""
+small_sizes=""
+small_reps=$SMALL_REPS
 tools=""
 kinds="$ALL_KINDS"
 failures=()
@@ -35,13 +41,21 @@ usage: bench/compare.sh [options]
   --size N[K|M|G]   size of each test file (binary units; default $ORV_MAX_PLAIN,
                     the largest file a container holds: 65535 packs, 16 KiB short of 1 GiB)
   --reps N          repetitions, round-robin over all commands (default 3)
-  --quick           small run for CI: --size 64M --reps 1
+  --quick           small run for CI: --size 64M --reps 1 --replace --small 1K --small-reps 3
   --dir DIR         work directory for results (default build/compare)
   --orv PATH        the orv binary (default build/release/orv)
   --tools LIST      comma-separated subset of: ${ALL_TOOLS// /,} (default: all installed;
                     orv is always required unless the list leaves it out)
   --kinds LIST      comma-separated subset of: ${ALL_KINDS// /,}
-  --orv-log         also measure orv e with a session log (/s)
+  --orv-log         also measure orv e and orv d with a session log (/s)
+  --replace         also measure replacing an existing file: orv e and orv d onto a
+                    file already there (--force), against cp onto one followed by sync
+  --cpus SETS       run every command under taskset, once per CPU list of SETS
+                    (space-separated, e.g. "0-7 0,1"); each set is its own group
+  --small SIZES     also measure whole runs of cp, orv e and orv d on small files of
+                    these sizes (space- or comma-separated, e.g. "1K,1M"; default none),
+                    cut from the first data kind, many repetitions each
+  --small-reps N    repetitions of each small run (default $SMALL_REPS)
   --keep            keep the test files and outputs
 EOF
 }
@@ -67,12 +81,16 @@ parse_args() {
     case $1 in
       --size) size=$(parse_size "${2:?--size needs a value}"); shift ;;
       --reps) reps=${2:?--reps needs a value}; shift ;;
-      --quick) size=$QUICK_SIZE; reps=1 ;;
+      --quick) size=$QUICK_SIZE; reps=1; replace=1; small_sizes=1K; small_reps=3 ;;
       --dir) work=${2:?--dir needs a value}; shift ;;
       --orv) orv=${2:?--orv needs a value}; shift ;;
       --tools) tools=${2//,/ }; shift ;;
       --kinds) kinds=${2//,/ }; shift ;;
       --orv-log) orv_log=1 ;;
+      --replace) replace=1 ;;
+      --cpus) cpu_sets=${2:?--cpus needs a value}; shift ;;
+      --small) small_sizes=${2//,/ }; shift ;;
+      --small-reps) small_reps=${2:?--small-reps needs a value}; shift ;;
       --keep) keep=1 ;;
       -h|--help) usage; exit 0 ;;
       *) usage >&2; exit 2 ;;
@@ -80,6 +98,9 @@ parse_args() {
     shift
   done
   [[ $reps =~ ^[1-9][0-9]*$ ]] || die "bad repetition count: $reps"
+  [[ $small_reps =~ ^[1-9][0-9]*$ ]] || die "bad repetition count: $small_reps"
+  local c
+  for c in $cpu_sets; do [[ $c =~ ^[0-9][0-9,-]*$ ]] || die "bad CPU list: $c (e.g. 0-7 or 0,1)"; done
   ((size > 0)) || die "size must be above 0"
   local k
   for k in $kinds; do [[ " $ALL_KINDS " == *" $k "* ]] || die "unknown data kind: $k"; done
@@ -111,6 +132,7 @@ select_tools() {
   local missing=() chosen=() t
   for t in setsid perl cmp sha256sum; do command -v "$t" >/dev/null || die "missing program: $t"; done
   [[ -x /usr/bin/time ]] || die "missing /usr/bin/time (Debian package: time)"
+  [[ -z $cpu_sets ]] || command -v taskset >/dev/null || die "missing taskset (Debian package: util-linux), needed by --cpus"
   if [[ -n $tools ]]; then
     for t in $tools; do
       tool_present "$t" || die "missing: $(tool_programs "$t") (tool $t was asked for)"
@@ -221,7 +243,7 @@ timed() {
   rm -f -- "$timefile" "$errfile" "$sink"
   start=${EPOCHREALTIME/./}
   T_RC=0
-  $detach /usr/bin/time -v -o "$timefile" "$@" <"/dev/null" >"$sink" 2>"$errfile" || T_RC=$?
+  $detach "${pin[@]}" /usr/bin/time -v -o "$timefile" "$@" <"/dev/null" >"$sink" 2>"$errfile" || T_RC=$?
   end=${EPOCHREALTIME/./}
   T_WALL_US=$((end - start))
   sync -- "$sink" 2>/dev/null || true
@@ -231,9 +253,16 @@ timed() {
     END { printf "%d %d\n", cpu * 1000 + 0.5, rss }' "$timefile" 2>/dev/null || echo "0 0")
 }
 
+# The group a measurement of data kind $1 belongs to: the kind, with the CPU count of the
+# current --cpus set after it ("mixed/2cpu").
+group_of() {
+  if ((${#pin[@]})); then echo "$1/${pin_count}cpu"; else echo "$1"; fi
+}
+
 # Appends one measurement to raw.csv; a failed check is recorded and listed at the end.
 record() {
-  local kind=$1 step=$2 out=$3 ok=$4 why=${5:-} outbytes=0
+  local kind step=$2 out=$3 ok=$4 why=${5:-} outbytes=0
+  kind=$(group_of "$1")
   [[ -n $out && -f $out ]] && outbytes=$(stat -c %s "$out")
   [[ -n $out && -f $out ]] && sync -- "$out"
   echo "$rep,$kind,$step,$size,$outbytes,$T_WALL_US,$T_CPU_MS,$T_RSS_KIB,$ok" >>"$rawcsv"
@@ -281,6 +310,13 @@ run_cp() {
   timed "$logdir/cp.out" cp --reflink=never -- "$k.bin" "$k.cp"
   if check "$k.cp" "$k.bin"; then record "$k" cp "$k.cp" 1; else record "$k" cp "$k.cp" 0 "$why"; fi
   rm -f -- "$k.cp"
+  ((replace)) || return 0
+  # Replacing durably: a copy onto a file already there, then its sync, timed together.
+  cp --reflink=never -- "$k.bin" "$k.cpr"
+  sync -- "$k.cpr"
+  timed "$logdir/cp.out" sh -c 'cp --reflink=never -- "$1" "$2" && sync -- "$2"' sh "$k.bin" "$k.cpr"
+  if check "$k.cpr" "$k.bin"; then record "$k" "cp+sync replace" "$k.cpr" 1; else record "$k" "cp+sync replace" "$k.cpr" 0 "$why"; fi
+  rm -f -- "$k.cpr"
 }
 
 # Input-data files end their lines with CR LF; names are relative to the work files.
@@ -309,9 +345,9 @@ orv_step() {
   if check_orv "$report" "$out" "$plain"; then record "$k" "$step" "$out" 1; else record "$k" "$step" "$out" 0 "$why"; fi
 }
 
-# Encoding with a session log, before the plain encode in odd repetitions and after it in
-# even ones, so neither of the two always runs first.
-run_orv_logged() {
+# Encoding and decoding with a session log, before the plain run in odd repetitions and
+# after it in even ones, so neither of the two always runs first.
+run_orv_logged_encode() {
   local k=$1
   write_cfg "$k-s.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
     "FILE_DECODE=s:$k.bin" "FILE_ENCODE=s:$k-s.orv"
@@ -319,25 +355,53 @@ run_orv_logged() {
   rm -f -- "$k-s.orv" "$k-s.rep" "$k.log"
 }
 
+run_orv_logged_decode() {
+  local k=$1 code=$2
+  write_cfg "$k-ds.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "VLSI=s:$code" \
+    "FILE_ENCODE=s:$k.orv" "FILE_DECODE=s:$k-s.unorv"
+  orv_step "$k" "orv d /s" "$k-ds.rep" "$k-s.unorv" "$k.bin" d /i "$k-ds.cfg" /r "$k-ds.rep" /s "$k-d.log"
+  rm -f -- "$k-s.unorv" "$k-ds.rep" "$k-d.log"
+}
+
+# Replacing: orv e and orv d onto a file already there (a synced copy of what they make).
+run_orv_replace() {
+  local k=$1 code=$2
+  write_cfg "$k-er.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
+    "FILE_DECODE=s:$k.bin" "FILE_ENCODE=s:$k-r.orv"
+  cp --reflink=never -- "$k.orv" "$k-r.orv"
+  sync -- "$k-r.orv"
+  orv_step "$k" "orv e replace" "$k-er.rep" "$k-r.orv" "" e /i "$k-er.cfg" /r "$k-er.rep" /q --force
+  rm -f -- "$k-r.orv" "$k-er.rep"
+  write_cfg "$k-dr.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "VLSI=s:$code" \
+    "FILE_ENCODE=s:$k.orv" "FILE_DECODE=s:$k-r.unorv"
+  cp --reflink=never -- "$k.bin" "$k-r.unorv"
+  sync -- "$k-r.unorv"
+  orv_step "$k" "orv d replace" "$k-dr.rep" "$k-r.unorv" "$k.bin" d /i "$k-dr.cfg" /r "$k-dr.rep" --force
+  rm -f -- "$k-r.unorv" "$k-dr.rep"
+}
+
 run_orv() {
   local k=$1 code
   write_cfg "$k-e.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
     "FILE_DECODE=s:$k.bin" "FILE_ENCODE=s:$k.orv"
   rm -f -- "$k.orv" "$k.unorv"
-  ((orv_log && rep % 2 == 1)) && run_orv_logged "$k"
+  ((orv_log && rep % 2 == 1)) && run_orv_logged_encode "$k"
   orv_step "$k" "orv e" "$k-e.rep" "$k.orv" "" e /i "$k-e.cfg" /r "$k-e.rep" /q
-  ((orv_log && rep % 2 == 0)) && run_orv_logged "$k"
+  ((orv_log && rep % 2 == 0)) && run_orv_logged_encode "$k"
   code=$(sed -n 's/^VLSI=s:\([^\r]*\)\r*$/\1/p' "$k-e.rep" 2>/dev/null | head -n 1 || true)
   write_cfg "$k-d.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "VLSI=s:$code" \
     "FILE_ENCODE=s:$k.orv" "FILE_DECODE=s:$k.unorv"
+  ((orv_log && rep % 2 == 1)) && run_orv_logged_decode "$k" "$code"
   orv_step "$k" "orv d" "$k-d.rep" "$k.unorv" "$k.bin" d /i "$k-d.cfg" /r "$k-d.rep"
   rm -f -- "$k.unorv"
+  ((orv_log && rep % 2 == 0)) && run_orv_logged_decode "$k" "$code"
   orv_step "$k" "orv t" "$k-t.rep" "" "" t /i "$k-d.cfg" /r "$k-t.rep"
   if [[ -e $k.unorv ]]; then
     failures+=("rep $rep, $k: orv t: wrote $k.unorv")
     rm -f -- "$k.unorv"
   fi
   orv_step "$k" "orv i" "$k-i.rep" "" "" i /i "$k-d.cfg" /r "$k-i.rep"
+  ((replace)) && run_orv_replace "$k" "$code"
   rm -f -- "$k.orv" "$k"-?.rep
 }
 
@@ -374,15 +438,120 @@ measure_floor() {
   floor_us=$(printf '%s\n' "${samples[@]}" | sort -n | sed -n 3p)
 }
 
+# Sets the taskset prefix for one CPU list of --cpus ("" for none).
+use_cpus() {
+  pin=()
+  pin_count=0
+  [[ -n $1 ]] || return 0
+  pin=(taskset -c "$1")
+  pin_count=$(taskset -c "$1" nproc)
+}
+
 run_all() {
-  local k t
+  local k t c
   echo "rep,kind,command,plain_bytes,out_bytes,wall_us,cpu_ms,peak_rss_kib,ok" >"$rawcsv"
+  groups=""
+  for c in ${cpu_sets:-""}; do
+    use_cpus "$c"
+    for k in $kinds; do groups+="${groups:+ }$(group_of "$k")"; done
+  done
   for ((rep = 1; rep <= reps; rep++)); do
-    for k in $kinds; do
-      note "rep $rep/$reps, $k"
-      for t in $tools; do run_tool "$k" "$t"; done
+    for c in ${cpu_sets:-""}; do
+      use_cpus "$c"
+      for k in $kinds; do
+        note "rep $rep/$reps, $(group_of "$k")${c:+ (taskset -c $c)}"
+        for t in $tools; do run_tool "$k" "$t"; done
+      done
     done
   done
+  use_cpus ""
+}
+
+# --- small files: whole runs, many repetitions --------------------------------------------
+
+# Runs a command with no terminal and leaves its wall time (µs) in Q_US and its status
+# in Q_RC; no /usr/bin/time, whose own start would dwarf a run of a few milliseconds.
+quick_timed() {
+  local start end
+  Q_RC=0
+  start=${EPOCHREALTIME/./}
+  $detach "$@" </dev/null >"$logdir/small.out" 2>&1 || Q_RC=$?
+  end=${EPOCHREALTIME/./}
+  Q_US=$((end - start))
+}
+
+small_record() {
+  local size=$1 step=$2 ok=$3
+  echo "$size,$step,$r,$Q_US,$ok" >>"$smallcsv"
+  ((ok)) || failures+=("small $size, rep $r: $step failed (status $Q_RC)")
+}
+
+# cp, orv e and orv d of the first bytes of the first data kind, in turn, many times;
+# every output is removed before the next run, as in the main table.
+run_small() {
+  local src sz bytes base code ok
+  src=${kinds%% *}.bin
+  echo "size,command,rep,wall_us,ok" >"$smallcsv"
+  for sz in $small_sizes; do
+    bytes=$(parse_size "$sz")
+    ((bytes <= size)) || die "--small $sz is larger than the test files ($size bytes)"
+    base=small-$sz
+    head -c "$bytes" -- "$src" >"$base.bin"
+    sync -- "$base.bin"
+    write_cfg "$base-e.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
+      "FILE_DECODE=s:$base.bin" "FILE_ENCODE=s:$base.orv"
+    note "small files: $sz ($bytes bytes), $small_reps repetitions"
+    for ((r = 1; r <= small_reps; r++)); do
+      quick_timed true
+      small_record "$sz" true 1
+      rm -f -- "$base.cp"
+      quick_timed cp --reflink=never -- "$base.bin" "$base.cp"
+      ok=0; ((Q_RC == 0)) && cmp -s -- "$base.bin" "$base.cp" && ok=1
+      small_record "$sz" cp "$ok"
+      rm -f -- "$base.cp" "$base.orv" "$base-e.rep"
+      quick_timed "$orv" e /i "$base-e.cfg" /r "$base-e.rep" /q
+      ok=0; ((Q_RC == 0)) && [[ -s $base-e.rep ]] && ok=1
+      small_record "$sz" "orv e" "$ok"
+      code=$(sed -n 's/^VLSI=s:\([^\r]*\)\r*$/\1/p' "$base-e.rep" 2>/dev/null | head -n 1 || true)
+      write_cfg "$base-d.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "VLSI=s:$code" \
+        "FILE_ENCODE=s:$base.orv" "FILE_DECODE=s:$base.unorv"
+      rm -f -- "$base.unorv" "$base-d.rep"
+      quick_timed "$orv" d /i "$base-d.cfg" /r "$base-d.rep"
+      ok=0; ((Q_RC == 0)) && cmp -s -- "$base.bin" "$base.unorv" && ok=1
+      small_record "$sz" "orv d" "$ok"
+      rm -f -- "$base.unorv" "$base.orv" "$base"-?.rep
+    done
+    rm -f -- "$base.bin"
+  done
+}
+
+# Medians per size and command, as ratios to cp and as the time above cp's; "true" is the
+# harness's own cost, included in every figure.
+summarise_small() {
+  awk -F, '
+    function median(list,   n, a, i, j, t) {
+      n = split(list, a, " ")
+      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] + 0 > t + 0; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    NR == 1 { next }
+    {
+      key = $1 SUBSEP $2
+      if (!(key in seen)) { seen[key] = 1; order[++groups] = key }
+      runs[key]++
+      if ($5 == 1) { good[key]++; wall[key] = wall[key] " " $4 }
+    }
+    END {
+      print "| size | command | runs | median ms | ×cp | above cp, ms |"
+      print "|---|---|--:|--:|--:|--:|"
+      for (g = 1; g <= groups; g++) {
+        key = order[g]; split(key, p, SUBSEP)
+        if (!good[key]) { printf "| %s | %s | 0/%d | failed | | |\n", p[1], p[2], runs[key]; continue }
+        w = median(wall[key]); base = p[1] SUBSEP "cp"; bw = good[base] ? median(wall[base]) : 0
+        x = bw > 0 ? sprintf("%.2f", w / bw) : "-"; above = bw > 0 ? sprintf("%+.3f", (w - bw) / 1000) : "-"
+        printf "| %s | %s | %d | %.3f | %s | %s |\n", p[1], p[2], good[key], w / 1000, x, above
+      }
+    }' "$smallcsv"
 }
 
 # --- results ----------------------------------------------------------------------------
@@ -418,7 +587,7 @@ tool_versions() {
 # Medians per file and command over the successful repetitions, each as a ratio to cp
 # of the same file; writes results.csv, the markdown table and the plot's data.
 summarise() {
-  awk -F, -v csv="$work/results.csv" -v dat="$work/plot.dat" -v kinds="$kinds" '
+  awk -F, -v csv="$work/results.csv" -v dat="$work/plot.dat" -v kinds="$groups" '
     function median(list,   n, a, i, j, t) {
       n = split(list, a, " ")
       for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] + 0 > t + 0; j--) a[j + 1] = a[j]; a[j + 1] = t }
@@ -436,20 +605,24 @@ summarise() {
     }
     END {
       print "command,data,reps_ok,reps,plain_bytes,out_bytes,wall_s,wall_x_cp,mb_per_s,mb_per_s_x_cp,cpu_s,cpu_x_cp,peak_rss_mib,peak_rss_x_cp" > csv
-      print "| data | command | wall s | ×cp | MB/s | ×cp | CPU s | ×cp | peak RSS MiB | ×cp | output % |"
-      print "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
+      print "| data | command | wall s | ×cp | MB/s | ×cp | CPU s | ×cp | peak RSS MiB | ×cp | output % | wall against | × |"
+      print "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|--:|"
       for (g = 1; g <= groups; g++) {
         key = order[g]; split(key, p, SUBSEP); kind = p[1]; cmd = p[2]
-        if (!good[key]) { printf "| %s | %s | failed | | | | | | | | |\n", kind, cmd; continue }
+        if (!good[key]) { printf "| %s | %s | failed | | | | | | | | | | |\n", kind, cmd; continue }
         w = median(wall[key]); c = median(cpu[key]); r = median(rss[key])
         base = kind SUBSEP "cp"
         bw = good[base] ? median(wall[base]) : 0; bc = good[base] ? median(cpu[base]) : 0; br = good[base] ? median(rss[base]) : 0
         info = (cmd == "orv i")
         mbs = w > 0 ? plain[key] / w : 0; bmbs = bw > 0 ? plain[key] / bw : 0
         tput[kind, cmd] = info ? "-" : sprintf("%.1f", mbs)
-        outpct = (outb[key] > 0 && cmd !~ /-d$|^gunzip$|^orv d$|^cp$/) ? sprintf("%.1f", 100 * outb[key] / plain[key]) : ""
-        printf "| %s | %s | %.3f | %s | %s | %s | %.2f | %s | %.1f | %s | %s |\n", kind, cmd, w / 1e6, ratio(w, bw),
-          tput[kind, cmd], info ? "-" : ratio(mbs, bmbs), c / 1000, ratio(c, bc), r / 1024, ratio(r, br), outpct
+        outpct = (outb[key] > 0 && cmd !~ /-d$|^gunzip$|^orv d|^cp/) ? sprintf("%.1f", 100 * outb[key] / plain[key]) : ""
+        # A second reference: replacing against the durable copy, /s against the same run without it.
+        ref = cmd ~ / replace$/ && cmd !~ /^cp/ ? "cp+sync replace" : (cmd ~ / \/s$/ ? substr(cmd, 1, length(cmd) - 3) : "")
+        rkey = kind SUBSEP ref; rw = ref != "" && good[rkey] ? median(wall[rkey]) : 0
+        printf "| %s | %s | %.3f | %s | %s | %s | %.2f | %s | %.1f | %s | %s | %s | %s |\n", kind, cmd, w / 1e6, ratio(w, bw),
+          tput[kind, cmd], info ? "-" : ratio(mbs, bmbs), c / 1000, ratio(c, bc), r / 1024, ratio(r, br), outpct,
+          ref, (ref != "" ? ratio(w, rw) : "")
         printf "%s,%s,%d,%d,%d,%d,%.6f,%s,%s,%s,%.3f,%s,%.1f,%s\n", cmd, kind, good[key], runs[key], plain[key], outb[key],
           w / 1e6, ratio(w, bw), tput[kind, cmd], info ? "-" : ratio(mbs, bmbs), c / 1000, ratio(c, bc), r / 1024, ratio(r, br) > csv
       }
@@ -491,6 +664,12 @@ write_results() {
     [[ -z $corpus_note ]] || { echo; echo "Mixed data: $corpus_note."; }
     echo
     summarise
+    if [[ -n $small_sizes ]]; then
+      echo
+      echo "Small files (whole runs, $small_reps repetitions each, medians; no /usr/bin/time):"
+      echo
+      summarise_small
+    fi
   } >"$md"
   cat "$md"
 }
@@ -523,6 +702,10 @@ main() {
   logdir="$work/logs"
   mkdir -p "$logdir"
   rawcsv="$work/raw.csv"
+  smallcsv="$work/small.csv"
+  pin=()
+  pin_count=0
+  groups=""
   timefile="$logdir/time.txt"
   errfile="$logdir/stderr.txt"
   corpus_note=""
@@ -538,6 +721,7 @@ main() {
   measure_floor
   note "measuring: ${tools// /, }; data: ${kinds// /, }"
   run_all
+  [[ -z $small_sizes ]] || run_small
   write_results
   plot
   note "results: $work/results.md, $work/results.csv, raw: $rawcsv"

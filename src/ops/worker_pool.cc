@@ -49,18 +49,24 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : threads_) t.join();
 }
 
+// The submitter wakes at most one sleeping worker at a time; a worker that takes a task
+// and sees more queued wakes the next, so the calling thread, which writes the output,
+// does not pay for a wake-up per task.
 void WorkerPool::submit(PoolTask& task) {
   if (threads_.empty()) {
     task.run();
     task.done_ = true;
     return;
   }
+  bool wake = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     task.done_ = false;
     queue_.push_back(&task);
+    wake = sleeping_ > 0 && !waking_;
+    waking_ = waking_ || wake;
   }
-  queued_.notify_one();
+  if (wake) queued_.notify_one();
 }
 
 void WorkerPool::wait(PoolTask& task) {
@@ -71,11 +77,19 @@ void WorkerPool::wait(PoolTask& task) {
 void WorkerPool::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    while (!stopping_ && queue_.empty()) {
+      ++sleeping_;
+      queued_.wait(lock);
+      --sleeping_;
+      waking_ = false;
+    }
     if (stopping_) return;
     PoolTask* task = queue_.front();
     queue_.pop_front();
+    const bool wake = !queue_.empty() && sleeping_ > 0 && !waking_;
+    waking_ = waking_ || wake;
     lock.unlock();
+    if (wake) queued_.notify_one();
     task->run();
     lock.lock();
     task->done_ = true;

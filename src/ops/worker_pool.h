@@ -48,6 +48,8 @@ class WorkerPool {
   std::condition_variable queued_;
   std::condition_variable finished_;
   std::deque<PoolTask*> queue_;
+  unsigned sleeping_ = 0;  // workers waiting for a task
+  bool waking_ = false;    // one of them has been woken and has not yet looked
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
