@@ -1,5 +1,7 @@
 #include "ops/decode_packs.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,33 @@ struct Job {
   const PackCodec* codec = nullptr;
   bool keep = false;  // decode keeps the plain bytes; test drops them after the check
   bool log = false;
+};
+
+// The pack heads, read a block at a time: where packs are small, one read serves many
+// heads; where they are not, a read costs what a 4-byte one did.
+class HeadReader {
+ public:
+  explicit HeadReader(const FileSource& in) : in_(in) {}
+
+  // The head at `offset` into head[0..packhead_size); returns the bytes there were.
+  std::size_t read(std::int64_t offset, char* head, std::string& error) {
+    if (offset < at_ || offset + static_cast<std::int64_t>(packhead_size) > at_ + static_cast<std::int64_t>(have_)) {
+      at_ = offset;
+      have_ = in_.read_at(offset, block_, sizeof block_, error);
+    }
+    const auto from = static_cast<std::size_t>(offset - at_);
+    const std::size_t got = std::min(packhead_size, have_ - from);
+    std::memcpy(head, block_ + from, got);
+    return got;
+  }
+
+ private:
+  static constexpr std::size_t block_size = 4096;
+
+  const FileSource& in_;
+  std::int64_t at_ = 0;   // file offset of block_
+  std::size_t have_ = 0;  // bytes in block_
+  char block_[block_size];
 };
 
 // A batch's packs are read and deciphered on one thread: a buffer of each thread's own
@@ -43,7 +72,8 @@ class DecodeBatch : public PoolTask {
 
   // Reads the heads of the batch's packs from `offset` on and moves `offset` past their
   // data. False when a head could not be read: no batch may follow.
-  bool prepare(const Job& job, std::int64_t first, std::int64_t packs, std::int64_t& offset) {
+  bool prepare(const Job& job, HeadReader& heads, std::int64_t first, std::int64_t packs,
+               std::int64_t& offset) {
     job_ = &job;
     first_ = first;
     region_at_ = offset;
@@ -57,7 +87,7 @@ class DecodeBatch : public PoolTask {
     }
     for (std::int64_t k = 0; k < packs; ++k) {
       char head[packhead_size];
-      const std::size_t got = job.in->read_at(offset, head, sizeof head, head_error_);
+      const std::size_t got = heads.read(offset, head, head_error_);
       StringSource source(std::string_view(head, got));
       Pack p;
       if (!load_packhead(source, p.sizepack, p.filecrcpack)) {
@@ -190,12 +220,13 @@ int decode_packs(OpContext& ctx, FileSource& in, OutputSink* out, const PackCode
   std::int64_t offset = in.position();
   if (offset < 0) return read_failure(ctx, in);
   const Job job{&in, &codec, out != nullptr, ctx.log.enabled()};
+  HeadReader heads(in);
   HeldWrites held(out);
   PackPipeline<DecodeBatch> pipeline(ctx.threads, batch_count(count), held);
   const int status = pipeline.run(
       [&](DecodeBatch& b, std::int64_t k) {
         const std::int64_t first = k * batch_packs + 1;
-        return b.prepare(job, first, std::min(batch_packs, std::int64_t{count} - first + 1), offset);
+        return b.prepare(job, heads, first, std::min(batch_packs, std::int64_t{count} - first + 1), offset);
       },
       [&](DecodeBatch& b) { return b.consume(ctx, progress, held, out); },
       [&] { return held.flush() ? retf::ok : output_failed(ctx, *out); });
