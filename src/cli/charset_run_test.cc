@@ -256,6 +256,29 @@ TEST_F(CharsetRunTest, TextsCodePage866LacksEndTheRunNamingTheValue) {
   }
 }
 
+TEST_F(CharsetRunTest, StoredNameAndCredentialsFileComeInLikeTheRest) {
+  write_file("notes.txt", plain_);
+  write_file("key.cfg", cfg_line("LOGIN", login_utf8) + cfg_line("PASSWORD", password_utf8) +
+                            cfg_line("DESCRIPTION", description_utf8));
+  ASSERT_EQ(run({"e", "notes.txt", "a.orv", "--credentials", "key.cfg", "--name",
+                 std::string(report_utf8) + ".txt", "/q"}),
+            0)
+      << screen.row_text(1);
+  EXPECT_EQ(stored_in("a.orv"), (Stored{std::string(report_cp866) + ".txt", description_cp866}));
+
+  // The limit counts the stored bytes: 200 Cyrillic letters are 400 UTF-8 bytes.
+  std::string long_name;
+  for (int i = 0; i < 200; ++i) long_name += "ж";
+  EXPECT_EQ(run({"e", "notes.txt", "b.orv", "--credentials", "key.cfg", "--name", long_name, "/q"}), 0)
+      << screen.row_text(1);
+  EXPECT_EQ(stored_in("b.orv").name, std::string(200, '\xa6'));
+
+  write_file("key.cfg", cfg_line("LOGIN", "ivan") + cfg_line("PASSWORD", std::string(chinese) + "abcde"));
+  EXPECT_EQ(run({"e", "notes.txt", "c.orv", "--credentials", "key.cfg"}), 64);
+  expect_alone("Orvantis aborted. PASSWORD ERROR (a character not in code page 866)");
+  EXPECT_FALSE(fs::exists("c.orv"));
+}
+
 TEST_F(CharsetRunTest, TypedPasswordAndFilePasswordAreTheSame) {
   write_file("notes.txt", plain_);
   // Keys arrive as the terminal layer gives them: code page 866 bytes. The code is left

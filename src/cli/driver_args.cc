@@ -7,6 +7,7 @@
 #include "cli/completion.h"
 #include "cli/output_names.h"
 #include "params/rsp.h"
+#include "text/charset.h"
 #include "text/text.h"
 
 namespace orv {
@@ -152,7 +153,7 @@ StepResult read_command(RunState& state, const LongOptions& options) {
   }
   state.credentials = options.credentials;
   state.stored_name = options.stored_name;
-  if (state.stored_name.size() > max_stored_name) {
+  if (name_from_outside(state.stored_name).size() > max_stored_name) {  // as it is stored
     return abort_end("orv: a stored name holds at most " + std::to_string(max_stored_name) + " bytes");
   }
   return std::nullopt;

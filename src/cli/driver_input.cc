@@ -49,7 +49,8 @@ void warn_if_shared(Console& console, const std::string& name) {
   struct stat st {};
   if (::stat(param_path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   if ((st.st_mode & shared_bits) == 0) return;
-  console.print_line("Warning: credentials file `" + name + "` is readable by others than its owner");
+  console.print_line(
+      screen_text("Warning: credentials file `" + name + "` is readable by others than its owner"));
 }
 
 }  // namespace
