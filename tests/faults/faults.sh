@@ -186,7 +186,10 @@ for op in encode decode; do
 done
 
 # 5. Crash signals during encode: the temporary file is removed before the process dies
-# of the signal.
+# of the signal. A sanitizer build would report such a signal itself and exit 1; it is
+# told to leave these signals alone (a plain build ignores the setting).
+saved_asan_options="${ASAN_OPTIONS-}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_abort=0"
 for signal in SEGV BUS ABRT; do
   target="out/crash-$signal.orv"
   reset_target "$target"
@@ -197,6 +200,7 @@ for signal in SEGV BUS ABRT; do
   expect_untouched "$target" "SIG$signal during encode"
   expect_no_temp "SIG$signal during encode"
 done
+export ASAN_OPTIONS="$saved_asan_options"
 
 # 6. Closed standard descriptors: no file of the run takes their numbers, so the screen
 # text goes nowhere and the container and the plain file come out whole.
