@@ -20,6 +20,13 @@ grep -qxF '|DESCRIPTION: отчёт за год' info.out || fail "info descript
 "$ORV" --charset=cp866 i "отчёт.orv" /r raw.cfg < /dev/null > /dev/null 2>&1
 grep -q $'^FILE_DECODE=s:\xae\xe2\xe7\xf1\xe2.txt\r$' raw.cfg || fail "stored name bytes: $(cat -v raw.cfg)"
 
+# The name on the command line is stored the same way.
+printf 'LOGIN=s:Иван\r\nPASSWORD=s:пароль1\r\n' > key.cfg
+"$ORV" e "отчёт.txt" cl.orv --credentials key.cfg /q < /dev/null > cl.out 2>&1
+expect_eq "command line name status" 0 $?
+"$ORV" --charset=cp866 i cl.orv /r cl.cfg < /dev/null > /dev/null 2>&1
+grep -q $'^FILE_DECODE=s:\xae\xe2\xe7\xf1\xe2.txt\r$' cl.cfg || fail "command line name bytes: $(cat -v cl.cfg)"
+
 # Answers piped in as UTF-8 (the output name left empty) are the same password; the
 # decode writes the UTF-8 name.
 rm "отчёт.txt"
