@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# A filter in a real terminal: with data on standard input the prompts read the keys
+# from the terminal; with standard output in a file they are drawn on the terminal and
+# the file gets none of them; help through a pipe ends by itself.
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
+
+make_plain notes.txt
+
+# Standard input carries the plain file; every answer is typed on the terminal.
+run_line "clear; cat notes.txt | '$ORV' e - piped.orv; echo EXIT=\$?"
+wait_for "Enter VLSI (32 chars):"
+type_keys Enter
+wait_for "Enter Login:"
+type_keys -l alice; type_keys Enter
+wait_for "Enter Password:"
+type_keys -l secret1; type_keys Enter
+wait_for "Enter Description:"
+type_keys -l "from a pipe"; type_keys Enter
+wait_for "EXIT=0"
+code="$(screen_text | sed -n 's/^   VLSI: //p' | head -n 1)"
+expect_eq "code length" 32 "${#code}"
+
+# Standard output in a file: the prompts on the terminal, the results in the file.
+run_line "clear; '$ORV' d piped.orv back.txt > run.txt; echo EXIT=\$?"
+wait_for "Enter VLSI (32 chars):"
+type_keys -l "$code"; type_keys Enter
+wait_for "Enter Login:"
+type_keys -l alice; type_keys Enter
+wait_for "Enter Password:"
+type_keys -l secret1; type_keys Enter
+wait_for "EXIT=0"
+cmp -s back.txt notes.txt || fail "the file encoded from a pipe came back different"
+grep -q 'Enter' run.txt && fail "prompts went into the redirected output: $(cat run.txt)"
+grep -q '^|FILE_DECODE: back.txt$' run.txt || fail "the result box is not in the output: $(cat run.txt)"
+grep -q $'\e' run.txt && fail "escape sequences in the redirected output"
+
+# Decode to standard output inside a pipeline: the console on the terminal (standard
+# error), the data through the pipe.
+run_line "clear; '$ORV' d piped.orv - | cat > streamed.txt; echo EXIT=\$?"
+wait_for "Enter VLSI (32 chars):"
+type_keys -l "$code"; type_keys Enter
+wait_for "Enter Login:"
+type_keys -l alice; type_keys Enter
+wait_for "Enter Password:"
+type_keys -l secret1; type_keys Enter
+wait_for "EXIT=0"
+cmp -s streamed.txt notes.txt || fail "the data through the pipe differs"
+screen_text | grep -qF "Decoding file \`piped.orv\` to \`-\`" || fail "the console is not on the terminal"
+
+# Help through a pager-like pipe: no key is waited for.
+run_line "clear; '$ORV' --help | cat; echo EXIT=\$?"
+wait_for "EXIT=0"
+screen_text | grep -qF -- "--credentials FILE" || fail "the long options are not listed"
+
+finish
