@@ -20,8 +20,8 @@ _orv() {
     prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
-    local long_value_opts="--log --report --input-data --salvage-map"
-    local long_opts="--log --log= --report --report= --input-data --input-data= --quiet --base-dir --keep-code --force --salvage --salvage-map --salvage-map= --charset --charset= --help -h --version --"
+    local long_value_opts="--log --report --input-data --credentials --salvage-map"
+    local long_opts="--log --log= --report --report= --input-data --input-data= --credentials --credentials= --name --name= --quiet --base-dir --keep-code --force --salvage --salvage-map --salvage-map= --charset --charset= --help -h --version --"
     local keys="/s /r /i /q /b /v"
 
     # Walk the words before the cursor the way orv reads them: long options (and the
@@ -40,7 +40,7 @@ _orv() {
         fi
         case $word in
             --) after_dashdash=1; continue ;;
-            --log | --report | --input-data | --salvage-map | --charset) skip_value=1; continue ;;
+            --log | --report | --input-data | --credentials | --name | --salvage-map | --charset) skip_value=1; continue ;;
             --*=* | --* | -h) continue ;;
         esac
         if ((in_keys)); then
@@ -74,13 +74,19 @@ _orv() {
         mapfile -t COMPREPLY < <(compgen -W "--charset=utf-8 --charset=cp866" -- "$cur")
         return
     fi
-    # The value of a long option: any file, absolute paths included.
+    # The value of --name is a name of the user's own: nothing to offer.
+    if [[ ($skip_value == 1 && $prev == --name) || $cur == --name=* ]]; then
+        return
+    fi
+    # The value of a long option: any file, absolute paths included; "-" (standard
+    # input) for the parameter files.
     if ((skip_value)); then
+        [[ $cur == - && ($prev == --input-data || $prev == --credentials) ]] && COMPREPLY=(-) && return
         mapfile -t COMPREPLY < <(_orv_files "$cur" 0)
         return
     fi
     case $cur in
-        --log=* | --report=* | --input-data=* | --salvage-map=*)
+        --log=* | --report=* | --input-data=* | --credentials=* | --salvage-map=*)
             local opt=${cur%%=*}= value=${cur#*=}
             mapfile -t COMPREPLY < <(_orv_files "$value" 0)
             COMPREPLY=("${COMPREPLY[@]/#/$opt}")
@@ -88,8 +94,13 @@ _orv() {
             ;;
     esac
 
+    # "-": standard input as the input file, standard output as the output file.
+    local stream=()
+    [[ $cur == - ]] && ((positional < 2)) && stream=(-)
+
     if ((after_dashdash)); then
         mapfile -t COMPREPLY < <(_orv_files "$cur" "$only_containers")
+        COMPREPLY+=("${stream[@]}")
         return
     fi
 
@@ -110,6 +121,7 @@ _orv() {
         -*)
             compopt +o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -W "$long_opts" -- "$cur")
+            ((in_keys)) || COMPREPLY+=("${stream[@]}")
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
             return
             ;;
