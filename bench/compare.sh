@@ -247,6 +247,11 @@ timed() {
   end=${EPOCHREALTIME/./}
   T_WALL_US=$((end - start))
   sync -- "$sink" 2>/dev/null || true
+  read_timefile
+}
+
+# CPU time (ms) and peak RSS (KiB) of the last command from its /usr/bin/time report.
+read_timefile() {
   read -r T_CPU_MS T_RSS_KIB < <(awk -F': ' '
     /User time \(seconds\)/ { cpu += $2 } /System time \(seconds\)/ { cpu += $2 }
     /Maximum resident set size/ { rss = $2 }
@@ -257,6 +262,24 @@ timed() {
 # current --cpus set after it ("mixed/2cpu").
 group_of() {
   if ((${#pin[@]})); then echo "$1/${pin_count}cpu"; else echo "$1"; fi
+}
+
+# timed for a filter: SRC is piped into the command and its standard output piped on
+# into SINK, so both ends are pipes as in a pipeline; its console (standard error)
+# goes to $logdir/orv.out.
+timed_pipe() {
+  local src=$1 sink=$2 start end
+  shift 2
+  rm -f -- "$timefile" "$errfile" "$sink"
+  start=${EPOCHREALTIME/./}
+  set +e
+  cat -- "$src" | $detach "${pin[@]}" /usr/bin/time -v -o "$timefile" "$@" 2>"$logdir/orv.out" | cat >"$sink"
+  T_RC=${PIPESTATUS[1]}
+  set -e
+  end=${EPOCHREALTIME/./}
+  T_WALL_US=$((end - start))
+  cp -- "$logdir/orv.out" "$errfile"
+  read_timefile
 }
 
 # Appends one measurement to raw.csv; a failed check is recorded and listed at the end.
@@ -380,6 +403,18 @@ run_orv_replace() {
   rm -f -- "$k-r.unorv" "$k-dr.rep"
 }
 
+# orv as a filter, standard input and output both pipes: the stream is copied aside for
+# the heads, so its peak memory is what a pipeline of this size costs.
+run_orv_pipe() {
+  local k=$1 cfg=$2 why
+  rm -f -- "$k-pe.rep" "$k-pd.rep"
+  timed_pipe "$k.bin" "$k-p.orv" "$orv" e --credentials "$cfg" --report "$k-pe.rep" --quiet -- - -
+  if check_orv "$k-pe.rep" "$k-p.orv"; then record "$k" "orv e pipe" "$k-p.orv" 1; else record "$k" "orv e pipe" "$k-p.orv" 0 "$why"; fi
+  timed_pipe "$k-p.orv" "$k-p.unorv" "$orv" d --credentials "$cfg" --report "$k-pd.rep" -- - -
+  if check_orv "$k-pd.rep" "$k-p.unorv" "$k.bin"; then record "$k" "orv d pipe" "$k-p.unorv" 1; else record "$k" "orv d pipe" "$k-p.unorv" 0 "$why"; fi
+  rm -f -- "$k-p.orv" "$k-p.unorv" "$k-pe.rep" "$k-pd.rep"
+}
+
 run_orv() {
   local k=$1 code
   write_cfg "$k-e.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
@@ -402,6 +437,7 @@ run_orv() {
   fi
   orv_step "$k" "orv i" "$k-i.rep" "" "" i /i "$k-d.cfg" /r "$k-i.rep"
   ((replace)) && run_orv_replace "$k" "$code"
+  run_orv_pipe "$k" "$k-d.cfg"
   rm -f -- "$k.orv" "$k"-?.rep
 }
 
