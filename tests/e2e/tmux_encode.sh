@@ -48,12 +48,7 @@ for row in \
 done
 
 run_line "clear; '$ORV' d notes.orv back.txt; echo EXIT=\$?"
-wait_for "Enter VLSI (32 chars):"
-type_keys -l "$code"; type_keys Enter
-wait_for "Enter Login:"
-type_keys -l alice; type_keys Enter
-wait_for "Enter Password:"
-type_keys -l secret1; type_keys Enter
+answer_credentials "$code" alice secret1
 wait_for "EXIT=0"
 cmp -s back.txt notes.orig || fail "the decoded file differs"
 

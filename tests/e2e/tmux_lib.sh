@@ -34,5 +34,16 @@ wait_for() {
   return 1
 }
 
+# answer_credentials CODE LOGIN PASSWORD: types the three answers of a decode or test as
+# their prompts come up.
+answer_credentials() {
+  wait_for "Enter VLSI (32 chars):"
+  type_keys -l "$1"; type_keys Enter
+  wait_for "Enter Login:"
+  type_keys -l "$2"; type_keys Enter
+  wait_for "Enter Password:"
+  type_keys -l "$3"; type_keys Enter
+}
+
 # The shell is ready once its prompt is on the screen.
 wait_for '$'

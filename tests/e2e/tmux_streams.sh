@@ -22,12 +22,7 @@ expect_eq "code length" 32 "${#code}"
 
 # Standard output in a file: the prompts on the terminal, the results in the file.
 run_line "clear; '$ORV' d piped.orv back.txt > run.txt; echo EXIT=\$?"
-wait_for "Enter VLSI (32 chars):"
-type_keys -l "$code"; type_keys Enter
-wait_for "Enter Login:"
-type_keys -l alice; type_keys Enter
-wait_for "Enter Password:"
-type_keys -l secret1; type_keys Enter
+answer_credentials "$code" alice secret1
 wait_for "EXIT=0"
 cmp -s back.txt notes.txt || fail "the file encoded from a pipe came back different"
 grep -q 'Enter' run.txt && fail "prompts went into the redirected output: $(cat run.txt)"
@@ -37,12 +32,7 @@ grep -q $'\e' run.txt && fail "escape sequences in the redirected output"
 # Decode to standard output inside a pipeline: the console on the terminal (standard
 # error), the data through the pipe.
 run_line "clear; '$ORV' d piped.orv - | cat > streamed.txt; echo EXIT=\$?"
-wait_for "Enter VLSI (32 chars):"
-type_keys -l "$code"; type_keys Enter
-wait_for "Enter Login:"
-type_keys -l alice; type_keys Enter
-wait_for "Enter Password:"
-type_keys -l secret1; type_keys Enter
+answer_credentials "$code" alice secret1
 wait_for "EXIT=0"
 cmp -s streamed.txt notes.txt || fail "the data through the pipe differs"
 screen_text | grep -qF "Decoding file \`piped.orv\` to \`-\`" || fail "the console is not on the terminal"
