@@ -44,7 +44,7 @@ expect_eq "full log message" 'Log file `full.log` cannot be written: File too la
 # A device is no log: it is refused before anything is written to it.
 "$ORV" i a.orv --log /dev/full < /dev/null > device.out 2>&1
 expect_eq "status with a device as the log" 64 $?
-expect_eq "device log message" 'Log file `/dev/full` cannot be opened: it is not a regular file' \
+expect_eq "device log message" 'Log file `/dev/full` cannot be opened: it is not a regular file; name a regular one' \
   "$(tail -n 1 device.out)"
 
 # SIGTERM while a field waits for its answer: status 143, nothing written.
