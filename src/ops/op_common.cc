@@ -65,6 +65,11 @@ int output_failed(OpContext& ctx, const OutputSink& out) {
   return out.target_changed() ? retf::output_unusable : retf::io_error;
 }
 
+int output_open_failed(OpContext& ctx, const OutputSink& out) {
+  if (out.target_changed()) ctx.error = out.error();
+  return retf::output_unusable;
+}
+
 std::string num(std::int64_t value) {
   std::string out;
   append_num(out, value);

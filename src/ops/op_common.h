@@ -50,6 +50,9 @@ bool same_file_names(const OpContext& ctx, const std::string& filein, const std:
 // The status for a failed write to `out`: the signal that broke it, else
 // retf::output_unusable for a target changed under the run, else retf::io_error.
 int output_failed(OpContext& ctx, const OutputSink& out);
+// The status for an output that did not open: retf::output_unusable, with the reason in
+// ctx.error when the target was refused rather than unwritable.
+int output_open_failed(OpContext& ctx, const OutputSink& out);
 
 // The name a stored file name is decoded to: its base name, so that a container cannot
 // direct the write outside the current directory, in the outside form; "" for an empty

@@ -40,7 +40,7 @@ int open_output(OpContext& ctx, const std::string& filein, const std::string& fi
     return retf::output_unusable;
   }
   if (!output_approved(ctx, fileout)) return retf::output_unusable;
-  return files.file.open(fileout) ? retf::ok : retf::output_unusable;
+  return files.file.open(fileout) ? retf::ok : output_open_failed(ctx, files.file);
 }
 
 // A supplied code is kept only for the credentials it was made for, as decode checks

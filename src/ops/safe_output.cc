@@ -72,6 +72,18 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A link that another user put in a sticky directory everyone may write to (as /tmp) is
+// not followed: the kernel's rule for such links, which a resolved path and a rename
+// would otherwise sidestep.
+bool foreign_link_in_shared_directory(const std::string& target) {
+  struct stat link {};
+  struct stat dir {};
+  if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+  if (::stat(directory_of(target).c_str(), &dir) != 0) return false;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid;
+}
+
 // Six characters for a temporary name; O_EXCL catches the rare repeat.
 std::string random_suffix() {
   unsigned char bytes[temp_random_chars] = {};
@@ -128,6 +140,12 @@ SafeOutput::~SafeOutput() { discard(); }
 bool SafeOutput::open(const std::string& target) {
   discard();
   private_ = false;
+  if (foreign_link_in_shared_directory(target)) {
+    target_ = target;
+    target_changed_ = true;
+    error_ = "`" + target + "` is another user's link in a shared directory: it is not followed";
+    return false;
+  }
   return open_in(final_path(target), target);
 }
 

@@ -33,8 +33,9 @@ class SafeOutput : public OutputSink {
   ~SafeOutput() override;  // discards an uncommitted file
 
   // Resolves `target` (a symbolic link named by the caller is followed to its file, here
-  // and only here), holds its directory open and creates the temporary file in it.
-  // False when it cannot be created; the target is then untouched.
+  // and only here, unless another user put it in a sticky shared directory), holds its
+  // directory open and creates the temporary file in it. False when it cannot be
+  // created; the target is then untouched.
   bool open(const std::string& target);
   // The same for a file that holds the credentials code (ops/private_file.h): `target`
   // itself, never a link, and an existing one only when it is a regular file of the
@@ -59,7 +60,8 @@ class SafeOutput : public OutputSink {
 
   // "Write error on `target`: <system message>" after a failed call.
   const std::string& error() const override { return error_; }
-  // True after commit() found the target changed since open(): nothing was replaced.
+  // True after commit() found the target changed since open(), or open() met another
+  // user's link in a shared directory: nothing was replaced.
   bool target_changed() const override { return target_changed_; }
   const std::string& temp_path() const { return temp_; }
 

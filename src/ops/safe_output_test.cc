@@ -236,6 +236,30 @@ TEST_F(OpsTest, PrivateOutputIsNeverALinkAndAlways0600) {
   EXPECT_EQ(listing(), (std::vector<std::string>{"dir.cfg", "link.cfg", "new.cfg", "own.cfg", "victim"}));
 }
 
+// A link named as the output is followed, unless another user put it in a sticky
+// directory everyone writes to: then it is refused and nothing is touched.
+TEST_F(OpsTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+  if (!running_as_root()) GTEST_SKIP() << "only root can give a link to another user";
+  write_file(path("victim"), "private");
+  fs::create_directory(path("shared"));
+  ::chmod(path("shared").c_str(), 01777);
+  fs::create_symlink(path("victim"), path("shared/theirs.orv"));
+  ASSERT_EQ(::lchown(path("shared/theirs.orv").c_str(), 54321, 54321), 0);
+  fs::create_symlink(path("victim"), path("shared/mine.orv"));
+  SafeOutput out;
+  EXPECT_FALSE(out.open(path("shared/theirs.orv")));
+  EXPECT_TRUE(out.target_changed());
+  EXPECT_EQ(out.error(), "`" + path("shared/theirs.orv") +
+                             "` is another user's link in a shared directory: it is not followed");
+  ASSERT_TRUE(out.open(path("shared/mine.orv")));  // the user's own link is followed
+  ASSERT_TRUE(out.write("new"));
+  ASSERT_TRUE(out.commit());
+  EXPECT_EQ(read_file(path("victim")), "new");
+  ::chmod(path("shared").c_str(), 0755);  // no longer shared: any link is followed
+  ASSERT_TRUE(out.open(path("shared/theirs.orv")));
+  out.discard();
+}
+
 TEST_F(OpsTest, UnusableTargetsAreRecognised) {
   write_file(path("input"), "in");
   fs::create_directory(path("dir"));

@@ -251,6 +251,18 @@ race_message="$(tail -n 3 race.out | tr -d '\n')"
 [[ "$race_message" == *"access error! File \`$WORK/shared/big.orv\` was replaced"* ]] ||
   fail "link planted during encode: message: $race_message"
 
+# A link another user planted there before the run is not followed either, not even
+# with --force: status 2, the file it points to untouched.
+if [[ ${#as_victim[@]} -gt 0 ]]; then
+  "${as_other[@]}" ln -s "$WORK/private/notes" shared/early.orv
+  encode_cfg early.cfg "$WORK/random.bin" "$WORK/shared/early.orv"
+  chmod 644 early.cfg random.bin
+  "${as_victim[@]}" "$ORV" e /i early.cfg --force < /dev/null > early.out 2>&1
+  expect_eq "link planted before encode: status" 2 $?
+  expect_eq "link planted before encode: victim" "private notes" "$(cat private/notes)"
+  expect_no_temp "link planted before encode"
+fi
+
 # 9. Log and report files planted in a shared directory: a link is never followed, a file
 # of another user is neither emptied nor read, and the run ends at once with status 64
 # and a line naming the file and the reason; a world-readable file of the user's own is
