@@ -161,8 +161,14 @@ TEST_F(OpsTest, CorrectedOutputToARegularFileIsCorrectedWhereItStarted) {
     ASSERT_TRUE(out.write_at(0, "main"));
     ASSERT_TRUE(out.commit());
   }
-  ::close(fd);
   EXPECT_EQ(read_file(path("f")), "kept:mainrest");
+  {
+    StdoutOutput failed(fd);  // an encode that stops before its commit
+    ASSERT_TRUE(failed.open(true));
+    ASSERT_TRUE(failed.write("half a container"));
+  }
+  ::close(fd);
+  EXPECT_EQ(read_file(path("f")), "kept:mainrest") << "cut back to where it began";
 }
 
 TEST(StdoutOutput, WriteErrorIsReported) {

@@ -1,6 +1,7 @@
 #include "ops/stdout_output.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,8 +57,13 @@ int pwrite_fd(int fd, std::string_view data, std::int64_t offset) {
 
 StdoutOutput::StdoutOutput(int fd) : out_fd_(fd) {}
 
+// An encode that did not finish takes back what it wrote into a regular file, so the
+// file holds no container that is not one.
 StdoutOutput::~StdoutOutput() {
   if (stage_fd_ >= 0) ::close(stage_fd_);
+  if (in_place_ && !committed_ && ::ftruncate(out_fd_, static_cast<off_t>(base_)) != 0) {
+    // Nothing more can be done for it on the way out.
+  }
 }
 
 bool StdoutOutput::open(bool corrected) {
@@ -85,10 +91,27 @@ bool StdoutOutput::write_at(std::int64_t offset, std::string_view data) {
   return err == 0 || fail(err);
 }
 
-bool StdoutOutput::commit() { return !staged() || copy_stage(); }
+bool StdoutOutput::commit() {
+  committed_ = !staged() || copy_stage();
+  return committed_;
+}
 
 bool StdoutOutput::copy_stage() {
   if (::lseek(stage_fd_, 0, SEEK_SET) != 0) return fail(errno);
+  // The kernel copies file to pipe itself; a read and write loop where it cannot.
+  off_t at = 0;
+  while (at < written_) {
+    const ssize_t n = ::sendfile(out_fd_, stage_fd_, &at, static_cast<std::size_t>(written_ - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINVAL || errno == ENOSYS) && at == 0) break;
+    if (n < 0) return fail(errno);
+    if (n == 0) return fail(EIO);
+  }
+  if (at == written_) {
+    ::close(stage_fd_);
+    stage_fd_ = -1;
+    return true;
+  }
   const auto chunk = std::make_unique_for_overwrite<char[]>(copy_chunk);
   for (;;) {
     const ssize_t n = ::read(stage_fd_, chunk.get(), copy_chunk);

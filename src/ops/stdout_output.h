@@ -1,9 +1,10 @@
 // Standard output as an operation's result file. Bytes go straight through: decode
 // writes only packs that passed their CRC, and a failure leaves the output where it
 // stopped, since a pipe cannot take bytes back. Encode corrects its main head at the
-// end: on a regular file it is corrected in place; for a pipe or a terminal the
-// container is built in an unlinked temporary file and copied out once complete, so a
-// failed encode writes nothing.
+// end: on a regular file it is corrected in place, and cut back to where it began when
+// the encode fails; for a pipe or a terminal the container is built in an unlinked
+// temporary file and copied out once complete. Either way a failed encode leaves no
+// bytes of a container behind.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,7 @@ class StdoutOutput : public OutputSink {
   int out_fd_;
   int stage_fd_ = -1;
   bool in_place_ = false;   // a regular file: write_at() lands at base_ + offset
+  bool committed_ = false;
   std::int64_t base_ = 0;
   std::int64_t written_ = 0;
   std::string error_;

@@ -43,6 +43,9 @@ cmp -s back.txt plain.txt || fail "stdin to stdout round trip differs"
 "$ORV" i - < c.orv > i.out 2>&1
 expect_eq "info from standard input" 0 $?
 grep -q '^|FILE_DECODE: stdin$' i.out || fail "stored name for a stream: $(grep FILE_ i.out)"
+"$ORV" i --input-data <(printf 'FILE_ENCODE=s:-\r\n') < c.orv > idash.out 2>&1
+expect_eq "\"-\" named in an input-data file" 0 $?
+grep -q '^|FILE_DECODE: stdin$' idash.out || fail "input-data \"-\": $(cat idash.out)"
 cat c.orv | "$ORV" t --credentials key.cfg -- - > t.out 2>&1
 expect_eq "test from a pipe" 0 $?
 cat c.orv | "$ORV" e --credentials key.cfg --name report.txt -- - named.orv > /dev/null 2>&1
