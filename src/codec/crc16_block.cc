@@ -33,6 +33,8 @@ const SliceTables& slice_tables() {
 std::uint16_t crc16_block(std::string_view data, std::uint16_t init) {
   // Below a few blocks the tables win over setting up the folding.
   constexpr std::size_t folding_from = 256;
+  constexpr std::size_t wide_from = 1024;
+  if (data.size() >= wide_from && crc16_wide_folding_available()) return crc16_wide_folding(data, init);
   if (data.size() >= folding_from && crc16_folding_available()) return crc16_folding(data, init);
   return crc16_slicing(data, init);
 }

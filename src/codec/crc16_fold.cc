@@ -105,11 +105,69 @@ __attribute__((target("pclmul,sse2"))) std::uint16_t crc16_folding(std::string_v
   return crc16_slicing(std::string_view(p, n), folded);
 }
 
+namespace {
+
+__attribute__((target("vpclmulqdq,avx2,pclmul"))) __m256i fold_wide(__m256i x, __m256i k) {
+  return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
+}
+
+__attribute__((target("avx2"))) __m256i load_wide(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+constexpr std::size_t wide_block = 2 * block;
+constexpr std::size_t wide_stride = lanes * wide_block;
+
+}  // namespace
+
+bool crc16_wide_folding_available() {
+  static const bool available = crc16_folding_available() && __builtin_cpu_supports("vpclmulqdq") &&
+                                __builtin_cpu_supports("avx2");
+  return available;
+}
+
+// As crc16_folding() with four 32-byte registers, each two blocks side by side: every
+// block moves 1024 bits a step, and the eight blocks left fold into one at the end.
+__attribute__((target("vpclmulqdq,avx2,pclmul,sse2"))) std::uint16_t crc16_wide_folding(std::string_view data,
+                                                                                       std::uint16_t init) {
+  if (data.size() < 2 * wide_stride) return crc16_folding(data, init);
+  static const __m256i by_1024 = _mm256_broadcastsi128_si256(pair(1024));
+  // Block b of the eight moves (7 − b) blocks, to the last one's place.
+  static const __m128i to_last[2 * lanes - 1] = {pair(896), pair(768), pair(640), pair(512),
+                                                 pair(384), pair(256), pair(128)};
+  const char* p = data.data();
+  std::size_t n = data.size();
+  __m256i y[lanes];
+  y[0] = _mm256_xor_si256(load_wide(p), _mm256_zextsi128_si256(_mm_cvtsi32_si128(init)));
+  for (std::size_t k = 1; k < lanes; ++k) y[k] = load_wide(p + k * wide_block);
+  p += wide_stride;
+  n -= wide_stride;
+  for (; n >= wide_stride; p += wide_stride, n -= wide_stride) {
+    for (std::size_t k = 0; k < lanes; ++k) y[k] = _mm256_xor_si256(fold_wide(y[k], by_1024), load_wide(p + k * wide_block));
+  }
+  __m128i x = _mm256_extracti128_si256(y[lanes - 1], 1);
+  for (std::size_t b = 0; b + 1 < 2 * lanes; ++b) {
+    const __m256i& r = y[b / 2];
+    const __m128i half = b % 2 == 0 ? _mm256_castsi256_si128(r) : _mm256_extracti128_si256(r, 1);
+    x = _mm_xor_si128(x, fold(half, to_last[b]));
+  }
+  static const __m128i by_128 = pair(128);
+  for (; n >= block; p += block, n -= block) x = _mm_xor_si128(fold(x, by_128), load(p));
+  char rest[block];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), x);
+  const std::uint16_t folded = crc16_slicing(std::string_view(rest, block), 0);
+  return crc16_slicing(std::string_view(p, n), folded);
+}
+
 #else
 
 bool crc16_folding_available() { return false; }
 
 std::uint16_t crc16_folding(std::string_view data, std::uint16_t init) { return crc16_slicing(data, init); }
+
+bool crc16_wide_folding_available() { return false; }
+
+std::uint16_t crc16_wide_folding(std::string_view data, std::uint16_t init) { return crc16_slicing(data, init); }
 
 #endif
 

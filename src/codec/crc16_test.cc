@@ -118,21 +118,25 @@ TEST(Crc16, BlockFormMatchesPerByteForm) {
   EXPECT_EQ(crc16_block("123456789", 0), 0xBB3D);
 }
 
-// Each block form on its own, over every length across the folding's 64-byte steps.
+// Each block form on its own, over every length across the foldings' 64- and 128-byte steps.
 TEST(Crc16, SlicingAndFoldingMatchThePerByteForm) {
   const bool folding = crc16_folding_available();
-  const auto check = [folding](std::string_view part, std::uint16_t init) {
+  const bool wide = crc16_wide_folding_available();
+  const auto check = [folding, wide](std::string_view part, std::uint16_t init) {
     const std::int64_t expected = crc(part, init);
     EXPECT_EQ(crc16_slicing(part, init), expected) << part.size() << " bytes from " << init;
     if (folding) {
       EXPECT_EQ(crc16_folding(part, init), expected) << part.size() << " bytes from " << init;
+    }
+    if (wide) {
+      EXPECT_EQ(crc16_wide_folding(part, init), expected) << part.size() << " bytes from " << init;
     }
   };
   const std::string data = random_bytes(20000, 12);
   const std::string_view d = data;
   for (const std::uint16_t init : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8005}, std::uint16_t{0x00FF}}) {
     for (std::size_t offset = 0; offset < 3; ++offset) {
-      for (std::size_t len = 0; len < 700; ++len) check(d.substr(offset, len), init);
+      for (std::size_t len = 0; len < 1100; ++len) check(d.substr(offset, len), init);
     }
     for (const std::size_t len : {16384, 16383, 19999}) check(d.substr(0, len), init);
   }

@@ -69,8 +69,20 @@ void WorkerPool::submit(PoolTask& task) {
   if (wake) queued_.notify_one();
 }
 
+// A task no worker has started yet is run by the waiting thread itself: it would only
+// sleep otherwise, and on a busy machine a woken worker may wait long for a CPU.
 void WorkerPool::wait(PoolTask& task) {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (task.done_) return;
+  const auto queued = std::find(queue_.begin(), queue_.end(), &task);
+  if (queued != queue_.end()) {
+    queue_.erase(queued);
+    lock.unlock();
+    task.run();
+    lock.lock();
+    task.done_ = true;
+    return;
+  }
   finished_.wait(lock, [&task] { return task.done_; });
 }
 

@@ -38,7 +38,7 @@ class WorkerPool {
 
   unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
   void submit(PoolTask& task);
-  // Returns once `task`, submitted before, has run.
+  // Returns once `task`, submitted before, has run; one still queued is run here.
   void wait(PoolTask& task);
 
  private:
