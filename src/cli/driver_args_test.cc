@@ -115,5 +115,37 @@ TEST(ReadCommand, SwitchesCountOnlyWhenGivenWithoutValue) {
   }
 }
 
+// Which names claim the standard streams, and when standard input would carry two things.
+TEST(MarkStreams, DashNamesTheStreamsOnlyWhereTheCommandReadsOrWritesThem) {
+  struct Case {
+    std::vector<std::string> args;
+    bool names;  // false: the names are still to come from an input-data file
+    bool stdin_file, stdout_file, stdin_data, refused;
+  };
+  const Case cases[] = {
+      {{"e", "-", "x.orv"}, true, true, false, true, false},
+      {{"e", "a.txt", "-"}, true, false, true, false, false},
+      {{"d", "--", "-", "-"}, true, true, true, true, false},
+      {{"i", "-", "-"}, true, true, false, true, false},  // info writes no output file
+      {{"t", "./-"}, true, false, false, false, false},
+      {{"t", "c.orv", "--credentials", "-"}, true, false, false, true, false},
+      {{"d", "--input-data", "-"}, false, false, false, true, false},
+      {{"e", "-", "x.orv", "--credentials", "-"}, true, true, false, true, true},
+      {{"d", "--input-data", "-", "--credentials", "-"}, false, false, false, true, true},
+      {{"e", "-", "-", "--input-data", "in.cfg"}, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    RunState s;
+    const LongOptions options = parse_long_options(c.args);
+    s.strcommand = options.tail;
+    ASSERT_FALSE(read_command(s, options)) << c.args.front();
+    const std::string what = c.args[0] + " " + c.args[1];
+    EXPECT_EQ(mark_streams(s, c.names).has_value(), c.refused) << what;
+    EXPECT_EQ(s.stdin_file, c.stdin_file) << what;
+    EXPECT_EQ(s.stdout_file, c.stdout_file) << what;
+    EXPECT_EQ(stdin_carries_data(s), c.stdin_data) << what;
+  }
+}
+
 }  // namespace
 }  // namespace orv

@@ -16,8 +16,8 @@
 #include "term/fd_capture_test_util.h"
 #include "term/interrupt.h"
 #include "term/keys.h"
-#include "term/terminal.h"
 #include "term/terminal_state.h"
+#include "term/vt_console.h"
 #include "text/charset_testing.h"
 
 namespace orv {
@@ -180,13 +180,15 @@ TEST_F(PtyTest, RawModeWhileReadingKeepsSignalsAndIsRestored) {
   EXPECT_EQ(back.c_cc[VMIN], original.c_cc[VMIN]);
 }
 
-TEST_F(PtyTest, TerminalObjectRestoresModesAndColoursWhenItGoesAway) {
+TEST_F(PtyTest, TerminalGuardRestoresModesAndColoursWhenItGoesAway) {
   {
-    Terminal t(slave, slave, OutputStyle::vt, KeyInput::terminal);
+    VtKeys keys(slave, KeyInput::terminal);
+    VtConsole console(slave, OutputStyle::vt, &keys);
+    TerminalGuard guard;  // goes first, as in the process's own terminal
     type("\x1b[D");
-    EXPECT_EQ(t.keys().read_key(), extended_key(scan::left));
-    t.console().color(14, 0);
-    t.console().set_cursor_visible(false);
+    EXPECT_EQ(keys.read_key(), extended_key(scan::left));
+    console.color(14, 0);
+    console.set_cursor_visible(false);
   }
   EXPECT_EQ(modes().c_lflag, original.c_lflag);
   const std::string shown = written();
