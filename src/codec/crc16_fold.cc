@@ -12,6 +12,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ORV_CRC16_FOLDING 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -56,9 +57,12 @@ struct Constants {
   __m128i by_256;
 };
 
-__attribute__((target("pclmul,sse2"))) __m128i pair(unsigned t) {
-  return _mm_set_epi64x(static_cast<long long>(fold_constant(t)),
-                        static_cast<long long>(fold_constant(t + 64)));
+// The constants for a distance of T bits, worked out when the program is compiled.
+template <unsigned T>
+__attribute__((target("pclmul,sse2"))) __m128i pair() {
+  constexpr std::uint64_t low = fold_constant(T);
+  constexpr std::uint64_t high = fold_constant(T + 64);
+  return _mm_set_epi64x(static_cast<long long>(low), static_cast<long long>(high));
 }
 
 // The block `x` moved forward by the distance `k` was made for.
@@ -72,15 +76,46 @@ __attribute__((target("pclmul,sse2"))) __m128i load(const char* p) {
 
 }  // namespace
 
-bool crc16_folding_available() {
-  static const bool available = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
-  return available;
+namespace {
+
+// The processor's features straight from CPUID, asked only when a CRC is first taken:
+// the compiler's own feature probe runs at every start of the program, which on a
+// virtual machine costs a good part of a small file's run.
+struct CpuFeatures {
+  bool pclmul = false;
+  bool wide_pclmul = false;  // 32-byte carry-less multiply and AVX2, with the OS keeping YMM state
+};
+
+CpuFeatures probe_cpu() {
+  CpuFeatures f;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return f;
+  constexpr unsigned ecx_pclmul = 1U << 1, ecx_osxsave = 1U << 27, ecx_avx = 1U << 28, edx_sse2 = 1U << 26;
+  f.pclmul = (c & ecx_pclmul) != 0 && (d & edx_sse2) != 0;
+  if ((c & ecx_osxsave) == 0 || (c & ecx_avx) == 0) return f;
+  unsigned xcr0_low = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  constexpr unsigned xmm_and_ymm_state = 0x6;
+  if ((xcr0_low & xmm_and_ymm_state) != xmm_and_ymm_state) return f;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return f;
+  constexpr unsigned ebx_avx2 = 1U << 5, ecx_vpclmulqdq = 1U << 10;
+  f.wide_pclmul = f.pclmul && (b & ebx_avx2) != 0 && (c & ecx_vpclmulqdq) != 0;
+  return f;
 }
+
+const CpuFeatures& cpu_features() {
+  static const CpuFeatures features = probe_cpu();
+  return features;
+}
+
+}  // namespace
+
+bool crc16_folding_available() { return cpu_features().pclmul; }
 
 __attribute__((target("pclmul,sse2"))) std::uint16_t crc16_folding(std::string_view data,
                                                                   std::uint16_t init) {
   if (data.size() < lanes * block) return crc16_slicing(data, init);
-  static const Constants k{pair(128), pair(512), pair(384), pair(256)};
+  static const Constants k{pair<128>(), pair<512>(), pair<384>(), pair<256>()};
   const char* p = data.data();
   std::size_t n = data.size();
   // The initial value enters as the first 16 bits of the message.
@@ -120,21 +155,17 @@ constexpr std::size_t wide_stride = lanes * wide_block;
 
 }  // namespace
 
-bool crc16_wide_folding_available() {
-  static const bool available = crc16_folding_available() && __builtin_cpu_supports("vpclmulqdq") &&
-                                __builtin_cpu_supports("avx2");
-  return available;
-}
+bool crc16_wide_folding_available() { return cpu_features().wide_pclmul; }
 
 // As crc16_folding() with four 32-byte registers, each two blocks side by side: every
 // block moves 1024 bits a step, and the eight blocks left fold into one at the end.
 __attribute__((target("vpclmulqdq,avx2,pclmul,sse2"))) std::uint16_t crc16_wide_folding(std::string_view data,
                                                                                        std::uint16_t init) {
   if (data.size() < 2 * wide_stride) return crc16_folding(data, init);
-  static const __m256i by_1024 = _mm256_broadcastsi128_si256(pair(1024));
+  static const __m256i by_1024 = _mm256_broadcastsi128_si256(pair<1024>());
   // Block b of the eight moves (7 − b) blocks, to the last one's place.
-  static const __m128i to_last[2 * lanes - 1] = {pair(896), pair(768), pair(640), pair(512),
-                                                 pair(384), pair(256), pair(128)};
+  static const __m128i to_last[2 * lanes - 1] = {pair<896>(), pair<768>(), pair<640>(), pair<512>(),
+                                                 pair<384>(), pair<256>(), pair<128>()};
   const char* p = data.data();
   std::size_t n = data.size();
   __m256i y[lanes];
@@ -151,7 +182,7 @@ __attribute__((target("vpclmulqdq,avx2,pclmul,sse2"))) std::uint16_t crc16_wide_
     const __m128i half = b % 2 == 0 ? _mm256_castsi256_si128(r) : _mm256_extracti128_si256(r, 1);
     x = _mm_xor_si128(x, fold(half, to_last[b]));
   }
-  static const __m128i by_128 = pair(128);
+  static const __m128i by_128 = pair<128>();
   for (; n >= block; p += block, n -= block) x = _mm_xor_si128(fold(x, by_128), load(p));
   char rest[block];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), x);

@@ -123,12 +123,12 @@ class TokenScanner {
   TokenScanner(const unsigned char* p, std::size_t n) : p_(p), n_(n) {}
 
   std::size_t next(std::size_t i) {
-    // Inside a long run the next token starts right where the last one ended.
-    if (i < n_ && starts_token(p_, i, n_)) return i;
     if (i >= base_ && i - base_ < mask_span) {
       const std::uint64_t m = mask_ & (~std::uint64_t{0} << (i - base_));
       if (m != 0) return base_ + static_cast<std::size_t>(std::countr_zero(m));
       i = base_ + mask_span;
+    } else if (i < n_ && starts_token(p_, i, n_)) {
+      return i;  // inside a long run the next token starts right where the last one ended
     }
     for (; i + mask_reads <= n_; i += mask_span) {
       base_ = i;

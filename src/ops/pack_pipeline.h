@@ -80,6 +80,7 @@ class PackPipeline {
   PackPipeline(int threads, std::int64_t batches, HeldWrites& held)
       : batches_(batches),
         held_(held),
+        hold_(pipeline_workers(threads, batches) == 0 ? 1 : hold_batches),
         slots_(window(threads, batches)),
         pool_(pipeline_workers(threads, batches)) {}
 
@@ -105,7 +106,7 @@ class PackPipeline {
         return status;
       }
       const bool last = consumed == submitted && !more;
-      if (last || held_.full() || consumed - released >= hold_batches) {
+      if (last || held_.full() || consumed - released >= hold_) {
         if (const int status = flush(); status != retf::ok) return status;
         released = consumed;
       }
@@ -115,14 +116,16 @@ class PackPipeline {
 
  private:
   // Two batches per worker keep every worker busy while the oldest is taken back; the
-  // held batches come on top.
+  // held batches come on top. Coding inline, one batch is written as soon as it is coded:
+  // a small file needs no more memory than that.
   static std::size_t window(int threads, std::int64_t batches) {
     const unsigned n = pipeline_workers(threads, batches);
-    return static_cast<std::size_t>(hold_batches) + 2 * std::size_t{n};
+    return n == 0 ? 1 : static_cast<std::size_t>(hold_batches) + 2 * std::size_t{n};
   }
 
   std::int64_t batches_;
   HeldWrites& held_;
+  std::int64_t hold_;  // batches held at most before they are written
   std::vector<Batch> slots_;
   WorkerPool pool_;  // after slots_: stopped first, so no worker outlives a batch
 };
