@@ -11,9 +11,10 @@ TMUX_SOCKET="orv-test-$$"
 tmux_cmd() { tmux -L "$TMUX_SOCKET" "$@"; }
 cleanup_hooks+=("tmux -L '$TMUX_SOCKET' kill-server 2> /dev/null")
 
-# A shell with a short prompt in the working directory.
+# A shell with a short prompt in the working directory, keeping no history file (it
+# would write one into the directory while the directory is being removed).
 tmux_cmd -f /dev/null new-session -d -x 80 -y 25 -s orv \
-  "cd '$WORK' && env -i HOME='$WORK' PATH='$PATH' TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
+  "cd '$WORK' && env -i HOME='$WORK' PATH='$PATH' TERM=xterm-256color PS1='$ ' HISTFILE= bash --norc --noprofile"
 tmux_cmd set-option -g status off > /dev/null
 
 screen_text() { tmux_cmd capture-pane -p -t orv; }

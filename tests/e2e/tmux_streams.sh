@@ -37,6 +37,16 @@ wait_for "EXIT=0"
 cmp -s streamed.txt notes.txt || fail "the data through the pipe differs"
 screen_text | grep -qF "Decoding file \`piped.orv\` to \`-\`" || fail "the console is not on the terminal"
 
+# With data on standard input the question before replacing is put on the terminal too.
+printf 'LOGIN=s:alice\r\nPASSWORD=s:secret1\r\n' > key.cfg
+chmod 600 key.cfg
+before="$(cksum < piped.orv)"
+run_line "clear; cat notes.txt | '$ORV' e --credentials key.cfg -- - piped.orv; echo EXIT=\$?"
+wait_for "exists. Replace it? (y/N)"
+type_keys -l y; type_keys Enter
+wait_for "EXIT=0"
+[[ "$(cksum < piped.orv)" != "$before" ]] || fail "the container was not replaced after yes"
+
 # Help through a pager-like pipe: no key is waited for.
 run_line "clear; '$ORV' --help | cat; echo EXIT=\$?"
 wait_for "EXIT=0"
