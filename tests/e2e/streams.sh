@@ -31,6 +31,8 @@ expect_eq "tar decode status" "0 0" "${PIPESTATUS[*]}"
 diff -r tree out/tree > /dev/null || fail "the tree came back different"
 grep -q '^Decoding file `tree.tar.orv` to `-`' dec.err || fail "console not on standard error: $(head -n 2 dec.err)"
 grep -q 'Orvantis 3.00' dec.err || fail "banner not on standard error"
+grep -q $'\e' dec.err && fail "escape sequences on a standard error that is a file"
+expect_eq "per-pack lines on standard error" 1 "$(grep -c '^Complete' dec.err)"
 
 # Standard input to standard output and back: standard output holds only data.
 make_plain plain.txt
