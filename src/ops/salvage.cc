@@ -504,7 +504,7 @@ int SalvagePlan::write(OpContext& ctx, OutputSink* out) const {
           }
           return retf::damaged;  // the container changed while it was read
         }
-        if (!out->write(std::string_view(m.plain.get(), f.plain))) break;
+        if (!out->write(std::string_view(m.plain.get(), f.plain))) return output_failed(ctx, *out);
       }
       if (log) {
         lines.clear();
@@ -513,13 +513,11 @@ int SalvagePlan::write(OpContext& ctx, OutputSink* out) const {
       }
     } else if (out != nullptr) {
       std::memset(m.plain.get(), 0, static_cast<std::size_t>(length));
-      if (!out->write(std::string_view(m.plain.get(), static_cast<std::size_t>(length)))) break;
+      if (!out->write(std::string_view(m.plain.get(), static_cast<std::size_t>(length)))) {
+        return output_failed(ctx, *out);
+      }
     }
     if (const int status = poll_run(ctx); status != retf::ok) return status;
-  }
-  if (out != nullptr && !out->error().empty()) {
-    ctx.error = out->error();
-    return retf::io_error;
   }
   return retf::ok;
 }
