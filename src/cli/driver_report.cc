@@ -21,7 +21,8 @@ namespace {
 
 // `why`, when given, says what stands in the way and what to do.
 RunEnd report_denied(const RunState& s, const std::string& why = "") {
-  return abort_end("File report `" + s.reportfile + "` access denied" + (why.empty() ? "" : ": " + why));
+  const std::string reason = why.empty() ? "" : ": " + why;
+  return abort_end("File report `" + s.reportfile + "` access denied" + reason);
 }
 
 // The report goes through a temporary file, so a failed write leaves the old report;

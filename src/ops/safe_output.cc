@@ -143,7 +143,8 @@ bool SafeOutput::open(const std::string& target) {
   if (foreign_link_in_shared_directory(target)) {
     target_ = target;
     target_changed_ = true;
-    error_ = "`" + target + "` is another user's link in a shared directory: it is not followed";
+    error_ = "`" + target +
+             "` is another user's link in a shared directory, not followed; choose another name";
     return false;
   }
   return open_in(final_path(target), target);
@@ -155,7 +156,9 @@ bool SafeOutput::open_private(const std::string& target) {
   if (!open_in(target, target)) return false;
   if (!existed_) return true;
   struct stat st {};
-  if (::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail("Cannot replace", errno);
+  if (::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail("Cannot replace", errno);
+  }
   const std::string why = private_file_refusal(st);
   if (why.empty()) return true;
   discard();
@@ -171,7 +174,9 @@ bool SafeOutput::open_in(const std::string& path, const std::string& target) {
   resolved_ = path;
   name_ = name_of(path);
   dir_fd_ = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd_ < 0 || name_.empty()) return fail("Cannot create a file beside", dir_fd_ < 0 ? errno : EISDIR);
+  if (dir_fd_ < 0 || name_.empty()) {
+    return fail("Cannot create a file beside", dir_fd_ < 0 ? errno : EISDIR);
+  }
   struct stat st {};
   existed_ = ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (!existed_ && errno != ENOENT) return fail("Cannot create a file beside", errno);
@@ -329,9 +334,12 @@ bool SafeOutput::commit() {
   if (!flush()) return false;
   if (trim_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return fail("Write error on", errno);
   struct stat st {};
-  const bool replacing = existed_ && ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool replacing =
+      existed_ && ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (replacing && !private_ && !keep_owner(fd_, st)) return fail("Cannot set the owner of", errno);
-  const mode_t mode = private_ ? private_file_mode : replacing ? (st.st_mode & 07777) : new_file_mode();
+  const mode_t mode = private_    ? private_file_mode
+                      : replacing ? (st.st_mode & 07777)
+                                  : new_file_mode();
   if (::fchmod(fd_, mode) != 0) return fail("Cannot set the permissions of", errno);
   // An existing file is replaced only by data already on the disk, so a crash cannot
   // leave it empty; a new file, like a copy's, is left to the system's write-back.

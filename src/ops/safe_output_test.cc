@@ -150,7 +150,8 @@ TEST_F(OpsTest, TargetChangedBeforeTheRenameIsNeverReplaced) {
     ASSERT_TRUE(out.write("container"));
     EXPECT_FALSE(out.commit());
     EXPECT_TRUE(out.target_changed());
-    EXPECT_TRUE(out.error().starts_with("File `" + path("out.orv") + "` was replaced")) << out.error();
+    EXPECT_TRUE(out.error().starts_with("File `" + path("out.orv") + "` was replaced"))
+        << out.error();
     EXPECT_EQ(read_file(path("victim")), "private");
     EXPECT_EQ(fs::is_symlink(path("out.orv")), c.plant_link);
     if (!c.plant_link) {
@@ -217,7 +218,8 @@ TEST_F(OpsTest, PrivateOutputIsNeverALinkAndAlways0600) {
   fs::create_directory(path("dir.cfg"));
   SafeOutput out;
   EXPECT_FALSE(out.open_private(path("link.cfg")));
-  EXPECT_EQ(out.error(), "`" + path("link.cfg") + "` cannot be used: it is a symbolic link; name its target");
+  EXPECT_EQ(out.error(),
+            "`" + path("link.cfg") + "` cannot be used: it is a symbolic link; name its target");
   EXPECT_FALSE(out.open_private(path("dir.cfg")));
   EXPECT_EQ(read_file(path("victim")), "private");
   write_file(path("own.cfg"), "old report");
@@ -233,7 +235,8 @@ TEST_F(OpsTest, PrivateOutputIsNeverALinkAndAlways0600) {
     EXPECT_EQ(read_file(path(name)), "report");
   }
   ::umask(old_mask);
-  EXPECT_EQ(listing(), (std::vector<std::string>{"dir.cfg", "link.cfg", "new.cfg", "own.cfg", "victim"}));
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"dir.cfg", "link.cfg", "new.cfg", "own.cfg", "victim"}));
 }
 
 // A link named as the output is followed, unless another user put it in a sticky
@@ -250,7 +253,8 @@ TEST_F(OpsTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
   EXPECT_FALSE(out.open(path("shared/theirs.orv")));
   EXPECT_TRUE(out.target_changed());
   EXPECT_EQ(out.error(), "`" + path("shared/theirs.orv") +
-                             "` is another user's link in a shared directory: it is not followed");
+                             "` is another user's link in a shared directory, not followed; "
+                             "choose another name");
   ASSERT_TRUE(out.open(path("shared/mine.orv")));  // the user's own link is followed
   ASSERT_TRUE(out.write("new"));
   ASSERT_TRUE(out.commit());
