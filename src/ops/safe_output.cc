@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "ops/private_file.h"
@@ -26,6 +27,8 @@ constexpr std::size_t direct_threshold = std::size_t{64} << 10;
 // Output past this size reserves its blocks a step ahead of the writes.
 constexpr std::int64_t reserve_from = std::int64_t{16} << 20;
 constexpr std::size_t reserve_step = std::size_t{64} << 20;
+// A replaced file this large has its cached pages dropped during the run.
+constexpr off_t release_from = off_t{16} << 20;
 // A replacing file starts its writeback after every this many bytes.
 constexpr std::int64_t writeback_step = std::int64_t{32} << 20;
 // Parts handed to one writev(2); well under IOV_MAX.
@@ -187,7 +190,40 @@ bool SafeOutput::open_in(const std::string& path, const std::string& target) {
     return fail("Cannot create a file beside", errno);
   }
   temp_ = (path.find('/') == std::string::npos ? "" : directory_of(path) + "/") + temp_name_;
+  if (existed_) release_old_pages(st);
   return true;
+}
+
+// The rename that replaces a file also drops the old file's pages from the page cache,
+// which for a large cached file took longer than the whole encode (0.6 s for 1 GiB here).
+// A helper thread asks the system to drop them while the packs are coded, so the rename
+// finds little left to do. The old file is only read about: its data and the decision
+// to replace it are untouched, and a failed run leaves it as it was, merely uncached.
+void SafeOutput::release_old_pages(const struct stat& seen) {
+#if defined(__linux__)
+  if (private_ || !S_ISREG(seen.st_mode) || seen.st_size < release_from) return;
+  const int old = ::openat(dir_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old < 0) return;
+  struct stat st {};
+  if (::fstat(old, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+    ::close(old);
+    return;
+  }
+  try {
+    release_ = std::thread([old] {
+      ::posix_fadvise(old, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(old);
+    });
+  } catch (const std::system_error&) {
+    ::close(old);  // no thread to spare: the rename does it, as before
+  }
+#else
+  (void)seen;
+#endif
+}
+
+void SafeOutput::join_release() {
+  if (release_.joinable()) release_.join();
 }
 
 bool SafeOutput::create_temp(const std::string& prefix) {
@@ -347,6 +383,7 @@ bool SafeOutput::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return fail("Write error on", errno);
+  join_release();
   if (before_rename_hook()) before_rename_hook()(resolved_);
   bool failed = false;
   if (!unchanged(failed)) return failed ? fail("Cannot replace", errno) : refuse_changed();
@@ -376,6 +413,7 @@ bool SafeOutput::rename_into_place() {
 }
 
 void SafeOutput::discard() {
+  join_release();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_name_.empty()) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);

@@ -6,12 +6,14 @@
 // directory) is never followed.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "ops/output_sink.h"
 
@@ -74,6 +76,8 @@ class SafeOutput : public OutputSink {
   bool write_all(std::string_view data);
   void reserve_ahead(std::size_t n);
   void start_writeback();
+  void release_old_pages(const struct stat& seen);
+  void join_release();
   bool fail(std::string_view what, int err);
   bool open_in(const std::string& path, const std::string& target);
   bool unchanged(bool& failed);
@@ -100,6 +104,7 @@ class SafeOutput : public OutputSink {
   std::int64_t written_ = 0;
   std::int64_t reserved_ = 0;  // the file's blocks are taken up to here
   std::int64_t flushed_ = 0;   // writeback to the disk started up to here (replacing)
+  std::thread release_;        // drops the replaced file's cached pages meanwhile
   bool reserving_ = true;
   bool trim_ = false;  // the file may be longer than written_
   std::string error_;

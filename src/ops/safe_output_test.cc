@@ -67,6 +67,34 @@ TEST_F(OpsTest, LargeOutputEndsAtItsLastByte) {
   EXPECT_EQ(listing(), std::vector<std::string>{"big"});
 }
 
+// A large existing file is replaced through gathered writes (its writeback started along
+// the way, its cached pages dropped meanwhile) and, when the run is abandoned, kept whole.
+TEST_F(OpsTest, LargeExistingFileIsReplacedOrKeptWhole) {
+  const std::string old_data = testing::random_bytes(std::size_t{40} << 20, 5);
+  const std::string part = testing::random_bytes(300000, 6);
+  for (const bool finish : {false, true}) {
+    write_file(path("large"), old_data);
+    std::string expected;
+    {
+      SafeOutput out;
+      ASSERT_TRUE(out.open(path("large")));
+      ASSERT_TRUE(out.write("head"));
+      expected = "head";
+      while (expected.size() < (std::size_t{36} << 20)) {
+        const std::string_view parts[] = {part, std::string_view(part).substr(7, 1000), "", part};
+        ASSERT_TRUE(out.write_gather(parts));
+        for (const std::string_view p : parts) expected += p;
+      }
+      EXPECT_EQ(out.position(), static_cast<std::int64_t>(expected.size()));
+      if (finish) {
+        ASSERT_TRUE(out.commit());
+      }
+    }
+    EXPECT_TRUE(read_file(path("large")) == (finish ? expected : old_data)) << finish;
+    EXPECT_EQ(listing(), std::vector<std::string>{"large"});
+  }
+}
+
 TEST_F(OpsTest, UncommittedOutputLeavesTheTargetAsItWas) {
   write_file(path("kept"), "precious");
   {
