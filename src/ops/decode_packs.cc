@@ -23,8 +23,9 @@ struct Job {
   bool log = false;
 };
 
-// The pack heads, read a block at a time: where packs are small, one read serves many
-// heads; where they are not, a read costs what a 4-byte one did.
+// The pack heads, read a block at a time after a small pack, where one read then serves
+// many heads; after a large one only the head itself is read, as the block would hold
+// nothing but data the worker reads anyway.
 class HeadReader {
  public:
   explicit HeadReader(const FileSource& in) : in_(in) {}
@@ -33,20 +34,24 @@ class HeadReader {
   std::size_t read(std::int64_t offset, char* head, std::string& error) {
     if (offset < at_ || offset + static_cast<std::int64_t>(packhead_size) > at_ + static_cast<std::int64_t>(have_)) {
       at_ = offset;
-      have_ = in_.read_at(offset, block_, sizeof block_, error);
+      have_ = in_.read_at(offset, block_, last_size_ < small_pack ? sizeof block_ : packhead_size, error);
     }
     const auto from = static_cast<std::size_t>(offset - at_);
     const std::size_t got = std::min(packhead_size, have_ - from);
     std::memcpy(head, block_ + from, got);
     return got;
   }
+  // The data length of the pack whose head was read last.
+  void passed(std::uint32_t sizepack) { last_size_ = sizepack; }
 
  private:
   static constexpr std::size_t block_size = 4096;
+  static constexpr std::uint32_t small_pack = block_size / 4;
 
   const FileSource& in_;
   std::int64_t at_ = 0;   // file offset of block_
   std::size_t have_ = 0;  // bytes in block_
+  std::uint32_t last_size_ = 0;
   char block_[block_size];
 };
 
@@ -94,6 +99,7 @@ class DecodeBatch : public PoolTask {
         head_status_ = head_error_.empty() ? retf::damaged : retf::io_error;
         return false;
       }
+      heads.passed(p.sizepack);
       p.data_at = static_cast<std::size_t>(offset - region_at_) + packhead_size;
       offset += static_cast<std::int64_t>(packhead_size + p.sizepack);
       packs_.push_back(p);
