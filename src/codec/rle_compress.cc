@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/bytes16.h"
 #include "codec/rle.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -83,15 +84,7 @@ bool starts_token(const unsigned char* p, std::size_t j, std::size_t n) {
   return j + 3 < n && p[j] == p[j + 1] && p[j] == p[j + 2] && p[j] == p[j + 3];
 }
 
-// Sixteen bytes per step in the compiler's vector extension (GCC and Clang).
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t step = sizeof(Bytes16);
-
-Bytes16 load16(const unsigned char* p) {
-  Bytes16 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+constexpr std::size_t step = bytes16_size;
 
 #if ORV_RLE_MASKS
 // The token starts of 64 positions as one bit each, from byte comparisons read back with

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/bytes16.h"
 #include "codec/rle.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -15,16 +16,7 @@ namespace {
 constexpr int end_of_stream = -1;
 constexpr std::size_t first_room = 256;
 
-// Sixteen bytes per step in the compiler's vector extension (GCC and Clang), whose byte
-// lanes subtract modulo 256 as the cipher does.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t lane_bytes = sizeof(Bytes16);
-
-Bytes16 load16(const unsigned char* p) {
-  Bytes16 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+constexpr std::size_t lane_bytes = bytes16_size;
 
 // Bit k set where lane k holds the flag byte.
 std::uint32_t flag_lanes(Bytes16 v) {

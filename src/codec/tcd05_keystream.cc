@@ -1,16 +1,10 @@
 #include <cstring>
 
+#include "codec/bytes16.h"
 #include "codec/tcd05.h"
 #include "text/secure_clear.h"
 
 namespace orv {
-namespace {
-
-// Sixteen bytes per step in the compiler's vector extension (GCC and Clang), whose byte
-// lanes subtract modulo 256 as the cipher does.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-}  // namespace
 
 Tcd05Keystream::Tcd05Keystream(std::int64_t key) : key_(key), bytes_(max_length, '\0') {
   // Enciphering zero bytes leaves the keystream itself.
