@@ -241,6 +241,10 @@ timed() {
   # Fresh files, not truncated ones: truncating a file that holds blocks makes the next
   # command wait for the file system (orv i: 9 to 28 ms instead of 4.5 ms after a big log).
   rm -f -- "$timefile" "$errfile" "$sink"
+  # The file system settled first: the blocks freed by removing the last outputs are
+  # handed back (and discarded, on a disk mounted so) at a journal commit, which would
+  # otherwise stall whatever command runs when it comes.
+  sync
   start=${EPOCHREALTIME/./}
   T_RC=0
   $detach "${pin[@]}" /usr/bin/time -v -o "$timefile" "$@" <"/dev/null" >"$sink" 2>"$errfile" || T_RC=$?
@@ -271,6 +275,7 @@ timed_pipe() {
   local src=$1 sink=$2 start end
   shift 2
   rm -f -- "$timefile" "$errfile" "$sink"
+  sync  # as in timed()
   start=${EPOCHREALTIME/./}
   set +e
   cat -- "$src" | $detach "${pin[@]}" /usr/bin/time -v -o "$timefile" "$@" 2>"$logdir/orv.out" | cat >"$sink"
