@@ -54,7 +54,7 @@ usage: bench/compare.sh [options]
                     (space-separated, e.g. "0-7 0,1"); each set is its own group
   --small SIZES     also measure whole runs of cp, orv e and orv d on small files of
                     these sizes (space- or comma-separated, e.g. "1K,1M"; default none),
-                    cut from the first data kind, many repetitions each
+                    cut from the mixed data (else the first kind), many repetitions each
   --small-reps N    repetitions of each small run (default $SMALL_REPS)
   --keep            keep the test files and outputs
 EOF
@@ -527,11 +527,12 @@ small_record() {
   ((ok)) || failures+=("small $size, rep $r: $step failed (status $Q_RC)")
 }
 
-# cp, orv e and orv d of the first bytes of the first data kind, in turn, many times;
-# every output is removed before the next run, as in the main table.
+# cp, orv e and orv d of the first bytes of the mixed data (else the first kind), in turn,
+# many times; every output is removed before the next run, as in the main table.
 run_small() {
   local src sz bytes base code ok
   src=${kinds%% *}.bin
+  [[ " $kinds " == *" mixed "* ]] && src=mixed.bin
   echo "size,command,rep,wall_us,ok" >"$smallcsv"
   for sz in $small_sizes; do
     bytes=$(parse_size "$sz")
