@@ -76,7 +76,7 @@ bool FileSource::open_stdin(std::int64_t limit) {
 bool FileSource::spool_stdin(std::int64_t limit) {
   fd_ = anonymous_file(error_);
   if (fd_ < 0) return false;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(buffer_size);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
   std::int64_t total = 0;
   while (total <= limit) {
     if (pending_signal() != 0) return false;
@@ -118,7 +118,7 @@ std::size_t FileSource::read_fd(char* dst, std::size_t n) {
 
 bool FileSource::fill() {
   if (at_end_ || fd_ < 0) return false;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(buffer_size);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
   const std::size_t have = buffered();
   std::memmove(buffer_.get(), buffer_.get() + pos_, have);
   pos_ = 0;
