@@ -92,7 +92,8 @@ constexpr std::size_t step = bytes16_size;
 constexpr std::size_t mask_span = 64;
 constexpr std::size_t mask_reads = mask_span + 3;
 
-std::uint64_t token_mask(const unsigned char* p) {
+// `pairs` gets bit k set where p[k] == p[k+1].
+std::uint64_t token_mask(const unsigned char* p, std::uint64_t& pairs_out) {
   const __m128i flag = _mm_set1_epi8(static_cast<char>(rle_flag));
   std::uint64_t pairs = 0;
   std::uint64_t flags = 0;
@@ -106,6 +107,7 @@ std::uint64_t token_mask(const unsigned char* p) {
   const std::uint64_t past = std::uint64_t{p[64] == p[65]} | std::uint64_t{p[65] == p[66]} << 1;
   const std::uint64_t next1 = pairs >> 1 | (past & 1) << 63;
   const std::uint64_t next2 = pairs >> 2 | past << 62;
+  pairs_out = pairs;
   return (pairs & next1 & next2) | flags;
 }
 
@@ -125,7 +127,7 @@ class TokenScanner {
     }
     for (; i + mask_reads <= n_; i += mask_span) {
       base_ = i;
-      mask_ = token_mask(p_ + i);
+      mask_ = token_mask(p_ + i, pairs_);
       if (mask_ != 0) return i + static_cast<std::size_t>(std::countr_zero(mask_));
     }
     base_ = n_;  // no mask covers the tail
@@ -135,11 +137,23 @@ class TokenScanner {
     return n_;
   }
 
+  // The length of the run at token start j: read off the equal pairs of the span when
+  // the run ends inside it, as most do, else measured.
+  std::size_t run(std::size_t j) const {
+    if (j >= base_ && j - base_ < mask_span) {
+      const auto at = static_cast<unsigned>(j - base_);
+      const auto pairs = static_cast<unsigned>(std::countr_one(pairs_ >> at));
+      if (pairs < mask_span - at) return pairs + 1;
+    }
+    return run_length(p_, j, n_);
+  }
+
  private:
   const unsigned char* p_;
   std::size_t n_;
   std::size_t base_ = ~std::size_t{0};
   std::uint64_t mask_ = 0;
+  std::uint64_t pairs_ = 0;  // of the span at base_
 };
 #else
 // Each lane of a comparison is all ones or zero, read back as two words.
@@ -186,6 +200,7 @@ class TokenScanner {
  public:
   TokenScanner(const unsigned char* p, std::size_t n) : p_(p), n_(n) {}
   std::size_t next(std::size_t i) const { return next_token_portable(p_, i, n_); }
+  std::size_t run(std::size_t j) const { return run_length(p_, j, n_); }
 
  private:
   const unsigned char* p_;
@@ -271,7 +286,7 @@ std::size_t code_stream(const unsigned char* p, std::size_t n, unsigned char* ou
     const std::size_t j = scanner.next(i);
     emit.literal(p + i, j - i, n - i);
     if (j == n) break;
-    const std::size_t len = run_length(p, j, n);
+    const std::size_t len = scanner.run(j);
     emit.run(p[j], len);
     i = j + len;
   }
