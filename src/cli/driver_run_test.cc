@@ -12,16 +12,11 @@
 namespace orv {
 namespace {
 
+using testing::answers;
 using testing::DriverTest;
 using testing::mode_of;
 using testing::read_file;
 using testing::write_file;
-
-ScriptedKeys answers(const std::vector<std::string>& values) {
-  ScriptedKeys keys;
-  for (const auto& v : values) keys.text(v).enter();
-  return keys;
-}
 
 constexpr const char* enc_cfg =
     "LOGIN=s:Alice\r\nPASSWORD=s:Secret1\r\nFILE_DECODE=s:notes.txt\r\n"

@@ -27,6 +27,13 @@ inline unsigned mode_of(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;
 }
 
+// Keys that type each of `values` and press Enter after it: the answers to the prompts.
+inline ScriptedKeys answers(const std::vector<std::string>& values) {
+  ScriptedKeys keys;
+  for (const auto& v : values) keys.text(v).enter();
+  return keys;
+}
+
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -19,17 +19,12 @@ namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::answers;
 using testing::DriverTest;
 using testing::read_file;
 using testing::write_file;
 
 constexpr std::string_view plain = "plain text, kept safe\n";
-
-ScriptedKeys answers(const std::vector<std::string>& values) {
-  ScriptedKeys keys;
-  for (const auto& v : values) keys.text(v).enter();
-  return keys;
-}
 
 class LongOptionsRun : public DriverTest {
  protected:

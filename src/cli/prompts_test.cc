@@ -9,17 +9,12 @@
 namespace orv {
 namespace {
 
+using testing::answers;
 using testing::DriverTest;
 using testing::WatchingKeys;
 
 constexpr int field_fg = 11;
 constexpr int field_bg = 1;
-
-ScriptedKeys answers(const std::vector<std::string>& values) {
-  ScriptedKeys keys;
-  for (const auto& v : values) keys.text(v).enter();
-  return keys;
-}
 
 // The labels of the prompts a run showed, in order.
 std::vector<std::string> prompt_labels(const std::vector<std::string>& lines) {

@@ -11,6 +11,7 @@
 #include "cli/driver_testing.h"
 #include "format/heads.h"
 #include "ops/op_rig.h"
+#include "ops/ops_testing.h"
 #include "ops/status.h"
 
 namespace orv {
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::Contains;
+using testing::answers;
 using testing::DriverTest;
 using ::testing::Not;
 using testing::read_file;
@@ -25,16 +27,6 @@ using testing::write_file;
 
 constexpr std::size_t packs = 3;
 constexpr std::size_t plain_size = 2 * pack_plain_size + 700;
-
-ScriptedKeys answers(const std::vector<std::string>& values) {
-  ScriptedKeys keys;
-  for (const auto& v : values) keys.text(v).enter();
-  return keys;
-}
-
-std::uint32_t le16(const std::string& s, std::size_t at) {
-  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
-}
 
 class SalvageRun : public DriverTest {
  protected:
@@ -50,13 +42,10 @@ class SalvageRun : public DriverTest {
     ASSERT_NE(at, std::string::npos);
     code_ = report.substr(at + 7, 32);
     container_ = read_file("c.orv");
-    // The packs follow the file head of the name "plain.bin" and the main head.
-    std::size_t pos = 81 + 7 + 2 * 9 + mainhead_size;
-    for (std::size_t i = 0; i < packs; ++i) {
-      pack_at_.push_back(pos);
-      pos += packhead_size + le16(container_, pos);
-    }
-    ASSERT_EQ(pos + addhead_fixed_size, container_.size());
+    const testing::Layout layout = testing::container_layout(container_);
+    pack_at_ = layout.packs;
+    ASSERT_EQ(pack_at_.size(), packs);
+    ASSERT_EQ(layout.addhead + addhead_fixed_size, container_.size());
   }
 
   // The container with one byte of pack `number`'s data changed.
