@@ -13,28 +13,6 @@
 namespace orv {
 namespace {
 
-// The usual short name of a signal: "SIGUSR1", "SIGRTMIN+2"; "signal N" for others.
-std::string signal_abbreviation(int signo) {
-  static constexpr std::pair<int, const char*> names[] = {
-      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
-      {SIGALRM, "SIGALRM"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
-      {SIGXCPU, "SIGXCPU"},     {SIGIO, "SIGIO"},
-#if defined(SIGPWR)
-      {SIGPWR, "SIGPWR"},
-#endif
-#if defined(SIGSTKFLT)
-      {SIGSTKFLT, "SIGSTKFLT"},
-#endif
-  };
-  for (const auto& [number, name] : names) {
-    if (number == signo) return name;
-  }
-  if (signo >= SIGRTMIN && signo <= SIGRTMAX) {
-    return signo == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signo - SIGRTMIN);
-  }
-  return "signal " + std::to_string(signo);
-}
-
 std::string signal_name(int signo) {
   switch (signo) {
     case SIGINT: return "Interrupted (Ctrl-C)";

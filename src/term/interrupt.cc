@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include "term/exit_cleanup.h"
 #include "term/terminal_state.h"
@@ -13,15 +14,22 @@ namespace {
 
 volatile std::sig_atomic_t recorded = 0;
 
-// The run-ending signals with a fixed number; the real-time ones are added at run time.
-constexpr int fixed_recorded_signals[] = {
-    SIGINT,  SIGTERM,   SIGHUP,  SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-    SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+// The run-ending signals with a fixed number and their usual names; the real-time ones
+// are added at run time.
+struct FixedSignal {
+  int signo;
+  const char* name;
+};
+
+constexpr FixedSignal fixed_recorded_signals[] = {
+    {SIGINT, "SIGINT"},       {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGPIPE, "SIGPIPE"},
+    {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
+    {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"}, {SIGIO, "SIGIO"},
 #if defined(SIGPWR)
-    SIGPWR,
+    {SIGPWR, "SIGPWR"},
 #endif
 #if defined(SIGSTKFLT)
-    SIGSTKFLT,
+    {SIGSTKFLT, "SIGSTKFLT"},
 #endif
 };
 
@@ -68,7 +76,7 @@ extern "C" void clean_up_after_crash(int signo, siginfo_t* info, void*) {
 
 template <typename F>
 void for_each_recorded_signal(F f) {
-  for (int signo : fixed_recorded_signals) f(signo);
+  for (const FixedSignal& fixed : fixed_recorded_signals) f(fixed.signo);
   for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) f(signo);
 }
 
@@ -102,6 +110,16 @@ void install_interrupt_handlers() {
   install(SIGTSTP, stop_with_terminal_restored, SA_RESTART);
   install(SIGCONT, continue_with_raw_mode, SA_RESTART);
   install_crash_handlers();
+}
+
+std::string signal_abbreviation(int signo) {
+  for (const FixedSignal& fixed : fixed_recorded_signals) {
+    if (fixed.signo == signo) return fixed.name;
+  }
+  if (signo >= SIGRTMIN && signo <= SIGRTMAX) {
+    return signo == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signo - SIGRTMIN);
+  }
+  return "signal " + std::to_string(signo);
 }
 
 sigset_t interrupt_signals() {

@@ -9,6 +9,8 @@
 
 #include <signal.h>
 
+#include <string>
+
 namespace orv {
 
 // Installs the handlers: recording for the run-ending signals (without SA_RESTART, so a
@@ -19,6 +21,10 @@ void install_interrupt_handlers();
 
 // The set of signals the handler records, for waits that must not miss one.
 sigset_t interrupt_signals();
+
+// The usual short name of a recorded signal: "SIGUSR1", "SIGRTMIN+2"; "signal N" for
+// others.
+std::string signal_abbreviation(int signo);
 
 // The number of the first recorded signal, or 0 when none has arrived.
 int pending_signal();
