@@ -14,6 +14,11 @@ if [[ ${#programs[@]} -eq 0 ]]; then
             cli_tests tests/fuzz_replay/fuzz_replay_tests)
 fi
 
+# Tests that valgrind's own signal handling cannot host: it keeps real-time signals for
+# itself (raise() of one fails) and does not stop a child on SIGTSTP. They run in every
+# other build.
+valgrind_unfit='Interrupt.EverySignalThatWouldEndTheProcessIsRecorded:Interrupt.CtrlZStopsWithTheTerminalRestored'
+
 failed=0
 for p in "${programs[@]}"; do
   if [[ ! -x "$build/$p" ]]; then
@@ -26,7 +31,7 @@ for p in "${programs[@]}"; do
   ORV_BINARY="$build/orv" valgrind -q --error-exitcode=99 --leak-check=full \
     --errors-for-leak-kinds=definite,indirect,possible \
     --suppressions="$root/tests/memcheck/gtest.supp" \
-    "$build/$p" --gtest_brief=1 >"$log" 2>&1
+    "$build/$p" --gtest_brief=1 --gtest_filter="-$valgrind_unfit" >"$log" 2>&1
   rc=$?
   if [[ $rc -eq 0 ]]; then
     echo "memcheck: $p clean ($((SECONDS - start)) s)"
