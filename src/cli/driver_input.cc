@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <string_view>
+
 #include "cli/completion.h"
 #include "cli/driver_text.h"
 #include "ops/env.h"
 #include "ops/vlsi.h"
 #include "params/cfg.h"
 #include "params/rsp.h"
+#include "text/secure_clear.h"
 
 namespace orv {
 namespace {
@@ -45,6 +49,21 @@ std::string file_message(std::string_view kind, const std::string& name, std::st
   return "Orvantis aborted. File " + std::string(kind) + " `" + name + "`" + std::string(what);
 }
 
+// The end of a run whose parameter file could not be used; nothing when it was read.
+StepResult load_end(Load load, std::string_view kind, const std::string& name) {
+  if (load == Load::missing) return abort_end(file_message(kind, name, " ERROR"));
+  if (load == Load::refused) return abort_end(file_message(kind, name, " access denied!"));
+  return std::nullopt;
+}
+
+// The code, login, password and description a parameter record gives.
+void take_texts(const std::string& rec, RunState& into) {
+  into.vlsi = rspget(rec, "VLSI");
+  into.login = rspget(rec, "LOGIN");
+  into.password = rspget(rec, "PASSWORD");
+  into.description = rspget(rec, "DESCRIPTION");
+}
+
 void warn_if_shared(Console& console, const std::string& name) {
   struct stat st {};
   if (::stat(param_path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -58,37 +77,32 @@ void warn_if_shared(Console& console, const std::string& name) {
 StepResult read_input_data(Console& console, RunState& state) {
   const Load load = load_params(console, state.inputdatafile, state.datainstruct);
   state.status = load == Load::ok ? cfg_status_ok : cfg_status_failed;
-  if (load == Load::missing) return abort_end(file_message("param", state.orv_keyi, " ERROR"));
+  if (load == Load::missing) return load_end(load, "param", state.orv_keyi);
   const std::string& rec = state.datainstruct;
-  state.vlsi = rspget(rec, "VLSI");
-  state.login = rspget(rec, "LOGIN");
-  state.password = rspget(rec, "PASSWORD");
-  state.description = rspget(rec, "DESCRIPTION");
+  take_texts(rec, state);
   const bool encode = state.orv_action == "e";
   state.filein = rspget(rec, encode ? "FILE_DECODE" : "FILE_ENCODE");
   state.fileout = rspget(rec, encode ? "FILE_ENCODE" : "FILE_DECODE");
-  if (load == Load::refused) return abort_end(file_message("param", state.orv_keyi, " access denied!"));
+  if (StepResult end = load_end(load, "param", state.orv_keyi)) return end;
   return texts_from_outside(state);
 }
 
 StepResult read_credentials(Console& console, RunState& state) {
+  // The file's text and the values read apart hold the password: cleared however the
+  // reading ends.
   std::string rec;
+  const ClearOnExit clear_rec(rec);
   const Load load = load_params(console, state.credentials, rec);
-  if (load == Load::missing) return abort_end(file_message("credentials", state.credentials, " ERROR"));
-  if (load == Load::refused) {
-    return abort_end(file_message("credentials", state.credentials, " access denied!"));
-  }
+  if (StepResult end = load_end(load, "credentials", state.credentials)) return end;
   warn_if_shared(console, state.credentials);
   // Brought in apart, so that values an input-data file gave are not converted twice.
   RunState read;
-  read.vlsi = rspget(rec, "VLSI");
-  read.login = rspget(rec, "LOGIN");
-  read.password = rspget(rec, "PASSWORD");
-  read.description = rspget(rec, "DESCRIPTION");
+  const ClearOnExit clear_read(read.password);
+  take_texts(rec, read);
   if (StepResult end = texts_from_outside(read)) return end;
   state.vlsi = read.vlsi;
   state.login = read.login;
-  state.password = read.password;
+  state.password.swap(read.password);  // what it held before is cleared with `read`
   if (state.orv_action == "e") state.description = read.description;
   // The file serves many containers: encode keeps a whole code from it, as /V would.
   state.credentials_code = state.vlsi.size() == vlsi_length;
