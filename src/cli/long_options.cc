@@ -23,13 +23,14 @@ constexpr std::string_view word_separators = " \t";
 // Stands in the tail for a name that holds blanks: one word of the grammar, no key.
 constexpr char spaced_mark = '\x1f';
 
-enum class Kind { file, setting, flag, charset, force, salvage, salvage_map, help, version };
+enum class Kind { file, setting, flag, toggle, charset, help, version };
 
 struct OptionSpec {
   std::string_view name;
   Kind kind;
   std::string_view entry;  // the record name of its key; "" when it sets none
   std::string LongOptions::*setting = nullptr;  // Kind::setting: the value's place
+  bool LongOptions::*toggle = nullptr;          // Kind::toggle: the switch it turns on
 };
 
 constexpr OptionSpec option_specs[] = {
@@ -38,13 +39,13 @@ constexpr OptionSpec option_specs[] = {
     {"--input-data", Kind::file, "key_i"},
     {"--credentials", Kind::setting, "", &LongOptions::credentials},
     {"--name", Kind::setting, "", &LongOptions::stored_name},
+    {"--salvage-map", Kind::setting, "", &LongOptions::salvage_map},
     {"--quiet", Kind::flag, "key_q"},
     {"--base-dir", Kind::flag, "key_b"},
     {"--keep-code", Kind::flag, "key_v"},
     {"--charset", Kind::charset, ""},
-    {"--force", Kind::force, ""},
-    {"--salvage", Kind::salvage, ""},
-    {"--salvage-map", Kind::salvage_map, ""},
+    {"--force", Kind::toggle, "", nullptr, &LongOptions::force},
+    {"--salvage", Kind::toggle, "", nullptr, &LongOptions::salvage},
     {"--help", Kind::help, ""},
     {"-h", Kind::help, ""},
     {"--version", Kind::version, ""},
@@ -121,8 +122,8 @@ class Scanner {
     const std::string_view name = word.substr(0, eq);
     const OptionSpec* spec = find_spec(name);
     if (spec == nullptr) return fail(usage_error("unknown option " + quoted(word)));
-    const bool valued = spec->kind == Kind::file || spec->kind == Kind::setting ||
-                        spec->kind == Kind::charset || spec->kind == Kind::salvage_map;
+    const bool valued =
+        spec->kind == Kind::file || spec->kind == Kind::setting || spec->kind == Kind::charset;
     if (eq != std::string_view::npos && !valued) {
       return fail(usage_error("option " + quoted(name) + " takes no value"));
     }
@@ -140,16 +141,8 @@ class Scanner {
         charset_option(eq == std::string_view::npos ? next_value()
                                                     : std::optional(std::string(word.substr(eq + 1))));
         break;
-      case Kind::force:
-        out_.force = true;
-        break;
-      case Kind::salvage:
-        out_.salvage = true;
-        break;
-      case Kind::salvage_map:
-        salvage_map_option(eq == std::string_view::npos
-                               ? next_value()
-                               : std::optional(std::string(word.substr(eq + 1))));
+      case Kind::toggle:
+        out_.*spec->toggle = true;
         break;
       case Kind::file:
       case Kind::setting:
@@ -166,13 +159,6 @@ class Scanner {
                               (value ? ", not " + quoted(*value) : std::string())));
     }
     out_.charset = *charset;
-  }
-
-  void salvage_map_option(const std::optional<std::string>& value) {
-    if (!value || value->empty()) {
-      return fail(usage_error("option '--salvage-map' needs a file name"));
-    }
-    out_.salvage_map = *value;
   }
 
   // The argument after the option, unless it is missing or is itself an option.

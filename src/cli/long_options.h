@@ -1,7 +1,8 @@
 // Long options for a Linux shell: a pass over the argument vector that takes out
 // --log, --report, --input-data, --credentials, --name, --quiet, --base-dir,
-// --keep-code, --charset, --force, --salvage, --salvage-map, --help/-h, --version and "--", so that the rest reads through getargs as before and absolute paths, which
-// the key grammar cannot carry, can still be given.
+// --keep-code, --charset, --force, --salvage, --salvage-map, --help/-h, --version and
+// "--", so that the rest reads through getargs as before and absolute paths, which the
+// key grammar cannot carry, can still be given.
 #pragma once
 
 #include <string>
@@ -50,8 +51,9 @@ LongOptions parse_long_options(const std::vector<std::string>& args);
 
 // Puts the spaced names in their slots of `argstruct` (a record from getargs), stores
 // the entries, replacing the key of the same letter, and puts the "--" names into
-// FILE_IN, then FILE_OUT, where these are empty. Returns "" on success, otherwise the one-line error (no free file slot left,
-// or a value the record cannot hold); `argstruct` may then be partly updated.
+// FILE_IN, then FILE_OUT, where these are empty. Returns "" on success, otherwise the
+// one-line error (no free file slot left, or a value the record cannot hold);
+// `argstruct` may then be partly updated.
 std::string apply_long_options(const LongOptions& options, std::string& argstruct);
 
 // The short list of the long options that --help and -h print after the help screen.
