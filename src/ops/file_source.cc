@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "ops/anon_file.h"
+#include "ops/fd_write.h"
 #include "term/interrupt.h"
 
 namespace orv {
@@ -20,18 +22,6 @@ constexpr std::string_view stdin_name = "-";
 
 std::string read_error(const std::string& path, int err) {
   return "Read error on `" + path + "`: " + std::strerror(err);
-}
-
-bool write_all(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w == 0) errno = EIO;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 // Standard input is a regular file whose bytes all lie ahead.
@@ -89,8 +79,8 @@ bool FileSource::spool_stdin(std::int64_t limit) {
       return false;
     }
     if (n == 0) break;
-    if (!write_all(fd_, buffer_.get(), static_cast<std::size_t>(n))) {
-      error_ = std::string("Cannot copy standard input to a temporary file: ") + std::strerror(errno);
+    if (const int err = write_fd(fd_, std::string_view(buffer_.get(), static_cast<std::size_t>(n)))) {
+      error_ = std::string("Cannot copy standard input to a temporary file: ") + std::strerror(err);
       return false;
     }
     total += n;

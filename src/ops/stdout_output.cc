@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ops/anon_file.h"
+#include "ops/fd_write.h"
 
 namespace orv {
 namespace {
@@ -27,30 +28,6 @@ bool correctable_in_place(int fd, std::int64_t& base) {
   if (at < 0) return false;
   base = at;
   return true;
-}
-
-// write(2) until done; the errno of the failure otherwise (EIO for a write of nothing).
-int write_fd(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-int pwrite_fd(int fd, std::string_view data, std::int64_t offset) {
-  while (!data.empty()) {
-    const ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
-  }
-  return 0;
 }
 
 }  // namespace
