@@ -14,6 +14,7 @@ namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::cfg_value;
 using testing::DriverTest;
 using testing::read_file;
 using testing::write_file;
@@ -50,14 +51,6 @@ Stored stored_in(const std::string& container) {
   orv_info(h.ctx, filein, rsp, ret, retf);
   EXPECT_EQ(retf, 0) << container;
   return {rspget(rsp, "FILE_DECODE"), rspget(rsp, "DESCRIPTION")};
-}
-
-// The value of `name` in a parameter file's text.
-std::string cfg_value(const std::string& text, const std::string& name) {
-  const auto at = text.find(name + "=s:");
-  if (at == std::string::npos) return {};
-  const auto start = at + name.size() + 3;
-  return text.substr(start, text.find("\r\n", start) - start);
 }
 
 bool contains(const std::string& haystack, const std::string& needle) {

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/driver.h"
@@ -25,6 +27,20 @@ namespace fs = std::filesystem;
 inline unsigned mode_of(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;
+}
+
+// The value of the text entry `name` in a parameter file's text: the rest of the line
+// that begins "NAME=s:", "" when no line does.
+inline std::string cfg_value(const std::string& text, std::string_view name) {
+  const std::string prefix = std::string(name) + "=s:";
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find("\r\n", at), text.size());
+    if (text.compare(at, prefix.size(), prefix) == 0) {
+      return text.substr(at + prefix.size(), end - at - prefix.size());
+    }
+    at = end + 2;
+  }
+  return {};
 }
 
 // Keys that type each of `values` and press Enter after it: the answers to the prompts.

@@ -12,6 +12,7 @@
 namespace orv {
 namespace {
 
+using testing::cfg_value;
 using testing::DriverTest;
 using testing::WatchingKeys;
 using testing::read_file;
@@ -29,20 +30,12 @@ class GuardTest : public DriverTest {
     write_file("notes.txt", notes);
     write_file("enc.cfg", enc_cfg);
     ASSERT_EQ(run({"e", "/i", "enc.cfg", "/r", "n.cfg"}), 0);
-    code_ = rspget_file("n.cfg", "VLSI=s:");
+    code_ = cfg_value(read_file("n.cfg"), "VLSI");
     ASSERT_EQ(code_.size(), 32u);
     write_file("dec.cfg", "VLSI=s:" + code_ + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n" +
                               "FILE_ENCODE=s:n.orv\r\n");
     ASSERT_EQ(::link("notes.txt", "hard.txt"), 0);
     ASSERT_EQ(::symlink("notes.txt", "soft.txt"), 0);
-  }
-
-  static std::string rspget_file(const std::string& path, const std::string& prefix) {
-    const std::string text = read_file(path);
-    const auto at = text.find(prefix);
-    if (at == std::string::npos) return {};
-    const auto start = at + prefix.size();
-    return text.substr(start, text.find('\r', start) - start);
   }
 
   // Every regular file of the working directory and its bytes.

@@ -14,6 +14,7 @@
 namespace orv {
 namespace {
 
+using testing::cfg_value;
 using testing::DriverTest;
 using testing::empty_container;
 using testing::read_file;
@@ -41,18 +42,11 @@ class ReportNamesTest : public DriverTest {
     write_file("enc.cfg", "LOGIN=s:alice\r\nPASSWORD=s:secret1\r\nFILE_DECODE=s:notes.txt\r\n"
                           "FILE_ENCODE=s:n.orv\r\n");
     ASSERT_EQ(run({"e", "/i", "enc.cfg", "/r", "n.cfg"}), 0);
-    const std::string code = rspget_line("n.cfg", "VLSI=s:");
+    const std::string code = cfg_value(read_file("n.cfg"), "VLSI");
     ASSERT_EQ(code.size(), 32u);
     // An empty container opens with any code whose credentials match.
     write_file("cred.cfg", "VLSI=s:" + code + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n"
                            "FILE_ENCODE=s:c.orv\r\n");
-  }
-
-  static std::string rspget_line(const std::string& path, const std::string& prefix) {
-    for (const std::string& line : report_lines(path)) {
-      if (line.starts_with(prefix)) return line.substr(prefix.size());
-    }
-    return "<none>";
   }
 };
 
@@ -62,13 +56,13 @@ TEST_F(ReportNamesTest, AStoredPathIsReportedAsTheBaseNameADecodeWrites) {
   for (const char* command : {"d", "t", "i"}) {
     SCOPED_TRACE(command);
     ASSERT_EQ(run({command, "/i", "cred.cfg", "/r", "r.cfg", "--force"}), 0);
-    EXPECT_EQ(rspget_line("r.cfg", "FILE_DECODE=s:"), "victim.txt");
+    EXPECT_EQ(cfg_value(read_file("r.cfg"), "FILE_DECODE"), "victim.txt");
   }
   EXPECT_TRUE(testing::fs::exists("victim.txt"));
   // A decode to a name of its own reports that name.
   write_file("named.cfg", read_file("cred.cfg") + "FILE_DECODE=s:sub/mine.txt\r\n");
   ASSERT_EQ(run({"d", "/i", "named.cfg", "/r", "r.cfg"}), 0);
-  EXPECT_EQ(rspget_line("r.cfg", "FILE_DECODE=s:"), "sub/mine.txt");
+  EXPECT_EQ(cfg_value(read_file("r.cfg"), "FILE_DECODE"), "sub/mine.txt");
 }
 
 TEST_F(ReportNamesTest, LineBreaksInValuesBecomeBlanksAndTheConsoleSaysSo) {
@@ -77,8 +71,8 @@ TEST_F(ReportNamesTest, LineBreaksInValuesBecomeBlanksAndTheConsoleSaysSo) {
   const std::vector<std::string> lines = report_lines("r.cfg");
   EXPECT_EQ(lines.size(), 7u);  // the seven values of info, one line each
   for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("PASSWORD")) << line;
-  EXPECT_EQ(rspget_line("r.cfg", "FILE_DECODE=s:"), "a  PASSWORD=s:x  .txt");
-  EXPECT_EQ(rspget_line("r.cfg", "DESCRIPTION=s:"), "two lines ");
+  EXPECT_EQ(cfg_value(read_file("r.cfg"), "FILE_DECODE"), "a  PASSWORD=s:x  .txt");
+  EXPECT_EQ(cfg_value(read_file("r.cfg"), "DESCRIPTION"), "two lines ");
   EXPECT_NE(find_row("Report `r.cfg`: line breaks in FILE_DECODE, DESCRIPTION written as blanks"), 0);
 }
 

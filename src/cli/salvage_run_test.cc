@@ -37,10 +37,8 @@ class SalvageRun : public DriverTest {
     ASSERT_EQ(run({"e", "plain.bin", "c.orv", "--report", "c.cfg"},
                   answers({"", "alice", "secret1", ""})),
               0);
-    const std::string report = read_file("c.cfg");
-    const auto at = report.find("VLSI=s:");
-    ASSERT_NE(at, std::string::npos);
-    code_ = report.substr(at + 7, 32);
+    code_ = testing::cfg_value(read_file("c.cfg"), "VLSI");
+    ASSERT_EQ(code_.size(), 32u);
     container_ = read_file("c.orv");
     const testing::Layout layout = testing::container_layout(container_);
     pack_at_ = layout.packs;
