@@ -156,6 +156,11 @@ StepResult read_command(RunState& state, const LongOptions& options) {
   if (name_from_outside(state.stored_name).size() > max_stored_name) {  // as it is stored
     return abort_end("orv: a stored name holds at most " + std::to_string(max_stored_name) + " bytes");
   }
+  // Only the last component is stored, and a decode names its output by it.
+  if (!state.stored_name.empty() && !is_file_name(filenamegenerate(state.stored_name))) {
+    return abort_end("orv: option '--name' needs a file name, not '" + state.stored_name +
+                     "' (see orv --help)");
+  }
   return std::nullopt;
 }
 

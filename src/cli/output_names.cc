@@ -41,10 +41,12 @@ std::string default_container(std::string_view filein, bool from_stdin) {
   return filenameorvcreate(filein);
 }
 
+bool is_file_name(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+
 std::string stdin_stored_name(std::string_view fileout, bool to_stdout) {
   std::string name = to_stdout ? std::string() : filenamegenerate(fileout);
   if (lcase(name).ends_with(container_extension)) name.resize(name.size() - container_extension.size());
-  return name.empty() ? std::string(stdin_stem) : name;
+  return is_file_name(name) ? name : std::string(stdin_stem);
 }
 
 }  // namespace orv

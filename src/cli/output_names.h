@@ -18,9 +18,12 @@ std::string filenameorvcreate(std::string_view value);
 // standard input.
 std::string default_container(std::string_view filein, bool from_stdin);
 
+// True when `name` is one a decode can take as its output's name: not empty, "." or "..".
+bool is_file_name(std::string_view name);
+
 // The name encode stores for standard input: the container's base name without a final
-// ".orv" (any letter case), or "stdin" when that leaves nothing or the container goes
-// to standard output too.
+// ".orv" (any letter case), or "stdin" when that leaves no file name or the container
+// goes to standard output too.
 std::string stdin_stored_name(std::string_view fileout, bool to_stdout);
 
 }  // namespace orv

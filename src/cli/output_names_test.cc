@@ -56,6 +56,7 @@ TEST(OutputNames, StandardInputGetsItsContainerAndStoredName) {
       {"dir.tar.orv", false, "dir.tar"}, {"/backups/Week.ORV", false, "Week"},
       {"notes", false, "notes"},         {".orv", false, "stdin"},
       {"box.orv.bak", false, "box.orv.bak"}, {"-", true, "stdin"},
+      {"..orv", false, "stdin"},         {"...orv", false, "stdin"},
   };
   for (const auto& c : cases) EXPECT_EQ(stdin_stored_name(c.fileout, c.to_stdout), c.stored) << c.fileout;
 }

@@ -191,5 +191,15 @@ TEST_F(StreamsRun, NameIsWhatTheContainerStores) {
   EXPECT_TRUE(shows("|FILE_DECODE: Report 2026.txt"));
 }
 
+TEST_F(StreamsRun, NameThatLeavesNoFileNameEndsTheRun) {
+  // Only the last component is stored; with none left, a decode could not name its output.
+  for (const char* name : {"sub/", ".", "..", "sub/..", "sub\\."}) {
+    screen = MemoryScreen();
+    EXPECT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--name", name}), 64) << name;
+    expect_alone("orv: option '--name' needs a file name, not '" + std::string(name) + "' (see orv --help)");
+    EXPECT_FALSE(fs::exists("c.orv")) << name;
+  }
+}
+
 }  // namespace
 }  // namespace orv
