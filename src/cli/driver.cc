@@ -51,6 +51,7 @@ class Run {
     if (values) return values;
     if (StepResult end = pending_signal_end()) return end;
     if (StepResult end = check_report_target(s_)) return end;
+    if (StepResult end = check_salvage_map_target(s_)) return end;
     Console& console = routes_.console();
     OpContext ctx{console, log_, bar_, env_.random, env_.clock, {}, 0};
     ctx.approve_output = [this](const std::string& target) { return approve(target); };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/completion.h"
+#include "cli/driver_report.h"
 #include "cli/output_names.h"
 #include "cli/result_box.h"
 #include "ops/operations.h"
@@ -34,7 +35,7 @@ void encode(OpContext& ctx, RunState& s) {
 bool write_salvage_map(const std::string& path, const SalvageReport& report, std::string& error) {
   SafeOutput out;
   if (!out.open(path) || !out.write(salvage_map_text(report)) || !out.commit()) {
-    error = out.error().empty() ? "Write error on `" + path + "`" : out.error();
+    error = salvage_map_denied(path, out.error().empty() ? "write error" : out.error());
     return false;
   }
   return true;

@@ -38,9 +38,9 @@ bool write_report_file(const std::string& path, std::string_view text, std::stri
   return false;
 }
 
-// The report is made beside its name and renamed onto it: its directory must take a
-// new file. "" when it does, else what stands in the way.
-std::string report_place_problem(const std::string& path) {
+// The report and the salvage map are made beside their names and renamed onto them:
+// the directory must take a new file. "" when it does, else what stands in the way.
+std::string place_problem(const std::string& path) {
   const auto slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   struct stat st {};
@@ -80,9 +80,23 @@ std::vector<std::string> blank_line_breaks(std::string& record) {
 StepResult check_report_target(const RunState& state) {
   if (state.reportfile.empty()) return std::nullopt;
   std::string why = private_file_refusal(state.reportfile);
-  if (why.empty()) why = report_place_problem(state.reportfile);
+  if (why.empty()) why = place_problem(state.reportfile);
   if (why.empty()) return std::nullopt;
   return report_denied(state, why);
+}
+
+StepResult check_salvage_map_target(const RunState& state) {
+  if (state.salvage_map.empty()) return std::nullopt;
+  std::string why = place_problem(state.salvage_map);
+  if (why.empty() && !output_target_usable(state.salvage_map, "")) {
+    why = "it is no regular file; name one that is";
+  }
+  if (why.empty()) return std::nullopt;
+  return abort_end(salvage_map_denied(state.salvage_map, why));
+}
+
+std::string salvage_map_denied(const std::string& path, const std::string& why) {
+  return "Salvage map `" + path + "` cannot be written: " + why;
 }
 
 StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp) {

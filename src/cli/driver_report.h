@@ -14,6 +14,12 @@ namespace orv {
 // than after an encode has made a code nobody has seen, or a decode has replaced a file.
 StepResult check_report_target(const RunState& state);
 
+// The same for the salvage map: a map that cannot be put in place ends the run before
+// an output is replaced.
+StepResult check_salvage_map_target(const RunState& state);
+// "Salvage map `path` cannot be written: why".
+std::string salvage_map_denied(const std::string& path, const std::string& why);
+
 // Each CR and LF inside a value of `record` turned into a blank, since a report line
 // cannot carry them; the names of the values changed, in record order.
 std::vector<std::string> blank_line_breaks(std::string& record);

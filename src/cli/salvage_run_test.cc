@@ -2,10 +2,13 @@
 // usage errors.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/driver_testing.h"
@@ -131,6 +134,26 @@ TEST_F(SalvageRun, UsageErrors) {
   }
   EXPECT_FALSE(fs::exists("x.orv"));
   EXPECT_FALSE(fs::exists("out.bin"));
+}
+
+TEST_F(SalvageRun, MapThatCannotBeWrittenEndsTheRunBeforeTheOutput) {
+  write_file("d.orv", damaged(2));
+  ::mkdir("dir.map", 0700);
+  const std::pair<const char*, const char*> cases[] = {
+      {"missing/out.map", "Salvage map `missing/out.map` cannot be written: no such directory"},
+      {"dir.map", "Salvage map `dir.map` cannot be written: it is no regular file; name one that is"},
+  };
+  for (const auto& [map, message] : cases) {
+    for (const char* command : {"d", "t"}) {
+      screen = MemoryScreen();
+      std::vector<std::string> args{command, "d.orv"};
+      if (std::string_view(command) == "d") args.push_back("out.bin");
+      args.insert(args.end(), {"--salvage", "--salvage-map", map});
+      EXPECT_EQ(run(args, credentials()), 64) << command << " " << map;
+      expect_alone(message);
+      EXPECT_FALSE(fs::exists("out.bin")) << map;
+    }
+  }
 }
 
 TEST_F(SalvageRun, MapMayNotBeAnotherFileOfTheRun) {
