@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@ enum class Position { start, command, file_in, keys };
 
 struct Positional {
   std::string command, file_in, file_out, keys;
+  std::vector<std::string> key_words;  // the words `keys` was joined from
 };
 
 bool is_command_word(std::string_view word, std::int32_t number) {
@@ -44,6 +46,7 @@ Positional read_positional(std::string_view words_rec) {
     ++number;
     if (number > last_positional_word || state == Position::keys || starts_keys(word)) {
       out.keys += word;
+      out.key_words.emplace_back(word);
       state = Position::keys;
     } else if (is_command_word(word, number)) {
       out.command = lcase(word);
@@ -63,15 +66,22 @@ struct KeyRow {
   std::string name, value;
 };
 
+std::vector<std::string> items_of(std::string_view keys, bool& complete) {
+  std::vector<std::string> items;
+  const std::string rec = split(keys, key_separator, complete);
+  for (const SsiElement& e : ssi_elements(rec)) {
+    if (items.size() == max_key_items) break;
+    items.emplace_back(e.value);
+  }
+  return items;
+}
+
 std::vector<KeyRow> read_keys(std::string_view keys, bool& complete) {
   std::vector<KeyRow> rows;
-  const std::string items = split(keys, key_separator, complete);
-  for (const SsiElement& e : ssi_elements(items)) {
-    if (rows.size() == max_key_items) break;
-    const std::string_view item = e.value;
+  for (const std::string& item : items_of(keys, complete)) {
     std::string name = std::string(key_prefix) + lcase_char(item.front());
     rows.push_back({std::move(name), item.size() == 1 ? std::string(key_without_value)
-                                                      : std::string(item.substr(1))});
+                                                      : item.substr(1)});
   }
   return rows;
 }
@@ -97,6 +107,15 @@ std::string split(std::string_view parameterslist, std::string_view separatorcha
     pos = stop;
   }
   return rec;
+}
+
+std::vector<std::string> key_words(std::string_view strcommand) {
+  return read_positional(split(strcommand, word_separators)).key_words;
+}
+
+std::vector<std::string> key_items(std::string_view keys) {
+  bool complete = true;
+  return items_of(keys, complete);
 }
 
 std::string getargs(std::string_view strcommand) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -18,5 +19,12 @@ std::string split(std::string_view parameterslist, std::string_view separatorcha
 // `complete` turns false when the record could not hold every parameter.
 std::string getargs(std::string_view strcommand);
 std::string getargs(std::string_view strcommand, bool& complete);
+
+// The words of `strcommand` that getargs reads as key text, in order; joined, they are
+// the text its keys are taken from.
+std::vector<std::string> key_words(std::string_view strcommand);
+// The items of a key text that getargs makes keys of: the non-empty runs between "/",
+// the first 32 of them. Each item's first character is its key letter.
+std::vector<std::string> key_items(std::string_view keys);
 
 }  // namespace orv

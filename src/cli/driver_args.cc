@@ -1,7 +1,8 @@
 #include "cli/driver_args.h"
 
-#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/args.h"
 #include "cli/completion.h"
@@ -15,54 +16,26 @@ namespace {
 
 constexpr std::string_view default_action = "e";
 constexpr std::string_view read_keys = "sriqbv";
-constexpr std::string_view command_letters = "edit";
-constexpr std::string_view word_separators = " \t";
-constexpr std::size_t max_key_items = 32;  // the grammar drops the items after these
-
-std::vector<std::string_view> tail_words(std::string_view tail) {
-  std::vector<std::string_view> words;
-  for (std::size_t at = tail.find_first_not_of(word_separators); at != std::string_view::npos;) {
-    const std::size_t end = std::min(tail.find_first_of(word_separators, at), tail.size());
-    words.push_back(tail.substr(at, end - at));
-    at = tail.find_first_not_of(word_separators, end);
-  }
-  return words;
-}
 
 // The key text as the grammar gathers it, with the words that reach it before any "/"
 // (file names past the second) set apart in `stray`.
-std::string key_text(std::string_view tail, std::vector<std::string_view>& stray) {
+std::string key_text(std::string_view tail, std::vector<std::string>& stray) {
   std::string keys;
-  int files = 0;
-  bool in_keys = false;
-  const std::vector<std::string_view> words = tail_words(tail);
-  for (std::size_t n = 1; n <= words.size(); ++n) {
-    const std::string_view word = words[n - 1];
-    const bool command = n == 1 && word.size() == 1 &&
-                         command_letters.find(lcase(word)[0]) != std::string_view::npos;
-    if (!in_keys && n < 4 && !word.starts_with('/')) {
-      if (!command && ++files == 2) in_keys = true;
-      continue;
-    }
-    in_keys = true;
+  for (const std::string& word : key_words(tail)) {
     if (keys.find('/') == std::string::npos && !word.starts_with('/')) stray.push_back(word);
     keys += word;
   }
   return keys;
 }
 
-// The distinct key letters, lower-cased, in the order of their first item.
+// The distinct key letters, lower-cased, in the order of their first item. An item the
+// key text starts with, before any "/", is a stray word's, already warned of.
 std::string key_letters(std::string_view keys) {
   std::string letters;
-  std::size_t items = 0;
-  for (std::size_t at = 0; at < keys.size() && items < max_key_items;) {
-    const std::size_t end = std::min(keys.find('/', at), keys.size());
-    if (end > at) {
-      ++items;
-      const char letter = lcase(keys.substr(at, 1))[0];
-      if (at > 0 && letters.find(letter) == std::string::npos) letters += letter;
-    }
-    at = end + 1;
+  const std::vector<std::string> items = key_items(keys);
+  for (std::size_t i = keys.starts_with('/') ? 0 : 1; i < items.size(); ++i) {
+    const char letter = lcase_char(items[i].front());
+    if (letters.find(letter) == std::string::npos) letters += letter;
   }
   return letters;
 }
@@ -101,10 +74,10 @@ void read_argstruct(RunState& state) {
 
 std::vector<std::string> unused_warnings(std::string_view strcommand) {
   std::vector<std::string> lines;
-  std::vector<std::string_view> stray;
+  std::vector<std::string> stray;
   const std::string keys = key_text(strcommand, stray);
-  for (const std::string_view word : stray) {
-    lines.push_back("Word `" + std::string(word) +
+  for (const std::string& word : stray) {
+    lines.push_back("Word `" + word +
                     "` is taken as key text, not as a file name (a run takes two at most)");
   }
   for (const char letter : key_letters(keys)) {
