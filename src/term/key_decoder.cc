@@ -106,9 +106,8 @@ bool continues(std::string_view b) {
   return true;
 }
 
-// A UTF-8 encoded character: its cp866 byte when it has one, else the refused key, so the
-// field can say no rather than lose it unseen. A byte that starts no well-formed
-// character is dropped.
+// A UTF-8 encoded character as character_key gives it. A byte that starts no
+// well-formed character is dropped.
 DecodedKey decode_utf8(std::string_view b, bool no_more) {
   if (b.size() < utf8_length(static_cast<unsigned char>(b[0])) && !no_more && continues(b)) {
     return need_more();
@@ -116,12 +115,15 @@ DecodedKey decode_utf8(std::string_view b, bool no_more) {
   char32_t cp = 0;
   const std::size_t len = utf8_sequence(b, cp);
   if (len == 0) return skip(1);
-  const int byte = cp866_from_unicode(cp);
-  if (byte < 0) return make_key(extended_key(scan::refused), len);
-  return make_key(std::string(1, static_cast<char>(byte)), len);
+  return make_key(character_key(cp), len);
 }
 
 }  // namespace
+
+std::string character_key(char32_t code_point) {
+  const int byte = cp866_from_unicode(code_point);
+  return byte < 0 ? extended_key(scan::refused) : std::string(1, static_cast<char>(byte));
+}
 
 DecodedKey decode_key(std::string_view bytes, bool no_more) {
   const auto c = static_cast<unsigned char>(bytes[0]);

@@ -24,4 +24,8 @@ struct DecodedKey {
 // Esc key, anything longer is dropped.
 DecodedKey decode_key(std::string_view bytes, bool no_more);
 
+// The key a typed character gives: its code page 866 byte, or the refused key when code
+// page 866 lacks it, so that a field can say no rather than lose it unseen.
+std::string character_key(char32_t code_point);
+
 }  // namespace orv

@@ -12,9 +12,8 @@
 #include "term/key_decoder.h"
 #include "term/keys.h"
 #include "term/terminal_state.h"
-#include "text/secure_clear.h"
 #include "text/charset.h"
-#include "text/cp866.h"
+#include "text/secure_clear.h"
 
 namespace orv {
 namespace {
@@ -37,8 +36,7 @@ std::string plain_character(std::string_view bytes, std::size_t& used) {
     used = 1;
     return std::string(1, bytes[0]);
   }
-  const int byte = cp866_from_unicode(cp);
-  return byte < 0 ? extended_key(scan::refused) : std::string(1, static_cast<char>(byte));
+  return character_key(cp);
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -147,21 +145,17 @@ void VtKeys::consume(std::size_t n) {
 std::string VtKeys::read_plain_key() {
   for (;;) {
     if (pending_signal() != 0) return "";
-    if (buffer_.empty()) {
-      if (at_end_) return enter_key();
+    if (buffer_.empty() && at_end_) return enter_key();
+    const unsigned char lead = buffer_.empty() ? 0 : static_cast<unsigned char>(buffer_[0]);
+    // The rest of a character may still be coming.
+    const bool partial = lead >= ascii_end && buffer_.size() < utf8_length(lead) && !at_end_;
+    if (buffer_.empty() || partial) {
       const Fill f = fill(-1);
       if (f == Fill::interrupted) return "";
       if (f == Fill::end) at_end_ = true;
       continue;
     }
     const char c = buffer_[0];
-    const auto lead = static_cast<unsigned char>(c);
-    if (lead >= ascii_end && buffer_.size() < utf8_length(lead) && !at_end_) {
-      const Fill f = fill(-1);  // the rest of a character that may be coming
-      if (f == Fill::interrupted) return "";
-      if (f == Fill::end) at_end_ = true;
-      continue;
-    }
     if (lead >= ascii_end) {
       after_cr_ = false;
       std::size_t used = 0;
