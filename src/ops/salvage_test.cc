@@ -263,27 +263,6 @@ TEST_F(SalvageTest, SignalStopsTheScanAndNothingIsWritten) {
   EXPECT_EQ(listing().size(), 3u);  // plain.bin, c.orv, t.orv
 }
 
-// Descriptor `target` replaced by the file `path` opened with `flags`, for the object's life.
-class Redirect {
- public:
-  Redirect(int target, const std::string& path, int flags)
-      : target_(target), saved_(::dup(target)) {
-    const int fd = ::open(path.c_str(), flags, 0600);
-    ::dup2(fd, target_);
-    ::close(fd);
-  }
-  ~Redirect() {
-    ::dup2(saved_, target_);
-    ::close(saved_);
-  }
-  Redirect(const Redirect&) = delete;
-  Redirect& operator=(const Redirect&) = delete;
-
- private:
-  int target_;
-  int saved_;
-};
-
 // Standard output cannot take back what decode wrote before the damage, so salvage reads
 // the container afresh from the start: the bytes are those salvage writes to a file.
 TEST_F(SalvageTest, StandardInputToStandardOutput) {
@@ -293,8 +272,8 @@ TEST_F(SalvageTest, StandardInputToStandardOutput) {
   Outcome o;
   SalvageReport report;
   {
-    Redirect in(STDIN_FILENO, path("t.orv"), O_RDONLY);
-    Redirect out(STDOUT_FILENO, path("stdout"), O_WRONLY | O_CREAT | O_TRUNC);
+    testing::Redirect in(STDIN_FILENO, path("t.orv"), O_RDONLY);
+    testing::Redirect out(STDOUT_FILENO, path("stdout"), O_WRONLY | O_CREAT | O_TRUNC);
     Harness h;
     h.ctx.stdin_input = true;
     h.ctx.stdout_output = true;

@@ -19,23 +19,9 @@ namespace {
 
 using testing::OpsTest;
 using testing::Harness;
+using testing::Redirect;
 using testing::read_file;
 using testing::write_file;
-
-// Descriptor 0 replaced by `fd` for the object's life.
-class StdinFrom {
- public:
-  explicit StdinFrom(int fd) : saved_(::dup(STDIN_FILENO)) { ::dup2(fd, STDIN_FILENO); }
-  ~StdinFrom() {
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
-  }
-  StdinFrom(const StdinFrom&) = delete;
-  StdinFrom& operator=(const StdinFrom&) = delete;
-
- private:
-  int saved_;
-};
 
 // A pipe fed from its own thread, so that it may carry more than its buffer holds.
 class FedPipe {
@@ -82,7 +68,7 @@ std::string read_at(const FileSource& in, std::int64_t offset, std::size_t n) {
 TEST_F(OpsTest, StdinFromAPipeIsCopiedWholeAndReadAtAnyOffset) {
   const std::string data = testing::random_bytes(700000, 3);  // past the pipe and the buffer
   FedPipe pipe(data);
-  StdinFrom redirect(pipe.read_fd());
+  Redirect redirect(STDIN_FILENO, pipe.read_fd());
   FileSource in;
   ASSERT_TRUE(in.open_stdin(1 << 20));
   EXPECT_EQ(in.size(), static_cast<std::int64_t>(data.size()));
@@ -102,7 +88,7 @@ TEST_F(OpsTest, StdinCopyStopsOneByteAfterTheLimit) {
   } cases[] = {{1000, 1000, 1000}, {1000, 1001, 1001}, {1000, 300000, 1001}, {1000, 0, 0}};
   for (const auto& c : cases) {
     FedPipe pipe(testing::random_bytes(c.given, 5));
-    StdinFrom redirect(pipe.read_fd());
+    Redirect redirect(STDIN_FILENO, pipe.read_fd());
     FileSource in;
     ASSERT_TRUE(in.open_stdin(c.limit));
     EXPECT_EQ(in.size(), c.seen) << c.given << " bytes given";
@@ -114,7 +100,7 @@ TEST_F(OpsTest, StdinThatIsARegularFileIsReadInPlaceOnlyFromItsStart) {
   write_file(path("f"), data);
   const int fd = ::open(path("f").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  StdinFrom redirect(fd);
+  Redirect redirect(STDIN_FILENO, fd);
   FileSource whole;
   ASSERT_TRUE(whole.open_stdin(100));
   EXPECT_EQ(read_at(whole, 0, 100), data);
@@ -191,7 +177,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
   testing::Outcome e;
   {
     FedPipe pipe(plain);
-    StdinFrom redirect(pipe.read_fd());
+    Redirect redirect(STDIN_FILENO, pipe.read_fd());
     e = encode(enc, "-", path("c.orv"));
   }
   ASSERT_EQ(e.retf, 0);
@@ -199,7 +185,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
   const std::string container = read_file(path("c.orv"));
   {
     const int fd = ::open(path("c.orv").c_str(), O_RDONLY);
-    StdinFrom redirect(fd);
+    Redirect redirect(STDIN_FILENO, fd);
     ::close(fd);
     Harness dec;
     dec.ctx.stdin_input = true;
@@ -209,7 +195,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
   }
   for (const bool verify : {true, false}) {
     FedPipe pipe(container);
-    StdinFrom redirect(pipe.read_fd());
+    Redirect redirect(STDIN_FILENO, pipe.read_fd());
     Harness h;
     h.ctx.stdin_input = true;
     const testing::Outcome o = verify ? test(h, "-", vlsi) : info(h, "-");
@@ -218,7 +204,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
   }
   {
     FedPipe pipe("");
-    StdinFrom redirect(pipe.read_fd());
+    Redirect redirect(STDIN_FILENO, pipe.read_fd());
     Harness h;
     h.ctx.stdin_input = true;
     EXPECT_EQ(info(h, "-").retf, retf::input_missing) << "empty input";
