@@ -11,6 +11,7 @@
 #include "cli/prompts.h"
 #include "cli/session_log.h"
 #include "ops/op_context.h"
+#include "ops/status.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "ui/help_screen.h"
@@ -24,6 +25,14 @@ namespace {
 void claim_streams(ConsoleRoutes& routes, const RunState& s) {
   if (stdin_carries_data(s)) routes.claim_stdin();
   if (s.stdout_file) routes.claim_stdout();
+}
+
+// A container is no text: encode sends one to a terminal only when forced, since its
+// bytes would be taken as the terminal's controls.
+StepResult terminal_output_end(ConsoleRoutes& routes, const RunState& s) {
+  if (s.orv_action != "e" || !s.stdout_file || s.force || !routes.stdout_terminal()) return std::nullopt;
+  return RunEnd{"File: `-` access error! It is a terminal: redirect it, or give --force",
+                retf::output_unusable};
 }
 
 // A console that lost writes ends the run: its output is not what the run made. A signal
@@ -89,6 +98,7 @@ class Run {
     if (!s_.orv_keyi.empty()) {
       if (StepResult end = read_input_data(routes_.console(), s_)) return end;
       if (StepResult end = mark_streams(s_, true)) return end;
+      if (StepResult end = terminal_output_end(routes_, s_)) return end;
       claim_streams(routes_, s_);
     }
     if (!s_.credentials.empty()) return read_credentials(routes_.console(), s_);
@@ -161,6 +171,7 @@ int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, Driv
   StepResult end = read_command(state, options);
   // With /I the names come from the input-data file, read after the log is started.
   if (!end) end = mark_streams(state, state.orv_keyi.empty());
+  if (!end) end = terminal_output_end(routes, state);
   if (end) return orvcomlete(routes.failures(), nullptr, *end);
   claim_streams(routes, state);
   routes.console().clear();

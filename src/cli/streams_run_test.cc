@@ -191,6 +191,36 @@ TEST_F(StreamsRun, NameIsWhatTheContainerStores) {
   EXPECT_TRUE(shows("|FILE_DECODE: Report 2026.txt"));
 }
 
+// The in-memory screen, asked from a terminal, with standard output on that terminal.
+class OutputOnTerminal : public SingleConsole {
+ public:
+  OutputOnTerminal(Console& console, KeySource& keys) : SingleConsole(console, keys, true) {}
+  bool stdout_terminal() override { return true; }
+};
+
+TEST_F(StreamsRun, ContainerIsNotWrittenToATerminal) {
+  ScriptedKeys none;
+  OutputOnTerminal routes(screen, none);
+  DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
+  EXPECT_EQ(run_driver({"e", "--credentials", "key.cfg", "--", "a.txt", "-"}, routes, env), 2);
+  expect_alone("File: `-` access error! It is a terminal: redirect it, or give --force");
+
+  // --force writes it all the same; standard output is a file here.
+  screen = MemoryScreen();
+  const int saved = ::dup(STDOUT_FILENO);
+  const int file = ::open("forced.orv", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(file, 0);
+  ::dup2(file, STDOUT_FILENO);
+  ::close(file);
+  const int forced = run_driver({"e", "--credentials", "key.cfg", "--force", "--", "a.txt", "-"}, routes, env);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_EQ(forced, 0);
+  ASSERT_EQ(run({"i", "forced.orv"}), 0);
+  EXPECT_TRUE(shows("|FILE_DECODE: a.txt")) << "a container went out";
+}
+
 TEST_F(StreamsRun, NameThatLeavesNoFileNameEndsTheRun) {
   // Only the last component is stored; with none left, a decode could not name its output.
   for (const char* name : {"sub/", ".", "..", "sub/..", "sub\\."}) {

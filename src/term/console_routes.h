@@ -52,6 +52,8 @@ class ConsoleRoutes {
   virtual Console& failures() = 0;
   // True when the keys come from a terminal, so a question can be put and answered.
   virtual bool can_ask() = 0;
+  // True when standard output is a terminal.
+  virtual bool stdout_terminal() { return false; }
 };
 
 // Everything on one console and one key source, whatever is claimed: a run on an

@@ -47,6 +47,13 @@ type_keys -l y; type_keys Enter
 wait_for "EXIT=0"
 [[ "$(cksum < piped.orv)" != "$before" ]] || fail "the container was not replaced after yes"
 
+# A container is no text for a terminal: encode to a standard output that is the
+# terminal is refused before anything is written.
+run_line "clear; '$ORV' e --credentials key.cfg -- notes.txt -; echo EXIT=\$?"
+wait_for "EXIT=2"
+screen_text | grep -qF 'File: `-` access error! It is a terminal: redirect it, or give --force' ||
+  fail "no reason for the refusal: $(screen_text)"
+
 # Help through a pager-like pipe: no key is waited for.
 run_line "clear; '$ORV' --help | cat; echo EXIT=\$?"
 wait_for "EXIT=0"
