@@ -236,6 +236,34 @@ class TamperTest : public OpsTest {
     return whole;
   }
 
+  // The faults `check` finds in each container that one byte changed by each of
+  // `changes` makes, named by offset and change. `check(bytes, at, x)` gives "" or a fault.
+  template <typename Check>
+  std::vector<std::string> faults_after_changes(Check check) const {
+    std::vector<std::string> faults;
+    for (std::size_t at = 0; at < container_.size(); ++at) {
+      for (const unsigned char x : changes) {
+        const std::string fault = check(changed(container_, at, x), at, x);
+        if (!fault.empty()) {
+          faults.push_back("offset " + std::to_string(at) + " xor " + std::to_string(x) + ":" +
+                           fault);
+        }
+      }
+    }
+    return faults;
+  }
+
+  // The same for each shorter cut of the container: `check(bytes, length)`.
+  template <typename Check>
+  std::vector<std::string> faults_after_cuts(Check check) const {
+    std::vector<std::string> faults;
+    for (std::size_t length = 0; length < container_.size(); ++length) {
+      const std::string fault = check(container_.substr(0, length), length);
+      if (!fault.empty()) faults.push_back("length " + std::to_string(length) + ":" + fault);
+    }
+    return faults;
+  }
+
   std::string plain_;
   std::string vlsi_;
   std::string container_;
@@ -247,53 +275,33 @@ TEST_F(TamperTest, IntactContainerPassesEveryOperation) {
 }
 
 TEST_F(TamperTest, EverySingleByteChangeIsDetectedOrHarmless) {
-  std::vector<std::string> faults;
-  for (std::size_t at = 0; at < container_.size(); ++at) {
-    for (const unsigned char x : changes) {
-      const std::string fault =
-          run(changed(container_, at, x), expect_change(layout_, container_, at, x));
-      if (!fault.empty()) {
-        faults.push_back("offset " + std::to_string(at) + " xor " + std::to_string(x) + ":" +
-                         fault);
-      }
-    }
-  }
-  EXPECT_THAT(faults, ::testing::IsEmpty());
+  EXPECT_THAT(faults_after_changes([&](const std::string& bytes, std::size_t at, unsigned char x) {
+                return run(bytes, expect_change(layout_, container_, at, x));
+              }),
+              ::testing::IsEmpty());
 }
 
 TEST_F(TamperTest, EveryTruncationIsDamageAndAnAppendedByteToo) {
-  std::vector<std::string> faults;
-  for (std::size_t length = 0; length < container_.size(); ++length) {
-    const std::string fault = run(container_.substr(0, length), expect_truncated(layout_, length));
-    if (!fault.empty()) faults.push_back("length " + std::to_string(length) + ":" + fault);
-  }
-  EXPECT_THAT(faults, ::testing::IsEmpty());
+  EXPECT_THAT(faults_after_cuts([&](const std::string& bytes, std::size_t length) {
+                return run(bytes, expect_truncated(layout_, length));
+              }),
+              ::testing::IsEmpty());
   EXPECT_EQ(run(container_ + '\0', damaged_add_head), "");
 }
 
 TEST_F(TamperTest, SalvageRecoversEveryPackASingleByteChangeLeavesWhole) {
-  std::vector<std::string> faults;
-  for (std::size_t at = 0; at < container_.size(); ++at) {
-    for (const unsigned char x : changes) {
-      const std::string fault = run_salvage(changed(container_, at, x), whole_after_change(at),
-                                            expect_change(layout_, container_, at, x));
-      if (!fault.empty()) {
-        faults.push_back("offset " + std::to_string(at) + " xor " + std::to_string(x) + ":" +
-                         fault);
-      }
-    }
-  }
-  EXPECT_THAT(faults, ::testing::IsEmpty());
+  EXPECT_THAT(faults_after_changes([&](const std::string& bytes, std::size_t at, unsigned char x) {
+                return run_salvage(bytes, whole_after_change(at),
+                                   expect_change(layout_, container_, at, x));
+              }),
+              ::testing::IsEmpty());
 }
 
 TEST_F(TamperTest, SalvageRecoversThePacksBeforeEveryTruncation) {
-  std::vector<std::string> faults;
-  for (std::size_t length = 0; length < container_.size(); ++length) {
-    const std::string fault = run_salvage(container_.substr(0, length), whole_after_cut(length),
-                                          expect_truncated(layout_, length));
-    if (!fault.empty()) faults.push_back("length " + std::to_string(length) + ":" + fault);
-  }
-  EXPECT_THAT(faults, ::testing::IsEmpty());
+  EXPECT_THAT(faults_after_cuts([&](const std::string& bytes, std::size_t length) {
+                return run_salvage(bytes, whole_after_cut(length), expect_truncated(layout_, length));
+              }),
+              ::testing::IsEmpty());
 }
 
 }  // namespace
