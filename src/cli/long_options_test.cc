@@ -43,6 +43,15 @@ Parsed parse_all(const Args& args) {
   return p;
 }
 
+// `args` parse without error into the command and file slots given.
+void expect_slots(const Args& args, const std::string& command, const std::string& file_in,
+                  const std::string& file_out, const Parsed& p) {
+  EXPECT_EQ(p.error, "") << shown(args);
+  EXPECT_EQ(rspget(p.record, "COMMAND"), command) << shown(args);
+  EXPECT_EQ(rspget(p.record, "FILE_IN"), file_in) << shown(args);
+  EXPECT_EQ(rspget(p.record, "FILE_OUT"), file_out) << shown(args);
+}
+
 TEST(LongOptions, TakesOptionsOutOfTheArguments) {
   struct Case {
     Args args;
@@ -186,10 +195,7 @@ TEST(LongOptions, AnArgumentHoldingABlankIsOneFileNameInItsPlace) {
   };
   for (const Case& c : cases) {
     const Parsed p = parse_all(c.args);
-    EXPECT_EQ(p.error, "") << shown(c.args);
-    EXPECT_EQ(rspget(p.record, "COMMAND"), c.command) << shown(c.args);
-    EXPECT_EQ(rspget(p.record, "FILE_IN"), c.file_in) << shown(c.args);
-    EXPECT_EQ(rspget(p.record, "FILE_OUT"), c.file_out) << shown(c.args);
+    expect_slots(c.args, c.command, c.file_in, c.file_out, p);
     EXPECT_EQ(rspget(p.record, "KEY_S"), c.key_s) << shown(c.args);
   }
   EXPECT_EQ(parse_all({"e", "a", "b", "c d"}).error,
@@ -239,11 +245,7 @@ TEST(LongOptions, NamesAfterDoubleDashFillTheFreeFileSlots) {
       {{"./--log", "x"}, "", "./--log", "x"},
   };
   for (const Case& c : cases) {
-    const Parsed p = parse_all(c.args);
-    EXPECT_EQ(p.error, "") << shown(c.args);
-    EXPECT_EQ(rspget(p.record, "COMMAND"), c.command) << shown(c.args);
-    EXPECT_EQ(rspget(p.record, "FILE_IN"), c.file_in) << shown(c.args);
-    EXPECT_EQ(rspget(p.record, "FILE_OUT"), c.file_out) << shown(c.args);
+    expect_slots(c.args, c.command, c.file_in, c.file_out, parse_all(c.args));
   }
 }
 
