@@ -17,12 +17,12 @@
 #include "codec/random_source.h"
 #include "codec/tcd04.h"
 #include "format/binfield.h"
-#include "format/heads.h"
-#include "text/product.h"
 #include "format/datetime.h"
+#include "format/heads.h"
 #include "ops/log_sink.h"
 #include "ops/op_context.h"
 #include "term/memory_screen.h"
+#include "text/product.h"
 #include "ui/progress_bar.h"
 
 namespace orv::testing {
@@ -85,8 +85,8 @@ inline std::string empty_container(std::string_view name, std::string_view descr
   c += tcd04(name, tcd04_encode_mode, rnd);
   c += mk(0, 4);
   save_mainhead(c, 0, 0);
-  save_addhead(c, static_cast<std::uint32_t>(c.size() + 12 + description.size()), "12-21-2024",
-               "10:26:07", description);
+  save_addhead(c, static_cast<std::uint32_t>(c.size() + addhead_fixed_size + description.size()),
+               "12-21-2024", "10:26:07", description);
   return c;
 }
 
