@@ -10,6 +10,7 @@
 #include "cli/completion.h"
 #include "cli/driver_text.h"
 #include "cli/result_box.h"
+#include "ops/path_parts.h"
 #include "ops/private_file.h"
 #include "ops/safe_output.h"
 #include "params/cfg.h"
@@ -41,8 +42,7 @@ bool write_report_file(const std::string& path, std::string_view text, std::stri
 // The report and the salvage map are made beside their names and renamed onto them:
 // the directory must take a new file. "" when it does, else what stands in the way.
 std::string place_problem(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string dir = path_directory(path);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "no such directory";
   if (::access(dir.c_str(), W_OK | X_OK) != 0) {

@@ -10,6 +10,7 @@
 #include "cli/completion.h"
 #include "cli/output_names.h"
 #include "ops/operations.h"
+#include "ops/path_parts.h"
 #include "ops/status.h"
 #include "text/text.h"
 
@@ -37,12 +38,9 @@ struct Identity {
 };
 
 std::string resolved_new_path(const std::string& path) {
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   char buf[PATH_MAX];
-  if (::realpath(dir.c_str(), buf) == nullptr) return path;
-  return std::string(buf) + "/" + name;
+  if (::realpath(path_directory(path).c_str(), buf) == nullptr) return path;
+  return std::string(buf) + "/" + path_name(path);
 }
 
 Identity identity_of(const std::string& path) {

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ops/path_parts.h"
 #include "ops/private_file.h"
 #include "term/exit_cleanup.h"
 
@@ -64,17 +65,6 @@ mode_t new_file_mode() {
   return default_mode & ~mask;
 }
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A link that another user put in a sticky directory everyone may write to (as /tmp) is
 // not followed: the kernel's rule for such links, which a resolved path and a rename
 // would otherwise sidestep.
@@ -82,7 +72,7 @@ bool foreign_link_in_shared_directory(const std::string& target) {
   struct stat link {};
   struct stat dir {};
   if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
-  if (::stat(directory_of(target).c_str(), &dir) != 0) return false;
+  if (::stat(path_directory(target).c_str(), &dir) != 0) return false;
   const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
   return shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid;
 }
@@ -123,7 +113,7 @@ bool output_target_usable(const std::string& target, const std::string& input) {
   if (::stat(target.c_str(), &st) != 0) {
     if (errno != ENOENT) return false;
     struct stat dir {};
-    return ::stat(directory_of(target).c_str(), &dir) == 0 && S_ISDIR(dir.st_mode);
+    return ::stat(path_directory(target).c_str(), &dir) == 0 && S_ISDIR(dir.st_mode);
   }
   if (!S_ISREG(st.st_mode)) return false;  // a directory, a device, a pipe
   const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -175,8 +165,8 @@ bool SafeOutput::open_in(const std::string& path, const std::string& target) {
   error_.clear();
   target_changed_ = false;
   resolved_ = path;
-  name_ = name_of(path);
-  dir_fd_ = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  name_ = path_name(path);
+  dir_fd_ = ::open(path_directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0 || name_.empty()) {
     return fail("Cannot create a file beside", dir_fd_ < 0 ? errno : EISDIR);
   }
@@ -189,7 +179,7 @@ bool SafeOutput::open_in(const std::string& path, const std::string& target) {
   if (!create_temp("." + name_.substr(0, max_name_in_temp) + std::string(safe_output_tag))) {
     return fail("Cannot create a file beside", errno);
   }
-  temp_ = (path.find('/') == std::string::npos ? "" : directory_of(path) + "/") + temp_name_;
+  temp_ = (path.find('/') == std::string::npos ? "" : path_directory(path) + "/") + temp_name_;
   if (existed_) release_old_pages(st);
   return true;
 }
