@@ -63,22 +63,29 @@ bool one_of(const std::string& action, std::string_view letters) {
   return action.size() == 1 && letters.find(action[0]) != std::string_view::npos;
 }
 
-// The first value the prompts would ask for, or "" when they ask for nothing.
-std::string_view first_asked(const RunState& s) {
-  if (s.filein.empty()) return "the input file name";
-  if (s.fileout.empty() && one_of(s.orv_action, "ed")) return "the output file name";
-  if (one_of(s.orv_action, "etd")) return "the VLSI code";
+// The first value the prompts would ask for, and how to give it instead; `what` is
+// empty when they ask for nothing.
+struct Asked {
+  std::string_view what;
+  std::string_view instead;
+};
+
+constexpr std::string_view name_instead = ": name it on the command line";
+constexpr std::string_view code_instead = ": give it with --credentials FILE or --input-data FILE";
+
+Asked first_asked(const RunState& s) {
+  if (s.filein.empty()) return {"the input file name", name_instead};
+  if (s.fileout.empty() && one_of(s.orv_action, "ed")) return {"the output file name", name_instead};
+  if (one_of(s.orv_action, "etd")) return {"the VLSI code", code_instead};
   return {};
 }
 
 // The run cannot ask: standard input carries data and there is no terminal.
 StepResult no_terminal(const RunState& s) {
-  const std::string_view what = first_asked(s);
-  if (what.empty()) return std::nullopt;
-  const bool name = what != "the VLSI code";
-  return abort_end("Orvantis aborted. No terminal to ask for " + std::string(what) +
-                   (name ? ": name it on the command line"
-                         : ": give it with --credentials FILE or --input-data FILE"));
+  const Asked asked = first_asked(s);
+  if (asked.what.empty()) return std::nullopt;
+  return abort_end("Orvantis aborted. No terminal to ask for " + std::string(asked.what) +
+                   std::string(asked.instead));
 }
 
 StepResult broken() {
