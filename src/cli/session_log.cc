@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "ops/fd_write.h"
 #include "ops/private_file.h"
 #include "text/charset.h"
 #include "text/text.h"
@@ -91,17 +91,10 @@ bool SessionLog::open_file(bool truncate) {
 }
 
 bool SessionLog::put(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = "Log file `" + path_ + "` cannot be written: " +
-               std::strerror(n < 0 ? errno : EIO);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  const int err = write_fd(fd_, bytes);
+  if (err == 0) return true;
+  error_ = "Log file `" + path_ + "` cannot be written: " + std::strerror(err);
+  return false;
 }
 
 void SessionLog::close_file() {
