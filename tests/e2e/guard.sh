@@ -73,7 +73,7 @@ expect_eq "decode over the original: message" "File: \`$WORK/notes.txt\` access 
 expect_eq "decode over the original: file" "newer notes" "$(cat notes.txt)"
 
 # /v with a code made for other credentials: status 4 and no container.
-code="$(sed -n 's/^VLSI=s://p' notes.cfg | tr -d '\r')"
+code="$(report_code notes.cfg)"
 printf '%s\nmallory\nsecret9\n\n' "$code" | "$ORV" e notes.txt foreign.orv /v > foreign.out 2>&1
 expect_eq "/v with a foreign code: status" 4 $?
 [[ -e foreign.orv ]] && fail "/v with a foreign code: a container was written"

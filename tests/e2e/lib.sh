@@ -43,9 +43,14 @@ make_plain() {
   } > "$1"
 }
 
-# The code of the "   VLSI: " line in a run's output.
+# The code of the "   VLSI: " line in a run's output ("-": standard input).
 code_in() {
   sed -n 's/^   VLSI: //p' "$1" | head -n 1
+}
+
+# The code a report file holds.
+report_code() {
+  sed -n 's/^VLSI=s://p' "$1" | tr -d '\r'
 }
 
 finish() {

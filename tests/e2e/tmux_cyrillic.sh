@@ -21,7 +21,7 @@ type_keys Enter
 wait_for "Enter Description:"
 type_keys -l "отчёт за год"; type_keys Enter
 wait_for "EXIT=0"
-code="$(screen_text | sed -n 's/^   VLSI: //p' | head -n 1)"
+code="$(screen_text | code_in -)"
 expect_eq "code length" 32 "${#code}"
 grep -qxF "|DESCRIPTION: отчёт за год" <<< "$(screen_text | sed 's/ *$//')" || fail "the box"
 
@@ -36,7 +36,7 @@ cmp -s back.txt notes.orig || fail "the decoded file differs"
 printf 'LOGIN=s:Иван\r\nPASSWORD=s:пароль1\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:second.orv\r\n' > enc.cfg
 "$ORV" e /i enc.cfg /r second.cfg /q < /dev/null > enc.out 2>&1
 expect_eq "encode from the file" 0 $?
-code="$(sed -n 's/^VLSI=s:\(.*\)\r$/\1/p' second.cfg)"
+code="$(report_code second.cfg)"
 # Starts a test of second.orv and answers up to the password prompt.
 test_up_to_password() {
   run_line "clear; '$ORV' t second.orv; echo EXIT=\$?"

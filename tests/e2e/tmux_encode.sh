@@ -32,7 +32,7 @@ wait_for "EXIT=0"
 # The yellow line: colour 14 on 0 is bright yellow on black.
 yellow="$(screen_colours | grep -F '   VLSI: ')"
 [[ "$yellow" == *$'\e['*93*'m   VLSI: '* ]] || fail "the code line is not yellow: $(printf '%q' "$yellow")"
-code="$(screen_text | sed -n 's/^   VLSI: //p' | head -n 1)"
+code="$(screen_text | code_in -)"
 expect_eq "code length" 32 "${#code}"
 
 run_line "clear; '$ORV' i notes.orv; echo EXIT=\$?"

@@ -50,7 +50,7 @@ type_keys Enter
 wait_for "Orvantis 3.00"
 run_line "echo EXIT=\$?"
 wait_for "EXIT=0"
-code="$(screen_text | sed -n 's/^   VLSI: //p' | head -n 1)"
+code="$(screen_text | code_in -)"
 expect_eq "code length" 32 "${#code}"
 
 # The password is what was typed before and after the stop.

@@ -17,7 +17,7 @@ type_keys -l secret1; type_keys Enter
 wait_for "Enter Description:"
 type_keys -l "from a pipe"; type_keys Enter
 wait_for "EXIT=0"
-code="$(screen_text | sed -n 's/^   VLSI: //p' | head -n 1)"
+code="$(screen_text | code_in -)"
 expect_eq "code length" 32 "${#code}"
 
 # Standard output in a file: the prompts on the terminal, the results in the file.

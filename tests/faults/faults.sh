@@ -208,7 +208,7 @@ encode_cfg closed.cfg random.bin closed.orv
 "$ORV" e /i closed.cfg /r closed.rsp <&- >&- 2>&-
 expect_eq "encode with descriptors 0-2 closed: status" 0 $?
 expect_eq "encode with descriptors 0-2 closed: size" "$(stat -c %s random.orv)" "$(stat -c %s closed.orv)"
-closed_code="$(sed -n 's/^VLSI=s://p' closed.rsp | tr -d '\r')"
+closed_code="$(report_code closed.rsp)"
 printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nVLSI=s:%s\r\nFILE_ENCODE=s:closed.orv\r\nFILE_DECODE=s:closed.bin\r\n' \
   "$closed_code" > closed-d.cfg
 "$ORV" t /i closed-d.cfg <&- >&-
@@ -322,7 +322,7 @@ printf 'plain\n' > "$evil"
 encode_cfg evil.cfg "$evil" evil.orv
 "$ORV" e /i evil.cfg /r evil.rsp --log evil-e.log < /dev/null > evil.out 2>&1
 expect_eq "encode of a name with escapes: status" 0 $?
-evil_code="$(sed -n 's/^VLSI=s://p' evil.rsp | tr -d '\r')"
+evil_code="$(report_code evil.rsp)"
 printf '%s\na\nbbbbb\n' "$evil_code" | "$ORV" d evil.orv evil.bin --log evil-d.log > evil-d.out 2>&1
 expect_eq "decode of a name with escapes: status" 0 $?
 for log in evil-e.log evil-d.log; do
