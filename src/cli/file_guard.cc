@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <string_view>
@@ -21,18 +22,21 @@ struct Role {
   std::string_view name;
   const std::string* path;
   bool output = false;
+  int stream = -1;  // the standard stream "-" stands for here, or -1 for a named file
 };
 
 // What makes two names one file: device and inode when the file exists, else the
-// path it would be created at (its directory resolved).
+// path it would be created at (its directory resolved). A stream that is no regular
+// file (a pipe, a terminal) is no file another name could reach: it matches nothing.
 struct Identity {
+  bool known = true;
   bool exists = false;
   dev_t dev = 0;
   ino_t ino = 0;
   std::string path;
 
   bool operator==(const Identity& o) const {
-    if (exists != o.exists) return false;
+    if (!known || !o.known || exists != o.exists) return false;
     return exists ? dev == o.dev && ino == o.ino : path == o.path;
   }
 };
@@ -56,8 +60,24 @@ Identity identity_of(const std::string& path) {
   return id;
 }
 
+Identity identity_of_stream(int fd) {
+  Identity id;
+  struct stat st {};
+  id.known = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  id.exists = true;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  return id;
+}
+
+Identity identity_of(const Role& role) {
+  return role.stream >= 0 ? identity_of_stream(role.stream) : identity_of(*role.path);
+}
+
+// Names the file by the name that is not a stream's "-", when there is one.
 RunEnd same_file_end(const Role& a, const Role& b) {
-  const std::string message = "File: `" + *a.path + "` is both the " + std::string(a.name) +
+  const std::string& path = a.stream >= 0 && b.stream < 0 ? *b.path : *a.path;
+  const std::string message = "File: `" + path + "` is both the " + std::string(a.name) +
                               " and the " + std::string(b.name) + "!";
   return a.output || b.output ? RunEnd{message, retf::output_unusable} : abort_end(message);
 }
@@ -77,19 +97,24 @@ std::string planned_output(const RunState& s) {
 
 StepResult check_distinct(const RunState& s, const std::string& output) {
   const std::string log = trim(s.logfile).empty() ? std::string() : s.logfile;  // blank: no log
-  // Standard input is no file of the run's to keep apart.
-  const std::string in = s.stdin_file ? std::string() : s.filein;
-  const std::string data = s.inputdatafile == std_stream_name ? std::string() : s.inputdatafile;
-  const std::array<Role, 6> roles{{{"input file", &in},
-                                   {"output file", &output, true},
-                                   {"log file", &log},
-                                   {"report file", &s.reportfile},
-                                   {"input-data file", &data},
-                                   {"salvage map", &s.salvage_map}}};
-  std::array<Identity, 6> ids;
+  // A standard stream redirected from or to a file is that file. "-" typed as the input
+  // at a prompt is a file name; a parameter file's "-" is always standard input.
+  const std::string stream(std_stream_name);
+  const std::string& out = s.stdout_file ? stream : output;
+  const auto stdin_if = [](bool is_stream) { return is_stream ? STDIN_FILENO : -1; };
+  const std::array<Role, 7> roles{{
+      {"input file", &s.filein, false, stdin_if(s.stdin_file)},
+      {"output file", &out, true, s.stdout_file ? STDOUT_FILENO : -1},
+      {"log file", &log},
+      {"report file", &s.reportfile},
+      {"input-data file", &s.inputdatafile, false, stdin_if(s.inputdatafile == stream)},
+      {"credentials file", &s.credentials, false, stdin_if(s.credentials == stream)},
+      {"salvage map", &s.salvage_map},
+  }};
+  std::array<Identity, 7> ids;
   for (std::size_t i = 0; i < roles.size(); ++i) {
     if (roles[i].path->empty()) continue;
-    ids[i] = identity_of(*roles[i].path);
+    ids[i] = identity_of(roles[i]);
     for (std::size_t j = 0; j < i; ++j) {
       if (!roles[j].path->empty() && ids[j] == ids[i]) return same_file_end(roles[j], roles[i]);
     }

@@ -1,6 +1,8 @@
 // The files of a run kept apart, and an existing output replaced only on purpose: whole
 // runs in which each of these would have destroyed a file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -70,7 +72,15 @@ struct SameFileCase {
 TEST_F(GuardTest, TwoRolesOnOneFileEndTheRunBeforeAnyFileChanges) {
   write_file("same.cfg", "VLSI=s:" + code_ + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n" +
                              "FILE_ENCODE=s:n.orv\r\nFILE_DECODE=s:same.cfg\r\n");
+  write_file("key.cfg", "VLSI=s:" + code_ + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n");
+  ::chmod("key.cfg", 0600);
   const SameFileCase cases[] = {
+      {"log is the credentials file", {"d", "n.orv", "out.txt", "--credentials", "key.cfg", "/s", "key.cfg"},
+       "File: `key.cfg` is both the log file and the credentials file!", 64},
+      {"report is the credentials file", {"e", "notes.txt", "x.orv", "--credentials", "key.cfg", "/r", "key.cfg"},
+       "File: `key.cfg` is both the report file and the credentials file!", 64},
+      {"decode output is the credentials file", {"d", "n.orv", "key.cfg", "--credentials", "key.cfg", "--force"},
+       "File: `key.cfg` is both the output file and the credentials file!", 2},
       {"log is the input", {"e", "notes.txt", "x.orv", "/s", "notes.txt"},
        "File: `notes.txt` is both the input file and the log file!", 64},
       {"report is the new output", {"e", "notes.txt", "x.orv", "/r", "x.orv"},
@@ -98,6 +108,43 @@ TEST_F(GuardTest, TwoRolesOnOneFileEndTheRunBeforeAnyFileChanges) {
     EXPECT_EQ(run(c.args, decode_keys(c.output_asked)), c.status);
     expect_alone(c.message);
     EXPECT_EQ(files(), before);  // nothing written, emptied or created, not even a log
+  }
+}
+
+// Standard input or output redirected from or to a file the run also names.
+TEST_F(GuardTest, AStandardStreamOnAFileOfTheRunEndsTheRun) {
+  write_file("stream.bin", "");
+  write_file("key.cfg", "VLSI=s:" + code_ + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n");
+  ::chmod("key.cfg", 0600);
+  const struct {
+    const char* name;
+    int fd;
+    std::vector<std::string> args;
+    std::string message;
+    int status;
+  } cases[] = {
+      {"the log is standard output", STDOUT_FILENO, {"e", "--log", "stream.bin", "--credentials", "key.cfg", "--", "notes.txt", "-"},
+       "File: `stream.bin` is both the output file and the log file!", 2},
+      {"the report is standard output", STDOUT_FILENO, {"d", "--report", "stream.bin", "--credentials", "key.cfg", "--", "n.orv", "-"},
+       "File: `stream.bin` is both the output file and the report file!", 2},
+      {"the log is standard input", STDIN_FILENO, {"e", "--log", "notes.txt", "--credentials", "key.cfg", "--", "-", "x.orv"},
+       "File: `notes.txt` is both the input file and the log file!", 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = files();
+    const int saved = ::dup(c.fd);
+    const int file = ::open(c.fd == STDIN_FILENO ? "notes.txt" : "stream.bin", c.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ::dup2(file, c.fd);
+    ::close(file);
+    const int status = run(c.args);
+    ::dup2(saved, c.fd);
+    ::close(saved);
+    EXPECT_EQ(status, c.status);
+    expect_alone(c.message);
+    EXPECT_EQ(files(), before);
   }
 }
 
