@@ -160,9 +160,12 @@ struct SalvagePlan::Impl {
     return true;
   }
 
+  // True when `at` is where the packs stop: the add head found, or the end of the file.
+  bool packs_end_at(std::int64_t at) const { return at == size || (add_found && at == end); }
+
   // Where a pack ends, the next pack, the add head or the end of the file begins.
   bool successor_ok(std::int64_t at) {
-    if (at == size || (add_found && at == end)) return true;
+    if (packs_end_at(at)) return true;
     Found f;
     return accept(at, 0, f);
   }
@@ -225,7 +228,7 @@ struct SalvagePlan::Impl {
         const std::int64_t r = q + head + sizepack;
         std::uint32_t next_size = 0;
         std::uint32_t next_crc = 0;
-        if (r != size && !(add_found && r == end) && !read_head(r, next_size, next_crc)) continue;
+        if (!packs_end_at(r) && !read_head(r, next_size, next_crc)) continue;
         Found f;
         if (!accept(q, 0, f) || !successor_ok(r)) continue;
         pos = q;
@@ -254,7 +257,7 @@ struct SalvagePlan::Impl {
       if (p.head_fits) {
         const std::int64_t r = pos + head + p.sizepack;
         Found f;
-        if (r == size || (add_found && r == end)) break;
+        if (packs_end_at(r)) break;
         if (accept(r, n > 0 ? n + 1 : 0, f)) {
           pos = r;
           start_segment(r, n > 0 ? n + 1 : 0, 1);
