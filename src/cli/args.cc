@@ -14,7 +14,6 @@
 namespace orv {
 namespace {
 
-constexpr std::string_view word_separators = " \t";
 constexpr std::string_view key_separator = "/";
 constexpr std::string_view command_letters = "edit";
 constexpr std::string_view key_prefix = "key_";

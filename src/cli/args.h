@@ -8,6 +8,9 @@
 
 namespace orv {
 
+// What separates the words of the command tail.
+inline constexpr std::string_view word_separators = " \t";
+
 // A record whose elements are the maximal runs of `parameterslist` holding none of
 // `separatorchars`; no empty words. `complete` turns false when a word could not be held.
 std::string split(std::string_view parameterslist, std::string_view separatorchars);

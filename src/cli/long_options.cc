@@ -19,7 +19,6 @@ constexpr std::string_view switch_on = "On";
 constexpr std::string_view text_type = "s";
 constexpr std::string_view see_help = " (see orv --help)";
 constexpr std::string_view program_name = "orv";
-constexpr std::string_view word_separators = " \t";
 // Stands in the tail for a name that holds blanks: one word of the grammar, no key.
 constexpr char spaced_mark = '\x1f';
 
