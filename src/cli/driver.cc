@@ -1,5 +1,7 @@
 #include "cli/driver.h"
 
+#include <utility>
+
 #include "cli/completion.h"
 #include "cli/driver_args.h"
 #include "cli/driver_dispatch.h"
@@ -106,9 +108,14 @@ class Run {
     return ask_values(routes_.prompts(), routes_.keys(), editor_, s_);
   }
 
-  // An existing output is replaced with --force, or when the user agrees; with no one
-  // to ask, it is kept.
+  // An output that is another file of the run is refused (a decode from standard input
+  // learns its name only now). An existing output is replaced with --force, or when the
+  // user agrees; with no one to ask, it is kept.
   bool approve(const std::string& target) {
+    if (StepResult end = check_distinct(s_, target)) {
+      question_end_ = std::move(end);
+      return false;
+    }
     if (s_.force || !path_taken(target)) return true;
     if (!routes_.can_ask()) return false;
     bool yes = false;

@@ -148,6 +148,28 @@ TEST_F(GuardTest, AStandardStreamOnAFileOfTheRunEndsTheRun) {
   }
 }
 
+// A container on standard input tells its output name only as it is read: that name is
+// kept apart from the run's files then, --force or not.
+TEST_F(GuardTest, AStoredNameReadFromStandardInputIsKeptApartFromTheRunsFiles) {
+  const std::string key = "VLSI=s:" + code_ + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n";
+  write_file("key.cfg", key);
+  ::chmod("key.cfg", 0600);
+  ASSERT_EQ(run({"e", "notes.txt", "k.orv", "--credentials", "key.cfg", "--name", "key.cfg"}), 0);
+  const auto before = files();
+  const int saved = ::dup(STDIN_FILENO);
+  const int file = ::open("k.orv", O_RDONLY);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(file, 0);
+  ::dup2(file, STDIN_FILENO);
+  ::close(file);
+  const int status = run({"d", "--credentials", "key.cfg", "--force", "--", "-"});
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_EQ(status, 2);
+  expect_alone("File: `key.cfg` is both the output file and the credentials file!");
+  EXPECT_EQ(files(), before);
+}
+
 TEST_F(GuardTest, AnExistingOutputIsKeptWithNoOneToAskAndReplacedWithForce) {
   write_file("b.txt", notes);
   // orv e *.txt over a.txt b.txt c.txt: the grammar makes b.txt the output.
