@@ -56,14 +56,6 @@ StepResult load_end(Load load, std::string_view kind, const std::string& name) {
   return std::nullopt;
 }
 
-// The code, login, password and description a parameter record gives.
-void take_texts(const std::string& rec, RunState& into) {
-  into.vlsi = rspget(rec, "VLSI");
-  into.login = rspget(rec, "LOGIN");
-  into.password = rspget(rec, "PASSWORD");
-  into.description = rspget(rec, "DESCRIPTION");
-}
-
 void warn_if_shared(Console& console, const std::string& name) {
   struct stat st {};
   if (::stat(param_path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;

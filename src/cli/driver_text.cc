@@ -13,6 +13,19 @@ namespace {
 constexpr std::string_view text_type = "s";
 constexpr std::string_view record_texts[] = {"VLSI", "LOGIN", "DESCRIPTION"};
 
+// The texts a parameter file gives the run, by their record names.
+struct RunText {
+  std::string_view name;
+  std::string RunState::*value;
+};
+
+constexpr RunText run_texts[] = {
+    {"VLSI", &RunState::vlsi},
+    {"LOGIN", &RunState::login},
+    {"PASSWORD", &RunState::password},
+    {"DESCRIPTION", &RunState::description},
+};
+
 RunEnd lacking(std::string_view name) {
   return abort_end("Orvantis aborted. " + std::string(name) +
                    " ERROR (a character not in code page 866)");
@@ -20,19 +33,15 @@ RunEnd lacking(std::string_view name) {
 
 }  // namespace
 
+void take_texts(const std::string& rec, RunState& into) {
+  for (const RunText& text : run_texts) into.*text.value = rspget(rec, text.name);
+}
+
 StepResult texts_from_outside(RunState& state) {
-  const struct {
-    std::string_view name;
-    std::string& value;
-  } values[] = {
-      {"VLSI", state.vlsi},
-      {"LOGIN", state.login},
-      {"PASSWORD", state.password},
-      {"DESCRIPTION", state.description},
-  };
-  for (const auto& [name, value] : values) {
+  for (const RunText& text : run_texts) {
+    std::string& value = state.*text.value;
     std::optional<std::string> inside = text_from_outside(value);
-    if (!inside) return lacking(name);
+    if (!inside) return lacking(text.name);
     // Written back into the value's own buffer (the inside form is never longer), so the
     // password leaves no copy in freed memory; what the buffer held is cleared with it.
     value.assign(*inside);

@@ -10,6 +10,9 @@
 
 namespace orv {
 
+// Sets the code, login, password and description from a parameter record.
+void take_texts(const std::string& rec, RunState& into);
+
 // Brings the code, login, password and description in. A value with a character that
 // code page 866 lacks ends the run with a line naming that value; the others are kept.
 StepResult texts_from_outside(RunState& state);
