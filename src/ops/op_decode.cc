@@ -64,17 +64,14 @@ int open_output(OpContext& ctx, const std::string& filein, std::string& fileout,
 int salvage_container(OpContext& ctx, const std::string& filein, std::string& fileout,
                       DecodeRun& run, SalvageReport& report) {
   run.file.discard();
-  log_line(ctx, "----------------------------- Salvage");
   SalvagePlan plan(run.in, PackCodec(run.key));
-  if (const int status = plan.scan(ctx); status != retf::ok) return status;
-  if (plan.recovered_nothing()) return plan.report().status;
-  plan.fill_heads(run.heads);
-  if (const int status = open_output(ctx, filein, fileout, run); status != retf::ok) return status;
+  int status = retf::ok;
+  if (!plan.start(ctx, run.heads, status)) return status;
+  status = open_output(ctx, filein, fileout, run);
+  if (status != retf::ok) return status;
   ctx.console.print_line(file_line("Salvaging", filein, &fileout));
-  if (const int status = plan.write(ctx, run.out); status != retf::ok) return status;
-  if (plan.load_add_head(ctx, run.in, run.add) == retf::io_error) return retf::io_error;
-  report = plan.report();
-  show_salvage_lines(ctx, report, true);
+  status = plan.finish(ctx, run.in, run.out, run.add, report);
+  if (status != retf::ok) return status;
   return commit_output(ctx, *run.out, retf::ok);
 }
 

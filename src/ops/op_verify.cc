@@ -20,16 +20,10 @@ struct TestRun {
 
 // Every pack checked where the chain of lengths breaks, as salvage would write them.
 int salvage_test(OpContext& ctx, TestRun& run, SalvageReport& report) {
-  log_line(ctx, "----------------------------- Salvage");
   SalvagePlan plan(run.in, PackCodec(run.key));
-  if (const int status = plan.scan(ctx); status != retf::ok) return status;
-  if (plan.recovered_nothing()) return plan.report().status;
-  plan.fill_heads(run.heads);
-  if (const int status = plan.write(ctx, nullptr); status != retf::ok) return status;
-  if (plan.load_add_head(ctx, run.in, run.add) == retf::io_error) return retf::io_error;
-  report = plan.report();
-  show_salvage_lines(ctx, report, false);
-  return retf::ok;
+  int status = retf::ok;
+  if (!plan.start(ctx, run.heads, status)) return status;
+  return plan.finish(ctx, run.in, nullptr, run.add, report);
 }
 
 // Takes a salvage test's plain bytes only to count them, so its report gives the plain

@@ -471,6 +471,27 @@ void SalvagePlan::make_report() {
   }
 }
 
+bool SalvagePlan::start(OpContext& ctx, LoadedHeads& heads, int& status) {
+  log_line(ctx, "----------------------------- Salvage");
+  status = scan(ctx);
+  if (status != retf::ok) return false;
+  if (recovered_nothing()) {
+    status = report_.status;
+    return false;
+  }
+  fill_heads(heads);
+  return true;
+}
+
+int SalvagePlan::finish(OpContext& ctx, FileSource& in, OutputSink* out, AddHeadValues& add,
+                        SalvageReport& report) const {
+  if (const int status = write(ctx, out); status != retf::ok) return status;
+  if (load_add_head(ctx, in, add) == retf::io_error) return retf::io_error;
+  report = report_;
+  show_salvage_lines(ctx, report, out != nullptr);
+  return retf::ok;
+}
+
 int SalvagePlan::load_add_head(OpContext& ctx, FileSource& in, AddHeadValues& add) const {
   if (addhead_at_ < 0) return retf::ok;
   if (!in.seek(addhead_at_)) return read_failure(ctx, in);

@@ -79,6 +79,15 @@ class SalvagePlan {
   SalvagePlan(const SalvagePlan&) = delete;
   SalvagePlan& operator=(const SalvagePlan&) = delete;
 
+  // The start that decode and test share: logs the salvage line, scans, and when
+  // something can be recovered fills `heads` and returns true; otherwise false, with
+  // `status` what ends the run (a scan failure, or the flag plain decode gives).
+  bool start(OpContext& ctx, LoadedHeads& heads, int& status);
+  // The end they share: writes the plan to `out` (null: only checks the packs), reads the
+  // add head from `in` into `add`, sets `report` and shows its lines. 0 or a retf value.
+  int finish(OpContext& ctx, FileSource& in, OutputSink* out, AddHeadValues& add,
+             SalvageReport& report) const;
+
   // Reads the front heads and walks the packs. Returns retf::ok, retf::io_error with
   // ctx.error set, or what poll_run gives (a signal). Afterwards front(), report() and
   // the placed packs are known.
