@@ -86,7 +86,12 @@ class Run {
     console.newline();
     console.print_line(product_banner);
     console.newline();
-    if (StepResult end = console_failure(console)) return orvcomlete(routes_.failures(), &log_, *end);
+    if (StepResult end = console_failure(console)) {
+      // The container is in place: a new code shown only on the lost console goes with
+      // the message, unless a report holds it.
+      if (s_.orv_action == "e" && s_.reportfile.empty()) end->vlsi = s_.vlsi;
+      return orvcomlete(routes_.failures(), &log_, *end);
+    }
     if (log_.write_line("finish")) return s_.salvage_status;
     // The results are on the screen already; the message goes below them.
     console.print_line(screen_text(log_.error_text()));

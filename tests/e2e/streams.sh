@@ -79,6 +79,19 @@ grep -q 'is too large' big.err || fail "too large message not on standard error:
 "$ORV" i c.orv > /dev/full 2> full.err
 expect_eq "/dev/full status" 64 $?
 expect_eq "/dev/full message" "Orvantis aborted. Write error on standard output: No space left on device" "$(cat full.err)"
+# An encode whose console cannot be written keeps its container: the new code goes to
+# standard error with the message, or the container could never be opened.
+printf 'LOGIN=s:bob\r\nPASSWORD=s:secret2\r\n' > bob.cfg
+chmod 600 bob.cfg
+"$ORV" e --credentials bob.cfg -- plain.txt full.orv > /dev/full 2> full.err
+expect_eq "encode /dev/full status" 64 $?
+grep -qF "Orvantis aborted. Write error on standard output: No space left on device" full.err ||
+  fail "encode /dev/full message: $(cat full.err)"
+full_code="$(code_in full.err)"
+expect_eq "code on standard error" 32 "${#full_code}"
+printf 'VLSI=s:%s\r\n' "$full_code" >> bob.cfg
+"$ORV" t --credentials bob.cfg -- full.orv > /dev/null 2>&1
+expect_eq "the container opens with that code" 0 $?
 "$ORV" i missing.orv > miss.out 2> miss.err
 expect_eq "missing status" 1 $?
 expect_eq "failure message on standard error" "File: \`missing.orv\` not found!" "$(cat miss.err)"
