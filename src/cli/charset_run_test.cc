@@ -77,13 +77,6 @@ class CharsetRunTest : public DriverTest {
     return row == 0 ? std::string() : screen.row_text(row).substr(9);
   }
 
-  std::string box(const std::string& label) const {
-    for (const auto& line : lines()) {
-      if (line.rfind("|" + label, 0) == 0) return line.substr(14);
-    }
-    return "<no row>";
-  }
-
   const ScopedCharset charset_{Charset::utf8};  // a run may change it; each test starts here
   std::string plain_;
 };

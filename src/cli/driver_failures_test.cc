@@ -38,7 +38,7 @@ class FailuresTest : public DriverTest {
     DriverTest::SetUp();
     write_file("a.txt", "some plain text\n");
     ASSERT_EQ(run({"e", "a.txt", "a.orv", "/q"}, answers({"", "alice", "secret1", "d"}, "")), 0);
-    code_ = rspcode();
+    code_ = box("VLSI       : ");
     ASSERT_EQ(code_.size(), 32u);
     write_file("bad.orv", read_file("a.orv") + "x");
     ::mkdir("outdir", 0700);
@@ -50,14 +50,6 @@ class FailuresTest : public DriverTest {
     write_file("big.cfg", big);
     write_file("big.bin", "");
     ASSERT_EQ(::truncate("big.bin", max_plain_size + 1), 0);  // sparse: no disk used
-  }
-
-  // The code in the result box of the last run.
-  std::string rspcode() const {
-    for (const auto& line : lines()) {
-      if (line.rfind("|VLSI       : ", 0) == 0) return line.substr(14);
-    }
-    return {};
   }
 
   std::string code_;

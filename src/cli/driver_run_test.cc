@@ -32,14 +32,6 @@ class RunTest : public DriverTest {
     write_file("enc.cfg", enc_cfg);
   }
 
-  // The value a row of the last result box shows.
-  std::string box(const std::string& label) const {
-    for (const auto& line : lines()) {
-      if (line.rfind("|" + label, 0) == 0) return line.substr(14);
-    }
-    return "<no row>";
-  }
-
   std::string plain_;
 };
 

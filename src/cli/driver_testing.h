@@ -86,6 +86,22 @@ class DriverTest : public ::testing::Test {
     return 0;
   }
 
+  // True when a line the run printed starts with `start`.
+  bool shows_line(std::string_view start) const {
+    for (const std::string& line : lines()) {
+      if (line.starts_with(start)) return true;
+    }
+    return false;
+  }
+
+  // The value a row of the last result box shows; `label` as in "VLSI       : ".
+  std::string box(const std::string& label) const {
+    for (const auto& line : lines()) {
+      if (line.rfind("|" + label, 0) == 0) return line.substr(14);
+    }
+    return "<no row>";
+  }
+
   // Every text line the run printed (ended lines, then the unfinished one).
   std::vector<std::string> lines() const {
     std::vector<std::string> all = screen.transcript();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -52,20 +51,6 @@ class LongOptionsRun : public DriverTest {
     return rec;
   }
 
-  bool shows_line(std::string_view start) const {
-    const auto all = lines();
-    return std::any_of(all.begin(), all.end(),
-                       [&](const std::string& l) { return l.starts_with(start); });
-  }
-
-  // The code in the result box of the last run.
-  std::string box_code() const {
-    for (const auto& line : lines()) {
-      if (line.starts_with("|VLSI       : ")) return line.substr(14);
-    }
-    return {};
-  }
-
   const std::string in_ = abs("in dir/plain text.txt");
   const std::string out_ = abs("out dir/my box.orv");
   const std::string log_ = abs("logs/run 1.log");
@@ -106,7 +91,7 @@ TEST_F(LongOptionsRun, InputDataByAbsolutePath) {
 
 TEST_F(LongOptionsRun, SwitchesActAsTheirKeysAndOverrideThem) {
   ASSERT_EQ(run({"e", "a.txt", "first.orv"}, answers({"", "alice", "secret1", ""})), 0);
-  const std::string code = box_code();
+  const std::string code = box("VLSI       : ");
   ASSERT_EQ(code.size(), 32u);
   struct Case {
     std::vector<std::string> args;

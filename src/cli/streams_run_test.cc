@@ -55,31 +55,16 @@ class StreamsRun : public DriverTest {
     write_file(name, text);
     ::chmod(name, 0600);
   }
-
-  // The code of the box's VLSI row.
-  std::string code() const {
-    for (const std::string& line : lines()) {
-      if (line.rfind("|VLSI       : ", 0) == 0) return line.substr(14);
-    }
-    return {};
-  }
-
-  bool shows(std::string_view start) const {
-    for (const std::string& line : lines()) {
-      if (line.rfind(start, 0) == 0) return true;
-    }
-    return false;
-  }
 };
 
 TEST_F(StreamsRun, CredentialsFileGivesOnlyTheCredentialsAndNothingIsAsked) {
   ScriptedKeys none;
   ASSERT_EQ(run_with({"e", "a.txt", "c.orv", "--credentials", "key.cfg"}, none), 0);
   EXPECT_EQ(none.reads(), 0);
-  EXPECT_TRUE(shows("Encoding file `a.txt` to `c.orv`")) << "the names of the command line";
-  EXPECT_TRUE(shows("|DESCRIPTION: from the key"));
+  EXPECT_TRUE(shows_line("Encoding file `a.txt` to `c.orv`")) << "the names of the command line";
+  EXPECT_TRUE(shows_line("|DESCRIPTION: from the key"));
   EXPECT_FALSE(fs::exists("other.txt"));
-  const std::string vlsi = code();
+  const std::string vlsi = box("VLSI       : ");
   ASSERT_EQ(vlsi.size(), 32u) << "a new code, since the file holds none";
 
   // The same file with the code then serves every run on the container, and encode
@@ -89,7 +74,7 @@ TEST_F(StreamsRun, CredentialsFileGivesOnlyTheCredentialsAndNothingIsAsked) {
   ASSERT_EQ(run_with({"d", "c.orv", "back.txt", "--credentials=key.cfg"}, none), 0);
   EXPECT_EQ(read_file("back.txt"), plain);
   ASSERT_EQ(run_with({"e", "a.txt", "d.orv", "--credentials", "key.cfg"}, none), 0);
-  EXPECT_EQ(code(), vlsi);
+  EXPECT_EQ(box("VLSI       : "), vlsi);
   EXPECT_EQ(none.reads(), 0);
 }
 
@@ -98,7 +83,7 @@ TEST_F(StreamsRun, CredentialsReadableByOthersAreUsedWithAWarning) {
   for (const mode_t mode : {0600, 0640, 0604, 0400}) {
     ::chmod("key.cfg", mode);
     ASSERT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--force"}), 0) << std::oct << mode;
-    EXPECT_EQ(shows(warning), (mode & 044) != 0) << std::oct << mode;
+    EXPECT_EQ(shows_line(warning), (mode & 044) != 0) << std::oct << mode;
   }
 }
 
@@ -179,16 +164,16 @@ TEST_F(StreamsRun, HelpOffATerminalPrintsBothPagesWithoutAWait) {
     DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
     EXPECT_EQ(run_driver({help}, screen, keys, env), 0);
     EXPECT_EQ(keys.reads(), 0) << help;
-    EXPECT_TRUE(shows("    When /I key is skipped user will be asked for them.")) << help;
-    EXPECT_EQ(shows("LONG OPTIONS:"), std::string_view(help) == "--help") << help;
+    EXPECT_TRUE(shows_line("    When /I key is skipped user will be asked for them.")) << help;
+    EXPECT_EQ(shows_line("LONG OPTIONS:"), std::string_view(help) == "--help") << help;
   }
 }
 
 TEST_F(StreamsRun, NameIsWhatTheContainerStores) {
   ASSERT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--name", "Report 2026.txt"}), 0);
-  EXPECT_TRUE(shows("|FILE_DECODE: a.txt")) << "the input is still the file read";
+  EXPECT_TRUE(shows_line("|FILE_DECODE: a.txt")) << "the input is still the file read";
   ASSERT_EQ(run({"i", "c.orv"}), 0);
-  EXPECT_TRUE(shows("|FILE_DECODE: Report 2026.txt"));
+  EXPECT_TRUE(shows_line("|FILE_DECODE: Report 2026.txt"));
 }
 
 // The in-memory screen, asked from a terminal, with standard output on that terminal.
@@ -218,7 +203,7 @@ TEST_F(StreamsRun, ContainerIsNotWrittenToATerminal) {
   ::close(saved);
   EXPECT_EQ(forced, 0);
   ASSERT_EQ(run({"i", "forced.orv"}), 0);
-  EXPECT_TRUE(shows("|FILE_DECODE: a.txt")) << "a container went out";
+  EXPECT_TRUE(shows_line("|FILE_DECODE: a.txt")) << "a container went out";
 }
 
 TEST_F(StreamsRun, NameThatLeavesNoFileNameEndsTheRun) {
