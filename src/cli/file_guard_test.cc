@@ -133,15 +133,13 @@ TEST_F(GuardTest, AStandardStreamOnAFileOfTheRunEndsTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = files();
-    const int saved = ::dup(c.fd);
-    const int file = ::open(c.fd == STDIN_FILENO ? "notes.txt" : "stream.bin", c.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    ASSERT_GE(saved, 0);
-    ASSERT_GE(file, 0);
-    ::dup2(file, c.fd);
-    ::close(file);
-    const int status = run(c.args);
-    ::dup2(saved, c.fd);
-    ::close(saved);
+    int status = 0;
+    {
+      const bool in = c.fd == STDIN_FILENO;
+      const testing::RedirectedStream stream(c.fd, in ? "notes.txt" : "stream.bin", in ? O_RDONLY : O_WRONLY);
+      ASSERT_TRUE(stream.ok());
+      status = run(c.args);
+    }
     EXPECT_EQ(status, c.status);
     expect_alone(c.message);
     EXPECT_EQ(files(), before);
@@ -156,15 +154,12 @@ TEST_F(GuardTest, AStoredNameReadFromStandardInputIsKeptApartFromTheRunsFiles) {
   ::chmod("key.cfg", 0600);
   ASSERT_EQ(run({"e", "notes.txt", "k.orv", "--credentials", "key.cfg", "--name", "key.cfg"}), 0);
   const auto before = files();
-  const int saved = ::dup(STDIN_FILENO);
-  const int file = ::open("k.orv", O_RDONLY);
-  ASSERT_GE(saved, 0);
-  ASSERT_GE(file, 0);
-  ::dup2(file, STDIN_FILENO);
-  ::close(file);
-  const int status = run({"d", "--credentials", "key.cfg", "--force", "--", "-"});
-  ::dup2(saved, STDIN_FILENO);
-  ::close(saved);
+  int status = 0;
+  {
+    const testing::RedirectedStream stream(STDIN_FILENO, "k.orv", O_RDONLY);
+    ASSERT_TRUE(stream.ok());
+    status = run({"d", "--credentials", "key.cfg", "--force", "--", "-"});
+  }
   EXPECT_EQ(status, 2);
   expect_alone("File: `key.cfg` is both the output file and the credentials file!");
   EXPECT_EQ(files(), before);

@@ -192,15 +192,12 @@ TEST_F(StreamsRun, ContainerIsNotWrittenToATerminal) {
 
   // --force writes it all the same; standard output is a file here.
   screen = MemoryScreen();
-  const int saved = ::dup(STDOUT_FILENO);
-  const int file = ::open("forced.orv", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(saved, 0);
-  ASSERT_GE(file, 0);
-  ::dup2(file, STDOUT_FILENO);
-  ::close(file);
-  const int forced = run_driver({"e", "--credentials", "key.cfg", "--force", "--", "a.txt", "-"}, routes, env);
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
+  int forced = 0;
+  {
+    const testing::RedirectedStream stream(STDOUT_FILENO, "forced.orv", O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_TRUE(stream.ok());
+    forced = run_driver({"e", "--credentials", "key.cfg", "--force", "--", "a.txt", "-"}, routes, env);
+  }
   EXPECT_EQ(forced, 0);
   ASSERT_EQ(run({"i", "forced.orv"}), 0);
   EXPECT_TRUE(shows_line("|FILE_DECODE: a.txt")) << "a container went out";
