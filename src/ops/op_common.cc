@@ -8,6 +8,7 @@
 #include "format/number_text.h"
 #include "format/version.h"
 #include "ops/env.h"
+#include "ops/safe_output.h"
 #include "ops/status.h"
 #include "ops/vlsi.h"
 #include "params/rsp.h"
@@ -54,6 +55,10 @@ bool open_container(OpContext& ctx, const std::string& filein, FileSource& in, i
 
 bool same_file_names(const OpContext& ctx, const std::string& filein, const std::string& fileout) {
   return !ctx.stdin_input && !ctx.stdout_output && filein == fileout;
+}
+
+bool output_usable(const OpContext& ctx, const std::string& filein, const std::string& fileout) {
+  return output_target_usable(fileout, ctx.stdin_input ? std::string() : filein);
 }
 
 int output_failed(OpContext& ctx, const OutputSink& out) {

@@ -47,6 +47,10 @@ bool open_container(OpContext& ctx, const std::string& filein, FileSource& in, i
 // one would destroy the other.
 bool same_file_names(const OpContext& ctx, const std::string& filein, const std::string& fileout);
 
+// True when `fileout` can take the operation's output: output_target_usable, with
+// standard input no file the output could be.
+bool output_usable(const OpContext& ctx, const std::string& filein, const std::string& fileout);
+
 // The status for a failed write to `out`: the signal that broke it, else
 // retf::output_unusable for a target changed under the run, else retf::io_error.
 int output_failed(OpContext& ctx, const OutputSink& out);

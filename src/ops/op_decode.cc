@@ -49,9 +49,8 @@ int open_output(OpContext& ctx, const std::string& filein, std::string& fileout,
     return retf::ok;
   }
   if (!resolve_fileout(fileout, run.heads.ofilename)) return retf::damaged;
-  const std::string input = ctx.stdin_input ? std::string() : filein;
   // Salvage after a failed decode opens the output again; the user was asked already.
-  if (!output_target_usable(fileout, input) || (!run.approved && !output_approved(ctx, fileout))) {
+  if (!output_usable(ctx, filein, fileout) || (!run.approved && !output_approved(ctx, fileout))) {
     return retf::output_unusable;
   }
   if (!run.file.open(fileout)) return output_open_failed(ctx, run.file);

@@ -36,10 +36,9 @@ int open_output(OpContext& ctx, const std::string& filein, const std::string& fi
     return files.stream.open(true) ? retf::ok : output_failed(ctx, files.stream);
   }
   if (same_file_names(ctx, filein, fileout)) return retf::output_unusable;
-  if (!output_target_usable(fileout, ctx.stdin_input ? std::string() : filein)) {
+  if (!output_usable(ctx, filein, fileout) || !output_approved(ctx, fileout)) {
     return retf::output_unusable;
   }
-  if (!output_approved(ctx, fileout)) return retf::output_unusable;
   return files.file.open(fileout) ? retf::ok : output_open_failed(ctx, files.file);
 }
 
