@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/args.h"
+#include "cli/driver_args.h"
 #include "params/rsp.h"
 #include "text/product.h"
 
@@ -67,17 +68,6 @@ std::string usage_error(std::string_view text) {
 
 std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
-// Joined the way the command tail is: single blanks between, leading blanks dropped.
-std::string join_tail(const std::vector<std::string>& words) {
-  std::string tail;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) tail += ' ';
-    tail += words[i];
-  }
-  const auto start = tail.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : tail.substr(start);
-}
-
 std::string spaced_marker(std::size_t index) { return spaced_mark + std::to_string(index); }
 
 // A name the shell delimited that the blank-separated tail would split: it holds a blank
@@ -111,7 +101,7 @@ class Scanner {
         rest.push_back(word);
       }
     }
-    if (out_.action == LongAction::run) out_.tail = join_tail(place_spaced_names(rest));
+    if (out_.action == LongAction::run) out_.tail = command_tail(place_spaced_names(rest));
     return out_;
   }
 
@@ -191,7 +181,7 @@ class Scanner {
       }
       const std::string marker = spaced_marker(out_.spaced.size());
       kept.push_back(marker);
-      if (in_file_slot(getargs(join_tail(kept)), marker)) {
+      if (in_file_slot(getargs(command_tail(kept)), marker)) {
         out_.spaced.push_back(word);
       } else {
         kept.pop_back();
