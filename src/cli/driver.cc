@@ -29,9 +29,14 @@ void claim_streams(ConsoleRoutes& routes, const RunState& s) {
   if (s.stdout_file) routes.claim_stdout();
 }
 
-// A container is no text: encode sends one to a terminal only when forced, since its
-// bytes would be taken as the terminal's controls.
-StepResult terminal_output_end(ConsoleRoutes& routes, const RunState& s) {
+// No data is read from a terminal: the keys read it too, in raw mode, where no end of
+// the input can be typed. A container is no text: encode sends one to a terminal only
+// when forced, since its bytes would be taken as the terminal's controls.
+StepResult terminal_stream_end(ConsoleRoutes& routes, const RunState& s) {
+  if (s.stdin_file && routes.stdin_terminal()) {
+    return RunEnd{"File: `-` is a terminal: redirect standard input from a file or a pipe",
+                  retf::input_missing};
+  }
   if (s.orv_action != "e" || !s.stdout_file || s.force || !routes.stdout_terminal()) return std::nullopt;
   return RunEnd{"File: `-` access error! It is a terminal: redirect it, or give --force",
                 retf::output_unusable};
@@ -105,7 +110,7 @@ class Run {
     if (!s_.orv_keyi.empty()) {
       if (StepResult end = read_input_data(routes_.console(), s_)) return end;
       if (StepResult end = mark_streams(s_, true)) return end;
-      if (StepResult end = terminal_output_end(routes_, s_)) return end;
+      if (StepResult end = terminal_stream_end(routes_, s_)) return end;
       claim_streams(routes_, s_);
     }
     if (!s_.credentials.empty()) return read_credentials(routes_.console(), s_);
@@ -183,7 +188,7 @@ int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, Driv
   StepResult end = read_command(state, options);
   // With /I the names come from the input-data file, read after the log is started.
   if (!end) end = mark_streams(state, state.orv_keyi.empty());
-  if (!end) end = terminal_output_end(routes, state);
+  if (!end) end = terminal_stream_end(routes, state);
   if (end) return orvcomlete(routes.failures(), nullptr, *end);
   claim_streams(routes, state);
   routes.console().clear();

@@ -183,6 +183,31 @@ class OutputOnTerminal : public SingleConsole {
   bool stdout_terminal() override { return true; }
 };
 
+// The same with standard input on the terminal.
+class InputOnTerminal : public SingleConsole {
+ public:
+  InputOnTerminal(Console& console, KeySource& keys) : SingleConsole(console, keys, true) {}
+  bool stdin_terminal() override { return true; }
+};
+
+// The keys read the same terminal in raw mode, where no end of input can be typed.
+TEST_F(StreamsRun, NoInputIsReadFromATerminal) {
+  const std::string message = "File: `-` is a terminal: redirect standard input from a file or a pipe";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"e", "--credentials", "key.cfg", "--", "-", "c.orv"},
+        std::vector<std::string>{"d", "--credentials", "key.cfg", "--", "-", "back.txt"},
+        std::vector<std::string>{"i", "-"}}) {
+    screen = MemoryScreen();
+    ScriptedKeys none;
+    InputOnTerminal routes(screen, none);
+    DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
+    EXPECT_EQ(run_driver(args, routes, env), 1) << args[0];
+    expect_alone(message);
+  }
+  EXPECT_FALSE(fs::exists("c.orv"));
+  EXPECT_FALSE(fs::exists("back.txt"));
+}
+
 TEST_F(StreamsRun, ContainerIsNotWrittenToATerminal) {
   ScriptedKeys none;
   OutputOnTerminal routes(screen, none);

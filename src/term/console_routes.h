@@ -52,7 +52,8 @@ class ConsoleRoutes {
   virtual Console& failures() = 0;
   // True when the keys come from a terminal, so a question can be put and answered.
   virtual bool can_ask() = 0;
-  // True when standard output is a terminal.
+  // True when standard input, or standard output, is a terminal.
+  virtual bool stdin_terminal() { return false; }
   virtual bool stdout_terminal() { return false; }
 };
 

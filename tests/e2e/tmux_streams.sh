@@ -47,6 +47,14 @@ type_keys -l y; type_keys Enter
 wait_for "EXIT=0"
 [[ "$(cksum < piped.orv)" != "$before" ]] || fail "the container was not replaced after yes"
 
+# Standard input on the terminal carries no data: the keys would read it in raw mode,
+# where no end of input can be typed.
+run_line "clear; '$ORV' e --credentials key.cfg -- - typed.orv; echo EXIT=\$?"
+wait_for "EXIT=1"
+screen_text | grep -qF 'File: `-` is a terminal: redirect standard input from a file or a pipe' ||
+  fail "no reason for the refusal of a terminal input: $(screen_text)"
+[[ -e typed.orv ]] && fail "a container from a terminal input"
+
 # A container is no text for a terminal: encode to a standard output that is the
 # terminal is refused before anything is written.
 run_line "clear; '$ORV' e --credentials key.cfg -- notes.txt -; echo EXIT=\$?"
