@@ -30,20 +30,29 @@ void encode(OpContext& ctx, RunState& s) {
   if (s.retf == retf::ok && !key_on(s.orv_keyq)) show_vlsi(ctx.console, s.vlsi);
 }
 
-// Writes the ranges salvage found to `path`, put in place whole. False, with `error`
-// set, when it cannot.
-bool write_salvage_map(const std::string& path, const SalvageReport& report, std::string& error) {
-  SafeOutput out;
-  if (!out.open(path) || !out.write(salvage_map_text(report)) || !out.commit()) {
-    error = salvage_map_denied(path, out.error().empty() ? "write error" : out.error());
-    return false;
-  }
+// False, with `error` naming the map, after a failed call on the map's `out`.
+bool map_failed(const std::string& path, const SafeOutput& out, std::string& error) {
+  error = salvage_map_denied(path, out.error().empty() ? "write error" : out.error());
+  return false;
+}
+
+// Writes the ranges salvage found to the map opened as `out`, put in place whole.
+bool write_salvage_map(const std::string& path, SafeOutput& out, const SalvageReport& report,
+                       std::string& error) {
+  if (!out.write(salvage_map_text(report)) || !out.commit()) return map_failed(path, out, error);
   return true;
 }
 
 // Decode or test past damaged packs; the run ends with the flag plain decode would have
-// given once its results are shown.
+// given once its results are shown. The map is opened first, so that a name it cannot
+// take (another user's link in a shared directory) ends the run before any output.
 void salvage(OpContext& ctx, RunState& s) {
+  SafeOutput map;
+  if (!s.salvage_map.empty() && !map.open(s.salvage_map)) {
+    map_failed(s.salvage_map, map, ctx.error);
+    s.retf = retf::io_error;
+    return;
+  }
   SalvageReport report;
   if (s.orv_action == "d") {
     orv_decode_salvage(ctx, s.login, s.password, s.filein, s.fileout, s.vlsi, s.rspstruct, s.ret,
@@ -54,7 +63,7 @@ void salvage(OpContext& ctx, RunState& s) {
   }
   if (s.retf != retf::ok) return;
   s.salvage_status = report.status;
-  if (!s.salvage_map.empty() && !write_salvage_map(s.salvage_map, report, ctx.error)) {
+  if (!s.salvage_map.empty() && !write_salvage_map(s.salvage_map, map, report, ctx.error)) {
     s.retf = retf::io_error;
   }
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -154,6 +155,22 @@ TEST_F(SalvageRun, MapThatCannotBeWrittenEndsTheRunBeforeTheOutput) {
       EXPECT_FALSE(fs::exists("out.bin")) << map;
     }
   }
+}
+
+TEST_F(SalvageRun, MapOnAnotherUsersLinkInASharedDirectoryEndsTheRunBeforeTheOutput) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  write_file("d.orv", damaged(2));
+  write_file("victim", "private");
+  fs::create_directory("shared");
+  ::chmod("shared", 01777);
+  fs::create_symlink(fs::absolute("victim"), "shared/out.map");
+  ASSERT_EQ(::lchown("shared/out.map", 54321, 54321), 0);
+  EXPECT_EQ(run({"d", "d.orv", "out.bin", "--salvage", "--salvage-map", "shared/out.map"}, credentials()),
+            64);
+  expect_alone("Salvage map `shared/out.map` cannot be written: `shared/out.map` is another user's "
+               "link in a shared directory, not followed; choose another name");
+  EXPECT_FALSE(fs::exists("out.bin"));
+  EXPECT_EQ(read_file("victim"), "private");
 }
 
 TEST_F(SalvageRun, MapMayNotBeAnotherFileOfTheRun) {
