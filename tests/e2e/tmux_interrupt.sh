@@ -25,13 +25,8 @@ grep -qF 'echo typed-$((6*7))' <<< "$(screen_text)" || fail "the typed line was 
 
 # SIGTERM from outside while the password field waits.
 run_line "clear; '$ORV' e notes.txt; echo EXIT=\$?; stty -g > term.stty"
-wait_for "Enter FileOUT:"
-type_keys Enter Enter
-wait_for "Enter Login:"
-type_keys -l alice; type_keys Enter
-wait_for "Enter Password:"
-shell_pid="$(tmux_cmd display-message -p -t orv '#{pane_pid}')"
-orv_pid="$(pgrep -P "$shell_pid" -x "$(basename "$ORV")" | head -n 1)"
+encode_to_password alice
+orv_pid="$(pane_orv_pid)"
 [[ -n "$orv_pid" ]] || fail "orv's process not found"
 [[ -n "$orv_pid" ]] && kill -TERM "$orv_pid"
 wait_for "EXIT=143"

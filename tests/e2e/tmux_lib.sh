@@ -46,5 +46,28 @@ answer_credentials() {
   type_keys -l "$3"; type_keys Enter
 }
 
+# encode_to_password LOGIN: at an encode's prompts, the offered output name and no code
+# taken and LOGIN typed, until the password field waits.
+encode_to_password() {
+  wait_for "Enter FileOUT:"
+  type_keys Enter Enter
+  wait_for "Enter Login:"
+  type_keys -l "$1"; type_keys Enter
+  wait_for "Enter Password:"
+}
+
+# The process id of the orv that the pane's shell runs; "" when none shows up within
+# two seconds.
+pane_orv_pid() {
+  local shell_pid pid=""
+  shell_pid="$(tmux_cmd display-message -p -t orv '#{pane_pid}')"
+  for _ in $(seq 1 200); do
+    pid="$(pgrep -P "$shell_pid" -x "$(basename "$ORV")" | head -n 1)"
+    [[ -n "$pid" ]] && break
+    sleep 0.01
+  done
+  printf '%s' "$pid"
+}
+
 # The shell is ready once its prompt is on the screen.
 wait_for '$'

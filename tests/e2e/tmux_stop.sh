@@ -8,17 +8,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 make_plain notes.txt
 run_line "stty -g > before.stty; ulimit -c unlimited"
 
-# ask_password: the prompts of an encode of notes.txt up to the password field.
-ask_password() {
-  wait_for "Enter FileOUT:"
-  type_keys Enter Enter
-  wait_for "Enter Login:"
-  type_keys -l alice; type_keys Enter
-  wait_for "Enter Password:"
-}
-
 run_line "clear; '$ORV' e notes.txt; echo EXIT=\$?; stty -g > quit.stty"
-ask_password
+encode_to_password alice
 type_keys -l sec
 type_keys 'C-\'
 wait_for "EXIT=131"
@@ -31,7 +22,7 @@ cmp -s before.stty quit.stty || fail "terminal modes changed after Ctrl-\\"
 # Alone on its line: a stopped job would let the rest of a list run on.
 run_line "clear"
 run_line "'$ORV' e notes.txt"
-ask_password
+encode_to_password alice
 type_keys -l sec
 wait_for "Enter Password: ***"
 type_keys C-z
@@ -62,16 +53,10 @@ expect_eq "test with the password typed around the stop" "EXIT=0" "$(screen_text
 # and cursor are reset, the modes are as before, and no temporary file is left.
 truncate -s 1000M big.bin
 printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:big.bin\r\nFILE_ENCODE=s:big.orv\r\n' > big.cfg
-shell_pid="$(tmux_cmd display-message -p -t orv '#{pane_pid}')"
 for signal in QUIT USR1 ALRM; do
   rm -f "$signal.stty"
   run_line "clear; '$ORV' e /i big.cfg; echo EXIT=\$?; stty -g > $signal.stty"
-  orv_pid=""
-  for _ in $(seq 1 200); do
-    orv_pid="$(pgrep -P "$shell_pid" -x "$(basename "$ORV")" | head -n 1)"
-    [[ -n "$orv_pid" ]] && break
-    sleep 0.01
-  done
+  orv_pid="$(pane_orv_pid)"
   [[ -n "$orv_pid" ]] || { fail "SIG$signal: orv's process not found"; continue; }
   wait_for "Complete"
   kill "-$signal" "$orv_pid"
