@@ -25,29 +25,6 @@ namespace orv::testing {
 
 namespace fs = std::filesystem;
 
-// Standard input or output (`fd`) on the file `path`, opened with `flags`, while it lives.
-class RedirectedStream {
- public:
-  RedirectedStream(int fd, const char* path, int flags) : fd_(fd), saved_(::dup(fd)) {
-    const int file = ::open(path, flags, 0600);
-    ok_ = saved_ >= 0 && file >= 0 && ::dup2(file, fd) == fd;
-    if (file >= 0) ::close(file);
-  }
-  ~RedirectedStream() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, fd_);
-    ::close(saved_);
-  }
-  RedirectedStream(const RedirectedStream&) = delete;
-  RedirectedStream& operator=(const RedirectedStream&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  int fd_;
-  int saved_;
-  bool ok_ = false;
-};
-
 inline unsigned mode_of(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;

@@ -3,7 +3,9 @@
 // clock, and whole-file helpers. No test framework, so the fuzz tools can use it too.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -38,6 +40,33 @@ inline void write_file(const fs::path& path, std::string_view data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
+
+// Standard input or output (`fd`) replaced while the object lives: by the file `path`
+// opened with `flags` (created 0600), or by a duplicate of the descriptor `from`.
+class RedirectedStream {
+ public:
+  RedirectedStream(int fd, const std::string& path, int flags) : fd_(fd), saved_(::dup(fd)) {
+    const int file = ::open(path.c_str(), flags, 0600);
+    ok_ = saved_ >= 0 && file >= 0 && ::dup2(file, fd) == fd;
+    if (file >= 0) ::close(file);
+  }
+  RedirectedStream(int fd, int from) : fd_(fd), saved_(::dup(fd)) {
+    ok_ = saved_ >= 0 && ::dup2(from, fd) == fd;
+  }
+  ~RedirectedStream() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, fd_);
+    ::close(saved_);
+  }
+  RedirectedStream(const RedirectedStream&) = delete;
+  RedirectedStream& operator=(const RedirectedStream&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  int saved_;
+  bool ok_ = false;
+};
 
 // Limits the size of the files this process writes to `bytes` while it lives, with
 // SIGXFSZ ignored, so that a write past the limit fails with EFBIG as a full disk would.

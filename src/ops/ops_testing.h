@@ -3,9 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -39,29 +37,6 @@ constexpr std::size_t description_length_bytes = 2;
 inline std::uint32_t le16(const std::string& s, std::size_t at) {
   return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
 }
-
-// Descriptor `target` (standard input or output) replaced for the object's life: by a
-// duplicate of `fd`, or by the file `path` opened with `flags` (created 0600).
-class Redirect {
- public:
-  Redirect(int target, int fd) : target_(target), saved_(::dup(target)) { ::dup2(fd, target); }
-  Redirect(int target, const std::string& path, int flags)
-      : target_(target), saved_(::dup(target)) {
-    const int fd = ::open(path.c_str(), flags, 0600);
-    ::dup2(fd, target_);
-    ::close(fd);
-  }
-  ~Redirect() {
-    ::dup2(saved_, target_);
-    ::close(saved_);
-  }
-  Redirect(const Redirect&) = delete;
-  Redirect& operator=(const Redirect&) = delete;
-
- private:
-  int target_;
-  int saved_;
-};
 
 // Where each field of a container starts, the packs found by following their lengths.
 struct Layout {

@@ -272,8 +272,8 @@ TEST_F(SalvageTest, StandardInputToStandardOutput) {
   Outcome o;
   SalvageReport report;
   {
-    testing::Redirect in(STDIN_FILENO, path("t.orv"), O_RDONLY);
-    testing::Redirect out(STDOUT_FILENO, path("stdout"), O_WRONLY | O_CREAT | O_TRUNC);
+    testing::RedirectedStream in(STDIN_FILENO, path("t.orv"), O_RDONLY);
+    testing::RedirectedStream out(STDOUT_FILENO, path("stdout"), O_WRONLY | O_CREAT | O_TRUNC);
     Harness h;
     h.ctx.stdin_input = true;
     h.ctx.stdout_output = true;

@@ -19,7 +19,7 @@ namespace {
 
 using testing::OpsTest;
 using testing::Harness;
-using testing::Redirect;
+using testing::RedirectedStream;
 using testing::read_file;
 using testing::write_file;
 
@@ -68,7 +68,7 @@ std::string read_at(const FileSource& in, std::int64_t offset, std::size_t n) {
 TEST_F(OpsTest, StdinFromAPipeIsCopiedWholeAndReadAtAnyOffset) {
   const std::string data = testing::random_bytes(700000, 3);  // past the pipe and the buffer
   FedPipe pipe(data);
-  Redirect redirect(STDIN_FILENO, pipe.read_fd());
+  RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
   FileSource in;
   ASSERT_TRUE(in.open_stdin(1 << 20));
   EXPECT_EQ(in.size(), static_cast<std::int64_t>(data.size()));
@@ -88,7 +88,7 @@ TEST_F(OpsTest, StdinCopyStopsOneByteAfterTheLimit) {
   } cases[] = {{1000, 1000, 1000}, {1000, 1001, 1001}, {1000, 300000, 1001}, {1000, 0, 0}};
   for (const auto& c : cases) {
     FedPipe pipe(testing::random_bytes(c.given, 5));
-    Redirect redirect(STDIN_FILENO, pipe.read_fd());
+    RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
     FileSource in;
     ASSERT_TRUE(in.open_stdin(c.limit));
     EXPECT_EQ(in.size(), c.seen) << c.given << " bytes given";
@@ -100,7 +100,7 @@ TEST_F(OpsTest, StdinThatIsARegularFileIsReadInPlaceOnlyFromItsStart) {
   write_file(path("f"), data);
   const int fd = ::open(path("f").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  Redirect redirect(STDIN_FILENO, fd);
+  RedirectedStream redirect(STDIN_FILENO, fd);
   FileSource whole;
   ASSERT_TRUE(whole.open_stdin(100));
   EXPECT_EQ(read_at(whole, 0, 100), data);
@@ -177,7 +177,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
   testing::Outcome e;
   {
     FedPipe pipe(plain);
-    Redirect redirect(STDIN_FILENO, pipe.read_fd());
+    RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
     e = encode(enc, "-", path("c.orv"));
   }
   ASSERT_EQ(e.retf, 0);
@@ -185,7 +185,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
   const std::string container = read_file(path("c.orv"));
   {
     const int fd = ::open(path("c.orv").c_str(), O_RDONLY);
-    Redirect redirect(STDIN_FILENO, fd);
+    RedirectedStream redirect(STDIN_FILENO, fd);
     ::close(fd);
     Harness dec;
     dec.ctx.stdin_input = true;
@@ -195,7 +195,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
   }
   for (const bool verify : {true, false}) {
     FedPipe pipe(container);
-    Redirect redirect(STDIN_FILENO, pipe.read_fd());
+    RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
     Harness h;
     h.ctx.stdin_input = true;
     const testing::Outcome o = verify ? test(h, "-", vlsi) : info(h, "-");
@@ -204,7 +204,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
   }
   {
     FedPipe pipe("");
-    Redirect redirect(STDIN_FILENO, pipe.read_fd());
+    RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
     Harness h;
     h.ctx.stdin_input = true;
     EXPECT_EQ(info(h, "-").retf, retf::input_missing) << "empty input";
