@@ -202,6 +202,17 @@ void BM_CipherKeystream(benchmark::State& state) {
   label(state, data.size());
 }
 
+// Building a run's keystream, a cost every run pays once at its start: 2 KiB for a
+// 1 KiB file, the coded bound of a full pack on encode, the whole stream on decode.
+void BM_KeystreamBuild(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    const Tcd05Keystream keystream(bench_key, length);
+    benchmark::DoNotOptimize(keystream.bytes());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(length));
+}
+
 // One pack as the encoder codes it: CRC, run-length coding, cipher.
 void BM_PackEncode(benchmark::State& state) {
   const std::string& data = plain(static_cast<int>(state.range(0)));
@@ -261,6 +272,7 @@ ORV_CODEC_BENCH(BM_RleExpandPack);
 ORV_CODEC_BENCH(BM_CipherPerByte);
 ORV_CODEC_BENCH(BM_CipherBlock);
 ORV_CODEC_BENCH(BM_CipherKeystream);
+BENCHMARK(BM_KeystreamBuild)->Arg(2048)->Arg(32768)->Arg(Tcd05Keystream::max_length);
 ORV_CODEC_BENCH(BM_PackEncode);
 ORV_CODEC_BENCH(BM_PackDecode);
 ORV_CODEC_BENCH(BM_NameEncode);

@@ -36,13 +36,15 @@ class Tcd05 {
 
 // One pack's keystream for a key. The stream restarts with every pack and depends only on
 // the key and the position in the pack, so an operation computes it once and applies it
-// to each pack.
+// to each pack. It holds the first `length` bytes, as many as the packs of the run can
+// use: a small file needs a few, so its run does not build the whole 64 KiB.
 class Tcd05Keystream {
  public:
   // The longest pack data a container can carry (its length field has 16 bits).
   static constexpr std::size_t max_length = 65535;
 
-  explicit Tcd05Keystream(std::int64_t key);
+  // Computes the first `length` bytes of the stream (at most max_length).
+  explicit Tcd05Keystream(std::int64_t key, std::size_t length = max_length);
   Tcd05Keystream(const Tcd05Keystream&) = default;
   Tcd05Keystream& operator=(const Tcd05Keystream&) = default;
   Tcd05Keystream(Tcd05Keystream&&) = default;
@@ -50,11 +52,12 @@ class Tcd05Keystream {
   ~Tcd05Keystream();  // clears the key and the keystream
 
   // Transforms data[0..n) in place: the bytes tcd05() would return after "init" with the
-  // key. Data longer than max_length takes the slower block form.
+  // key. Data longer than length() takes the slower block form.
   void apply(char* data, std::size_t n) const;
 
-  // Keystream byte j enciphers data byte j, for j below max_length.
+  // Keystream byte j enciphers data byte j, for j below length().
   const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(bytes_.data()); }
+  std::size_t length() const { return bytes_.size(); }
 
  private:
   std::int64_t key_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "codec/bytes16.h"
@@ -6,7 +7,8 @@
 
 namespace orv {
 
-Tcd05Keystream::Tcd05Keystream(std::int64_t key) : key_(key), bytes_(max_length, '\0') {
+Tcd05Keystream::Tcd05Keystream(std::int64_t key, std::size_t length)
+    : key_(key), bytes_(std::min(length, max_length), '\0') {
   // Enciphering zero bytes leaves the keystream itself.
   Tcd05{}.cipher_block(key, bytes_.data(), bytes_.size());
 }

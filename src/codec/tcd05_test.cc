@@ -139,6 +139,25 @@ TEST(Tcd05, KeystreamOfAnOperationMatchesEveryPackLength) {
   }
 }
 
+// A keystream of the first `length` bytes: within it the bytes are the stream's, past it
+// apply() still gives what the per-byte cipher gives.
+TEST(Tcd05, ShortKeystreamMatchesWithinAndBeyondItsLength) {
+  const std::string data = testing::random_bytes(3000, 13);
+  for (const std::size_t length : {0, 1, 63, 64, 65, 1000, 2048}) {
+    for (const std::int64_t key : {0x0142, 0xFF00}) {
+      const Tcd05Keystream ks(key, length);
+      ASSERT_EQ(ks.length(), length);
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(ks.bytes()), length), keystream(key, length)) << length;
+      for (const std::size_t n : {std::size_t{0}, length, length + 1, length + 100}) {
+        std::string pack = data.substr(0, n);
+        ks.apply(pack.data(), pack.size());
+        ASSERT_EQ(pack, cipher_per_byte(data.substr(0, n), key)) << "keystream " << length << ", data " << n;
+      }
+    }
+  }
+  EXPECT_EQ(Tcd05Keystream(0x0142, Tcd05Keystream::max_length + 1).length(), Tcd05Keystream::max_length);
+}
+
 TEST(Tcd05, BlockFormLeavesTheByteStreamAlone) {
   Tcd05 c;
   c.tcd05("init", 0x2222);

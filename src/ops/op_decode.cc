@@ -97,7 +97,8 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
     return rescue(status);
   }
   ctx.console.print_line(file_line("Decoding", filein, &fileout));
-  const int packs = decode_packs(ctx, run.in, run.out, PackCodec(run.key), run.heads.count);
+  const PackCodec codec(run.key, longest_stored_pack(run.in.size()));
+  const int packs = decode_packs(ctx, run.in, run.out, codec, run.heads.count);
   if (packs != retf::ok) return rescue(packs);
   const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);
   if (add == retf::io_error) return add;

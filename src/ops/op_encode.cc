@@ -100,7 +100,7 @@ struct PackLoop {
 
 int write_packs(OpContext& ctx, EncodeFiles& files, const std::string& filein, PackLoop& loop) {
   const EncodeInput input{files.in, filein, loop.fileinsize, loop.count};
-  return encode_packs(ctx, input, PackCodec(loop.key), *files.out, loop.poolsize);
+  return encode_packs(ctx, input, PackCodec(loop.key, longest_encoded_pack(loop.fileinsize)), *files.out, loop.poolsize);
 }
 
 int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filein,

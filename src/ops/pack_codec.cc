@@ -1,5 +1,6 @@
 #include "ops/pack_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codec/crc16.h"
@@ -10,12 +11,20 @@ namespace orv {
 
 std::size_t pack_coded_room(std::size_t plain_size) { return packhead_size + rle_coded_bound(plain_size); }
 
+std::size_t longest_encoded_pack(std::int64_t plain_size) {
+  return rle_coded_bound(static_cast<std::size_t>(std::clamp<std::int64_t>(plain_size, 0, pack_plain_size)));
+}
+
+std::size_t longest_stored_pack(std::int64_t container_size) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(container_size, 0, Tcd05Keystream::max_length));
+}
+
 std::size_t PackCodec::encode(std::string_view plain, char* out, std::uint32_t& sizepack,
                               std::uint16_t& crcpack) const {
   crcpack = crc16_block(plain, 0);
   char* data = out + packhead_size;
   std::size_t n = 0;
-  if (rle_coded_bound(plain.size()) <= Tcd05Keystream::max_length) {
+  if (rle_coded_bound(plain.size()) <= keystream_.length()) {
     n = RleCompressor::compress_pack_enciphered(plain, data, keystream_.bytes());
   } else {
     n = RleCompressor::compress_pack(plain, data);
@@ -30,7 +39,7 @@ std::size_t PackCodec::encode(std::string_view plain, char* out, std::uint32_t& 
 
 bool PackCodec::decode(char* coded, std::size_t n, char* out, std::size_t cap,
                        std::size_t& written, std::uint16_t& crcpack) const {
-  if (n <= Tcd05Keystream::max_length) {
+  if (n <= keystream_.length()) {
     if (!RleExpander::expand_pack_enciphered(coded, n, keystream_.bytes(), out, cap, written)) return false;
     crcpack = crc16_block(std::string_view(out, written), 0);
     return true;

@@ -15,9 +15,19 @@ namespace orv {
 // Room one pack's head and data may need when coded from `plain_size` bytes.
 std::size_t pack_coded_room(std::size_t plain_size);
 
+// The longest pack data a run meets, so that a small file's PackCodec builds only the
+// keystream it uses: the coded bound of the largest pack of a `plain_size`-byte file
+// being encoded; no more than the whole container of `container_size` bytes being read.
+std::size_t longest_encoded_pack(std::int64_t plain_size);
+std::size_t longest_stored_pack(std::int64_t container_size);
+
 class PackCodec {
  public:
-  explicit PackCodec(std::int64_t key) : keystream_(key) {}
+  // `longest` bounds the pack data the fast forms serve: encode takes them for plain
+  // packs whose coded bound fits, decode for coded packs that fit; longer ones take the
+  // block cipher, with the same bytes.
+  explicit PackCodec(std::int64_t key, std::size_t longest = Tcd05Keystream::max_length)
+      : keystream_(key, longest) {}
 
   // Writes the pack head and the pack data for `plain` to `out`, which has room for
   // pack_coded_room(plain.size()) bytes. Returns the bytes written; `sizepack` gets the
