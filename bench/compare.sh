@@ -332,20 +332,9 @@ pair_gpg_dec() { timed "$logdir/gpg.out" "${gpg_common[@]}" --decrypt -o "$3" "$
 pair_age_enc() { timed "$logdir/age.out" age -r "$age_recipient" -o "$2" "$1.bin"; }
 pair_age_dec() { timed "$logdir/age.out" age -d -i age.key -o "$3" "$2"; }
 
-# The same start for every measured new-file write of cp, orv e and orv d (and their /s
-# twins): a write of the file's size into a scratch file, removed at once, untimed. On
-# this virtual machine a big write into memory that has lain free for a while is slow
-# (the first decode after an encode took up to five times as long as the next one), so
-# without it a command's time depends on what ran before it rather than on its work.
-prime_memory() {
-  cat -- "$1.bin" >prime.tmp
-  rm -f -- prime.tmp
-}
-
 run_cp() {
   local k=$1 why
   rm -f -- "$k.cp"
-  prime_memory "$k"
   timed "$logdir/cp.out" cp --reflink=never -- "$k.bin" "$k.cp"
   if check "$k.cp" "$k.bin"; then record "$k" cp "$k.cp" 1; else record "$k" cp "$k.cp" 0 "$why"; fi
   rm -f -- "$k.cp"
@@ -390,7 +379,6 @@ run_orv_logged_encode() {
   local k=$1
   write_cfg "$k-s.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
     "FILE_DECODE=s:$k.bin" "FILE_ENCODE=s:$k-s.orv"
-  prime_memory "$k"
   orv_step "$k" "orv e /s" "$k-s.rep" "$k-s.orv" "" e /i "$k-s.cfg" /r "$k-s.rep" /q /s "$k.log"
   rm -f -- "$k-s.orv" "$k-s.rep" "$k.log"
 }
@@ -399,7 +387,6 @@ run_orv_logged_decode() {
   local k=$1 code=$2
   write_cfg "$k-ds.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "VLSI=s:$code" \
     "FILE_ENCODE=s:$k.orv" "FILE_DECODE=s:$k-s.unorv"
-  prime_memory "$k"
   orv_step "$k" "orv d /s" "$k-ds.rep" "$k-s.unorv" "$k.bin" d /i "$k-ds.cfg" /r "$k-ds.rep" /s "$k-d.log"
   rm -f -- "$k-s.unorv" "$k-ds.rep" "$k-d.log"
 }
@@ -433,20 +420,30 @@ run_orv_pipe() {
   rm -f -- "$k-p.orv" "$k-p.unorv" "$k-pe.rep" "$k-pd.rep"
 }
 
+warm_decode() {
+  local k=$1
+  rm -f -- "$k.unorv" "$k-d.rep"
+  "${pin[@]}" "$orv" d /i "$k-d.cfg" /r "$k-d.rep" </dev/null >"$logdir/orv.out" 2>&1 || true
+  rm -f -- "$k.unorv" "$k-d.rep"
+  sync
+}
+
 run_orv() {
   local k=$1 code
   write_cfg "$k-e.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "DESCRIPTION=s:compare" \
     "FILE_DECODE=s:$k.bin" "FILE_ENCODE=s:$k.orv"
   rm -f -- "$k.orv" "$k.unorv"
   ((orv_log && rep % 2 == 1)) && run_orv_logged_encode "$k"
-  prime_memory "$k"
   orv_step "$k" "orv e" "$k-e.rep" "$k.orv" "" e /i "$k-e.cfg" /r "$k-e.rep" /q
   ((orv_log && rep % 2 == 0)) && run_orv_logged_encode "$k"
   code=$(sed -n 's/^VLSI=s:\([^\r]*\)\r*$/\1/p' "$k-e.rep" 2>/dev/null | head -n 1 || true)
   write_cfg "$k-d.cfg" "LOGIN=s:$LOGIN" "PASSWORD=s:$PASSPHRASE" "VLSI=s:$code" \
     "FILE_ENCODE=s:$k.orv" "FILE_DECODE=s:$k.unorv"
+  # The first decode of a container just made spends up to a second more in the kernel
+  # (initialising the pages its output takes) than the next one; an untimed decode first
+  # gives every timed decode the same start, whichever of them runs first.
+  warm_decode "$k"
   ((orv_log && rep % 2 == 1)) && run_orv_logged_decode "$k" "$code"
-  prime_memory "$k"
   orv_step "$k" "orv d" "$k-d.rep" "$k.unorv" "$k.bin" d /i "$k-d.cfg" /r "$k-d.rep"
   rm -f -- "$k.unorv"
   ((orv_log && rep % 2 == 0)) && run_orv_logged_decode "$k" "$code"
