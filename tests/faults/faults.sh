@@ -6,7 +6,7 @@
 # message and exit status.
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 
-readonly big_size=$((256 * 1024 * 1024))  # sparse zeros: 16384 packs, made at once
+readonly big_size=$((256 * 1024 * 1024))  # 16384 packs of data that does not compress
 readonly before="the target as it was before the run"
 
 mkdir out
@@ -18,8 +18,9 @@ encode_cfg() {
   printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:%s\r\nFILE_ENCODE=s:%s\r\n' "$2" "$3" > "$1"
 }
 
-# The container of a large file, and its code, for the decode cases.
-truncate -s "$big_size" big.bin
+# The container of a large file, and its code, for the decode cases. Random bytes, since
+# zeros code so fast that a run could end before the poll below stops it.
+head -c "$big_size" /dev/urandom > big.bin
 encode_cfg big.cfg big.bin big.orv
 "$ORV" e /i big.cfg < /dev/null 2>&1 | tail -n 40 > big.out
 code="$(code_in big.out)"
@@ -45,10 +46,15 @@ expect_no_temp() {
 # input from IN and its output in OUT, and stops it with SIGSTOP once it reports that its
 # pack loop begins (off a terminal the per-pack lines are left out), while its result is
 # still being written.
+# The run is held to one CPU, so that its pack loop lasts long enough to be caught.
+one_cpu=()
+if command -v taskset > /dev/null 2>&1; then
+  one_cpu=(taskset -c "$(taskset -cp $$ | sed 's/.*: //; s/[-,].*//')")
+fi
 start_stopped() {
   local in="$1" out="$2"
   shift 2
-  "$@" < "$in" > "$out" 2>&1 &
+  "${one_cpu[@]}" "$@" < "$in" > "$out" 2>&1 &
   pid=$!
   for _ in $(seq 1 2000); do
     grep -Eq '^(En|De)coding file' "$out" 2>/dev/null && break
@@ -108,7 +114,7 @@ expect_no_temp "decode past the size limit"
 
 # 2. An input that shrinks during the run: encode reports a read error, decode finds the
 # container shorter than its heads say (damaged data).
-truncate -s "$big_size" shrink.bin
+cp big.bin shrink.bin
 encode_cfg shrink.cfg shrink.bin out/shrink.orv
 reset_target out/shrink.orv
 start_stopped /dev/null shrink-e.out "$ORV" e /i shrink.cfg --force
@@ -133,7 +139,7 @@ expect_untouched out/shrink.bin "decode of a shrinking container"
 expect_no_temp "decode of a shrinking container"
 
 # An input removed during the run is still read through the open file: the run succeeds.
-truncate -s "$big_size" vanish.bin
+cp big.bin vanish.bin
 encode_cfg vanish.cfg vanish.bin out/vanish.orv
 start_stopped /dev/null vanish.out "$ORV" e /i vanish.cfg
 rm vanish.bin
