@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -21,11 +20,7 @@ constexpr std::string_view line_end = "\r\n";
 // outside form keeps, so they may be turned first, and the usual line is not copied.
 void append_log_text(std::string& out, std::string_view value) {
   // Printable ASCII, as every pack line is, is its own file form: one scan, one copy.
-  const bool printable = std::all_of(value.begin(), value.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x20 && b < 0x7F;
-  });
-  if (printable) {
+  if (is_printable_ascii(value)) {
     out += value;
   } else if (has_control_bytes(value)) {
     append_to_outside(out, caret_form(value));

@@ -60,6 +60,13 @@ bool has_control_bytes(std::string_view value) {
   return std::any_of(value.begin(), value.end(), is_control);
 }
 
+bool is_printable_ascii(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= first_printable && b < delete_byte;
+  });
+}
+
 std::string caret_form(std::string_view value) {
   std::string out;
   out.reserve(value.size());

@@ -28,5 +28,8 @@ bool iequals(std::string_view a, std::string_view b);
 std::string caret_form(std::string_view value);
 // True when caret_form would change `value`.
 bool has_control_bytes(std::string_view value);
+// True when every byte of `value` is printable ASCII (32 to 126): text that is the same
+// in every form this system writes.
+bool is_printable_ascii(std::string_view value);
 
 }  // namespace orv

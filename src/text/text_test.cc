@@ -32,19 +32,22 @@ TEST(CaseMapping, TouchesOnlyAsciiLetters) {
 }
 
 TEST(CaretForm, ControlBytesBecomeCaretPairsAndTheRestStays) {
-  struct Case { std::string in, out; };
+  struct Case { std::string in, out; bool printable_ascii; };
   const Case cases[] = {
-      {"plain text", "plain text"},
-      {"\x1b[31mred", "^[[31mred"},
-      {std::string("a\0b", 3), "a^@b"},
-      {"\t\r\n", "^I^M^J"},
-      {"\x7f", "^?"},
-      {"\x1f ~\x80\xff", "^_ ~\x80\xff"},  // 32, 126 and the upper half stay
-      {"", ""},
+      {"plain text", "plain text", true},
+      {"\x1b[31mred", "^[[31mred", false},
+      {std::string("a\0b", 3), "a^@b", false},
+      {"\t\r\n", "^I^M^J", false},
+      {"\x7f", "^?", false},
+      {"\x1f ~\x80\xff", "^_ ~\x80\xff", false},  // 32, 126 and the upper half stay
+      {" ~", " ~", true},
+      {"\x80", "\x80", false},  // no control, but not ASCII either
+      {"", "", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(caret_form(c.in), c.out) << c.out;
     EXPECT_EQ(has_control_bytes(c.in), c.in != c.out) << c.out;
+    EXPECT_EQ(is_printable_ascii(c.in), c.printable_ascii) << c.out;
   }
 }
 
