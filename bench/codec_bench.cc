@@ -28,9 +28,9 @@ constexpr int shapes = 3;
 
 // Words of source text and prose: doubled letters, indentation, short runs of blanks.
 std::string text_pack(std::mt19937& gen) {
-  const std::array<std::string_view, 12> words = {
-      "the ", "committee ", "all ", "buffer", "  ", "\n    ", "= 0;", "address ",
-      "   ", "(see ", "little ", "0x00, "};
+  const std::array<std::string_view, 12> words = {"the ", "committee ", "all ",    "buffer",
+                                                  "  ",   "\n    ",     "= 0;",    "address ",
+                                                  "   ",  "(see ",      "little ", "0x00, "};
   std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
   std::string text;
   while (text.size() < pack_size) text += words[pick(gen)];
@@ -57,14 +57,16 @@ const std::string& plain(int shape) {
 const std::string& coded(int shape) {
   static const std::array<std::string, shapes> data = [] {
     std::array<std::string, shapes> out;
-    for (int s = 0; s < shapes; ++s) RleCompressor{}.compress_block(plain(s), out[static_cast<std::size_t>(s)]);
+    for (int s = 0; s < shapes; ++s)
+      RleCompressor{}.compress_block(plain(s), out[static_cast<std::size_t>(s)]);
     return out;
   }();
   return data[static_cast<std::size_t>(shape)];
 }
 
 void label(benchmark::State& state, std::size_t bytes) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes));
   static const std::array<const char*, shapes> names = {"random", "runs", "text"};
   state.SetLabel(names[static_cast<std::size_t>(state.range(0))]);
 }
@@ -210,7 +212,8 @@ void BM_KeystreamBuild(benchmark::State& state) {
     const Tcd05Keystream keystream(bench_key, length);
     benchmark::DoNotOptimize(keystream.bytes());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(length));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(length));
 }
 
 // One pack as the encoder codes it: CRC, run-length coding, cipher.

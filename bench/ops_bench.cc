@@ -184,9 +184,12 @@ void BM_Salvage(benchmark::State& state) {
 }
 
 // {size, text?, threads}: one thread codes every pack itself, 0 sizes the pool to the machine.
-#define ORV_OPS_BENCH(fn)                                                                  \
-  BENCHMARK(fn)->ArgNames({"size", "text", "threads"})->ArgsProduct({{64 << 20}, {0, 1}, {1, 2, 4, 0}}) \
-      ->Unit(benchmark::kMillisecond)->UseRealTime()
+#define ORV_OPS_BENCH(fn)                               \
+  BENCHMARK(fn)                                         \
+      ->ArgNames({"size", "text", "threads"})           \
+      ->ArgsProduct({{64 << 20}, {0, 1}, {1, 2, 4, 0}}) \
+      ->Unit(benchmark::kMillisecond)                   \
+      ->UseRealTime()
 ORV_OPS_BENCH(BM_Encode);
 ORV_OPS_BENCH(BM_Decode);
 ORV_OPS_BENCH(BM_Test);

@@ -63,8 +63,8 @@ SalvageResult run_salvage(const std::string& container, const std::string& outpu
   SalvageResult r;
   std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
   std::string filein = container, fileout = output;
-  orv_decode_salvage(rig.ctx, login, password, filein, fileout, vlsi, r.op.rsp, r.op.ret,
-                     r.op.retf, r.report);
+  orv_decode_salvage(rig.ctx, login, password, filein, fileout, vlsi, r.op.rsp, r.op.ret, r.op.retf,
+                     r.report);
   return r;
 }
 
@@ -73,8 +73,7 @@ SalvageResult run_salvage_test(const std::string& container) {
   SalvageResult r;
   std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
   std::string filein = container;
-  orv_test_salvage(rig.ctx, login, password, filein, vlsi, r.op.rsp, r.op.ret, r.op.retf,
-                   r.report);
+  orv_test_salvage(rig.ctx, login, password, filein, vlsi, r.op.rsp, r.op.ret, r.op.retf, r.report);
   return r;
 }
 

@@ -3,7 +3,7 @@
 # otherwise says which ones are missing. Quiet when everything is present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev)
+packages=(cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev)
 if [[ "${1:-}" == "--extra" ]]; then
   packages+=(valgrind gnuplot hyperfine zstd gzip openssl gpg age)
 fi

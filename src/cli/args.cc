@@ -79,8 +79,8 @@ std::vector<KeyRow> read_keys(std::string_view keys, bool& complete) {
   std::vector<KeyRow> rows;
   for (const std::string& item : items_of(keys, complete)) {
     std::string name = std::string(key_prefix) + lcase_char(item.front());
-    rows.push_back({std::move(name), item.size() == 1 ? std::string(key_without_value)
-                                                      : item.substr(1)});
+    rows.push_back(
+        {std::move(name), item.size() == 1 ? std::string(key_without_value) : item.substr(1)});
   }
   return rows;
 }
@@ -99,8 +99,8 @@ std::string split(std::string_view parameterslist, std::string_view separatorcha
   while (pos < parameterslist.size()) {
     const auto start = parameterslist.find_first_not_of(separatorchars, pos);
     if (start == std::string_view::npos) break;
-    const auto stop = std::min(parameterslist.find_first_of(separatorchars, start),
-                               parameterslist.size());
+    const auto stop =
+        std::min(parameterslist.find_first_of(separatorchars, start), parameterslist.size());
     const auto word = parameterslist.substr(start, stop - start);
     if (ssiput(rec, word, "S", 0) != SsiStatus::stored) complete = false;
     pos = stop;

@@ -14,8 +14,7 @@ inline constexpr std::string_view word_separators = " \t";
 // A record whose elements are the maximal runs of `parameterslist` holding none of
 // `separatorchars`; no empty words. `complete` turns false when a word could not be held.
 std::string split(std::string_view parameterslist, std::string_view separatorchars);
-std::string split(std::string_view parameterslist, std::string_view separatorchars,
-                  bool& complete);
+std::string split(std::string_view parameterslist, std::string_view separatorchars, bool& complete);
 
 // The command letter (lower-cased) and key letters are recognised in any case; file
 // names and key values keep the case they were typed in; a key without value is "On".

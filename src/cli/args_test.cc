@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "params/rsp.h"
-#include "params/ssi_testing.h"
 #include "params/ssi.h"
+#include "params/ssi_testing.h"
 
 namespace orv {
 namespace {
@@ -43,14 +43,20 @@ TEST(GetArgs, GrammarExamples) {
       {"a.txt b.orv", "", "a.txt", "b.orv", {}},
       {"D B.ORV /Q", "d", "B.ORV", "", {{"key_q", "On"}}},
       {"e a.txt /s log.txt /q", "e", "a.txt", "", {{"key_s", "log.txt"}, {"key_q", "On"}}},
-      {"e a.txt b.orv /slog.txt/r rep.cfg", "e", "a.txt", "b.orv",
+      {"e a.txt b.orv /slog.txt/r rep.cfg",
+       "e",
+       "a.txt",
+       "b.orv",
        {{"key_s", "log.txt"}, {"key_r", "rep.cfg"}}},
       {"e a.txt /s my log.txt", "e", "a.txt", "", {{"key_s", "mylog.txt"}}},
       {"/q e a.txt", "", "", "", {{"key_q", "ea.txt"}}},
       {"e a b c", "e", "a", "b", {{"key_c", "On"}}},
       {"x a.txt", "", "x", "a.txt", {}},
       {"a e", "", "a", "e", {}},
-      {"e /s c:/logs/run.log", "e", "", "",
+      {"e /s c:/logs/run.log",
+       "e",
+       "",
+       "",
        {{"key_s", "c:"}, {"key_l", "ogs"}, {"key_r", "un.log"}}},
       {"e a.txt /s a /s b", "e", "a.txt", "", {{"key_s", "b"}}},
   };
@@ -59,7 +65,11 @@ TEST(GetArgs, GrammarExamples) {
 
 TEST(GetArgs, LettersInAnyCaseNamesAndValuesAsTyped) {
   const Case cases[] = {
-      {"E Report.TXT /S Run.Log /q", "e", "Report.TXT", "", {{"key_s", "Run.Log"}, {"key_q", "On"}}},
+      {"E Report.TXT /S Run.Log /q",
+       "e",
+       "Report.TXT",
+       "",
+       {{"key_s", "Run.Log"}, {"key_q", "On"}}},
       {"T Archive.ORV", "t", "Archive.ORV", "", {}},
       {"I a.orv /R Rep.CFG", "i", "a.orv", "", {{"key_r", "Rep.CFG"}}},
       {"d In.Orv Out.TXT /V/b", "d", "In.Orv", "Out.TXT", {{"key_v", "On"}, {"key_b", "On"}}},
@@ -121,9 +131,12 @@ TEST(Split, CutsAtAnySeparatorAndDropsEmptyWords) {
       {"", " ", {}},
       {" \t ", " \t", {}},
   };
-  for (const SplitCase& c : cases) EXPECT_EQ(ssi_texts(split(c.list, c.separators)), c.words) << c.list;
+  for (const SplitCase& c : cases)
+    EXPECT_EQ(ssi_texts(split(c.list, c.separators)), c.words) << c.list;
   EXPECT_EQ(split("   ", " "), "");
-  EXPECT_EQ(split("ab", " "), std::string("\x0A\x00\x01\x00\x44\x53\x02\x00" "ab", 10));
+  EXPECT_EQ(split("ab", " "), std::string("\x0A\x00\x01\x00\x44\x53\x02\x00"
+                                          "ab",
+                                          10));
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ using testing::write_file;
 constexpr const char* report_utf8 = "отчёт";
 constexpr const char* report_cp866 = "\xae\xe2\xe7\xf1\xe2";
 constexpr const char* password_utf8 = "пароль1";
-constexpr const char* password_cp866 = "\xaf\xa0\xe0\xae\xab\xec" "1";
+constexpr const char* password_cp866 =
+    "\xaf\xa0\xe0\xae\xab\xec"
+    "1";
 constexpr const char* login_utf8 = "Иван";
 constexpr const char* login_cp866 = "\x88\xa2\xa0\xad";
 constexpr const char* description_utf8 = "отчёт за год";
@@ -89,10 +91,9 @@ TEST_F(CharsetRunTest, EncodeStoresCodePage866AndShowsIt) {
 
   const std::string container = std::string(report_utf8) + ".orv";
   ASSERT_TRUE(fs::exists(container));
-  EXPECT_EQ(stored_in(container),
-            (Stored{std::string(report_cp866) + ".txt", description_cp866}));
-  EXPECT_GT(find_row("Encoding file `" + std::string(report_cp866) + ".txt` to `" +
-                     report_cp866 + ".orv`"),
+  EXPECT_EQ(stored_in(container), (Stored{std::string(report_cp866) + ".txt", description_cp866}));
+  EXPECT_GT(find_row("Encoding file `" + std::string(report_cp866) + ".txt` to `" + report_cp866 +
+                     ".orv`"),
             0);
   EXPECT_EQ(box("FILE_DECODE: "), std::string(report_cp866) + ".txt");
   EXPECT_EQ(box("FILE_ENCODE: "), std::string(report_cp866) + ".orv");
@@ -163,14 +164,16 @@ TEST_F(CharsetRunTest, NameNotInUtf8PassesUnchanged) {
   write_file(raw, plain_);
   const std::string container = "\xae\xe2\xff.orv";
   const std::string credentials = cfg_line("LOGIN", "ivan") + cfg_line("PASSWORD", "secret1");
-  write_file("in.cfg", credentials + cfg_line("FILE_DECODE", raw) + cfg_line("FILE_ENCODE", container));
+  write_file("in.cfg",
+             credentials + cfg_line("FILE_DECODE", raw) + cfg_line("FILE_ENCODE", container));
   ASSERT_EQ(run({"e", "/i", "in.cfg"}), 0) << screen.row_text(1);
   ASSERT_TRUE(fs::exists(container));
   EXPECT_EQ(stored_in(container).name, raw);
   EXPECT_GT(find_row("Encoding file `" + raw + "` to `" + container + "`"), 0);
 
   write_file("in.cfg", credentials + cfg_line("VLSI", code_shown()) +
-                           cfg_line("FILE_ENCODE", container) + cfg_line("FILE_DECODE", "\xff.out"));
+                           cfg_line("FILE_ENCODE", container) +
+                           cfg_line("FILE_DECODE", "\xff.out"));
   ASSERT_EQ(run({"d", "/i", "in.cfg"}), 0) << screen.row_text(1);
   EXPECT_EQ(read_file("\xff.out"), plain_);
 }
@@ -225,7 +228,7 @@ TEST_F(CharsetRunTest, TextsCodePage866LacksEndTheRunNamingTheValue) {
   struct Case {
     std::string action, name;
   };
-  const Case cases[] = {{"e", "PASSWORD"}, {"e", "LOGIN"},   {"e", "DESCRIPTION"},
+  const Case cases[] = {{"e", "PASSWORD"}, {"e", "LOGIN"},    {"e", "DESCRIPTION"},
                         {"e", "VLSI"},     {"d", "PASSWORD"}, {"t", "LOGIN"}};
   for (const Case& c : cases) {
     std::string cfg;
@@ -233,9 +236,11 @@ TEST_F(CharsetRunTest, TextsCodePage866LacksEndTheRunNamingTheValue) {
       const bool vlsi = std::string(name) == "VLSI";
       cfg += cfg_line(name, name == c.name ? bad : vlsi ? std::string() : std::string("value1"));
     }
-    write_file("in.cfg", cfg + cfg_line("FILE_DECODE", "notes.txt") + cfg_line("FILE_ENCODE", "notes.orv"));
+    write_file("in.cfg",
+               cfg + cfg_line("FILE_DECODE", "notes.txt") + cfg_line("FILE_ENCODE", "notes.orv"));
     EXPECT_EQ(run({c.action, "/i", "in.cfg", "/s", "run.log"}), 64) << c.name;
-    const std::string message = "Orvantis aborted. " + c.name + " ERROR (a character not in code page 866)";
+    const std::string message =
+        "Orvantis aborted. " + c.name + " ERROR (a character not in code page 866)";
     expect_alone(message);
     EXPECT_TRUE(contains(read_file("run.log"), message + "\r\n")) << c.name;
     EXPECT_FALSE(fs::exists("notes.orv")) << c.name;
@@ -255,11 +260,13 @@ TEST_F(CharsetRunTest, StoredNameAndCredentialsFileComeInLikeTheRest) {
   // The limit counts the stored bytes: 200 Cyrillic letters are 400 UTF-8 bytes.
   std::string long_name;
   for (int i = 0; i < 200; ++i) long_name += "ж";
-  EXPECT_EQ(run({"e", "notes.txt", "b.orv", "--credentials", "key.cfg", "--name", long_name, "/q"}), 0)
+  EXPECT_EQ(run({"e", "notes.txt", "b.orv", "--credentials", "key.cfg", "--name", long_name, "/q"}),
+            0)
       << screen.row_text(1);
   EXPECT_EQ(stored_in("b.orv").name, std::string(200, '\xa6'));
 
-  write_file("key.cfg", cfg_line("LOGIN", "ivan") + cfg_line("PASSWORD", std::string(chinese) + "abcde"));
+  write_file("key.cfg",
+             cfg_line("LOGIN", "ivan") + cfg_line("PASSWORD", std::string(chinese) + "abcde"));
   EXPECT_EQ(run({"e", "notes.txt", "c.orv", "--credentials", "key.cfg"}), 64);
   expect_alone("Orvantis aborted. PASSWORD ERROR (a character not in code page 866)");
   EXPECT_FALSE(fs::exists("c.orv"));
@@ -276,24 +283,32 @@ TEST_F(CharsetRunTest, TypedPasswordAndFilePasswordAreTheSame) {
   ASSERT_EQ(code.size(), 32u);
 
   write_file("dec.cfg", cfg_line("VLSI", code) + cfg_line("LOGIN", login_utf8) +
-                            cfg_line("PASSWORD", password_utf8) + cfg_line("FILE_ENCODE", "notes.orv"));
+                            cfg_line("PASSWORD", password_utf8) +
+                            cfg_line("FILE_ENCODE", "notes.orv"));
   EXPECT_EQ(run({"t", "/i", "dec.cfg"}), 0) << screen.row_text(1);
 
   write_encode_cfg("enc.cfg", "notes.txt", "second.orv");
   ASSERT_EQ(run({"e", "/i", "enc.cfg", "/q", "/r", "rep.cfg"}), 0) << screen.row_text(1);
   ScriptedKeys answers;
-  answers.text(cfg_value(read_file("rep.cfg"), "VLSI")).enter().text(login_cp866).enter().text(password_cp866).enter();
+  answers.text(cfg_value(read_file("rep.cfg"), "VLSI"))
+      .enter()
+      .text(login_cp866)
+      .enter()
+      .text(password_cp866)
+      .enter();
   EXPECT_EQ(run({"t", "second.orv"}, answers), 0) << screen.row_text(1);
 }
 
 TEST_F(CharsetRunTest, PasswordLengthCountsCharacters) {
   write_file("notes.txt", plain_);
   ScriptedKeys short_one;
-  short_one.enter().text(login_cp866).enter().text("\xaf\xa0\xe0\xae").enter();  // "паро": four letters
+  short_one.enter().text(login_cp866).enter().text("\xaf\xa0\xe0\xae").enter();  // "паро": four
+                                                                                 // letters
   EXPECT_EQ(run({"e", "notes.txt", "notes.orv"}, short_one), 64);
   expect_alone("Orvantis aborted. PASSWORD ERROR (5 and more characters)");
   ScriptedKeys five;
-  five.enter().text(login_cp866).enter().text("\xaf\xa0\xe0\xae\xab").enter().enter();  // "парол": five
+  five.enter().text(login_cp866).enter().text("\xaf\xa0\xe0\xae\xab").enter().enter();  // "парол":
+                                                                                        // five
   EXPECT_EQ(run({"e", "notes.txt", "notes.orv"}, five), 0) << screen.row_text(1);
 }
 
@@ -320,7 +335,8 @@ TEST_F(CharsetRunTest, AsciiRunsGiveTheSameBytesInBothForms) {
   write_file("notes.txt", plain_);
   write_file("in.cfg", cfg_line("LOGIN", "Alice") + cfg_line("PASSWORD", "Secret1") +
                            cfg_line("DESCRIPTION", "weekly notes") +
-                           cfg_line("FILE_DECODE", "notes.txt") + cfg_line("FILE_ENCODE", "notes.orv"));
+                           cfg_line("FILE_DECODE", "notes.txt") +
+                           cfg_line("FILE_ENCODE", "notes.orv"));
   std::vector<std::string> made;
   for (const char* charset : {"--charset=utf-8", "--charset=cp866"}) {
     random = ScriptedRandom({0.25, 0.5, 0.75});

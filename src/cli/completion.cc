@@ -6,8 +6,8 @@
 
 #include "cli/driver_status.h"
 #include "cli/result_box.h"
-#include "text/charset.h"
 #include "term/interrupt.h"
+#include "text/charset.h"
 #include "ui/progress_bar.h"
 
 namespace orv {
@@ -15,12 +15,18 @@ namespace {
 
 std::string signal_name(int signo) {
   switch (signo) {
-    case SIGINT: return "Interrupted (Ctrl-C)";
-    case SIGTERM: return "Terminated (SIGTERM)";
-    case SIGHUP: return "Hung up (SIGHUP)";
-    case SIGPIPE: return "Output closed (SIGPIPE)";
-    case SIGQUIT: return "Quit (SIGQUIT)";
-    default: return "Stopped by " + signal_abbreviation(signo);
+    case SIGINT:
+      return "Interrupted (Ctrl-C)";
+    case SIGTERM:
+      return "Terminated (SIGTERM)";
+    case SIGHUP:
+      return "Hung up (SIGHUP)";
+    case SIGPIPE:
+      return "Output closed (SIGPIPE)";
+    case SIGQUIT:
+      return "Quit (SIGQUIT)";
+    default:
+      return "Stopped by " + signal_abbreviation(signo);
   }
 }
 

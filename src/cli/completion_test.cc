@@ -14,12 +14,13 @@ namespace {
 TEST(ScreenText, Utf8LettersOfCodePage866BecomeTheirBytes) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain ASCII `x`", "plain ASCII `x`"},
-      {"\xD0\x9D\xD0\xB5 \xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9", "\x8D\xA5 \xA2\xA5\xE0\xAD\xEB\xA9"},
-      {"\xE2\x96\x88", "\xDB"},          // full block
-      {"\xE2\x82\xAC", "_"},  // the euro sign has no byte: shown as a file name stores it
-      {"\xD0", "\xD0"},                  // cut sequence: kept
-      {"\xD0x\x9D", "\xD0x\x9D"},        // broken sequence: kept
-      {"\x8D\xA5", "\x8D\xA5"},          // bytes already in code page 866
+      {"\xD0\x9D\xD0\xB5 \xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9",
+       "\x8D\xA5 \xA2\xA5\xE0\xAD\xEB\xA9"},
+      {"\xE2\x96\x88", "\xDB"},    // full block
+      {"\xE2\x82\xAC", "_"},       // the euro sign has no byte: shown as a file name stores it
+      {"\xD0", "\xD0"},            // cut sequence: kept
+      {"\xD0x\x9D", "\xD0x\x9D"},  // broken sequence: kept
+      {"\x8D\xA5", "\x8D\xA5"},    // bytes already in code page 866
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(screen_text(in), out) << in;
 }

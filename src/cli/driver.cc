@@ -37,7 +37,8 @@ StepResult terminal_stream_end(ConsoleRoutes& routes, const RunState& s) {
     return RunEnd{"File: `-` is a terminal: redirect standard input from a file or a pipe",
                   retf::input_missing};
   }
-  if (s.orv_action != "e" || !s.stdout_file || s.force || !routes.stdout_terminal()) return std::nullopt;
+  if (s.orv_action != "e" || !s.stdout_file || s.force || !routes.stdout_terminal())
+    return std::nullopt;
   return RunEnd{"File: `-` access error! It is a terminal: redirect it, or give --force",
                 retf::output_unusable};
 }
@@ -153,14 +154,16 @@ int show_help(ConsoleRoutes& routes, bool long_options) {
   if (long_options) {
     for (const std::string& line : long_option_lines()) console.print_line(line);
   }
-  if (StepResult end = console_failure(console)) return orvcomlete(routes.failures(), nullptr, *end);
+  if (StepResult end = console_failure(console))
+    return orvcomlete(routes.failures(), nullptr, *end);
   return exit_status::success;
 }
 
 int show_version(ConsoleRoutes& routes) {
   Console& console = routes.console();
   for (const std::string& line : version_lines()) console.print_line(line);
-  if (StepResult end = console_failure(console)) return orvcomlete(routes.failures(), nullptr, *end);
+  if (StepResult end = console_failure(console))
+    return orvcomlete(routes.failures(), nullptr, *end);
   return exit_status::success;
 }
 

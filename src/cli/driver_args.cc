@@ -127,7 +127,8 @@ StepResult read_command(RunState& state, const LongOptions& options) {
   state.credentials = options.credentials;
   state.stored_name = options.stored_name;
   if (name_from_outside(state.stored_name).size() > max_stored_name) {  // as it is stored
-    return abort_end("orv: a stored name holds at most " + std::to_string(max_stored_name) + " bytes");
+    return abort_end("orv: a stored name holds at most " + std::to_string(max_stored_name) +
+                     " bytes");
   }
   // Only the last component is stored, and a decode names its output by it.
   if (!state.stored_name.empty() && !is_file_name(filenamegenerate(state.stored_name))) {
@@ -144,8 +145,9 @@ StepResult mark_streams(RunState& state, bool names) {
   const int readers = int{state.stdin_file} + int{state.inputdatafile == std_stream_name} +
                       int{state.credentials == std_stream_name};
   if (readers > 1) {
-    return abort_end("Orvantis aborted. Standard input can carry only one of the input file, "
-                     "the input-data file and the credentials file");
+    return abort_end(
+        "Orvantis aborted. Standard input can carry only one of the input file, "
+        "the input-data file and the credentials file");
   }
   return std::nullopt;
 }

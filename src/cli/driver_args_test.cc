@@ -44,9 +44,8 @@ TEST(UnusedWarnings, OneLinePerUnreadKeyLetterAndPerWordPastTheFileNames) {
 
 TEST(HelpRequest, OnlyTheWholeTailInAnyCase) {
   const std::pair<const char*, bool> cases[] = {
-      {"/help", true}, {"/HELP", true}, {"/HeLp", true}, {"/?", true},
-      {"/help ", false}, {"/? x", false}, {"/h", false}, {"help", false}, {"e /?", false},
-      {"", false},
+      {"/help", true}, {"/HELP", true}, {"/HeLp", true}, {"/?", true},    {"/help ", false},
+      {"/? x", false}, {"/h", false},   {"help", false}, {"e /?", false}, {"", false},
   };
   for (auto [tail, help] : cases) EXPECT_EQ(is_help_request(tail), help) << tail;
 }
@@ -76,8 +75,8 @@ TEST(ReadCommand, CommandFilesAndPaths) {
       {"t a.orv /s run.log /r Rep.cfg /i data.cfg", "t", "a.orv", "", "run.log", "Rep.cfg",
        "data.cfg"},
       {"e a.txt /s", "e", "a.txt", "", "On", "", ""},
-      {"e a.txt /b /s c:\\logs\\run.log /r rep.cfg /i in.cfg", "e", "a.txt", "",
-       "/opt/orv/run.log", "/opt/orv/rep.cfg", "/opt/orv/in.cfg"},
+      {"e a.txt /b /s c:\\logs\\run.log /r rep.cfg /i in.cfg", "e", "a.txt", "", "/opt/orv/run.log",
+       "/opt/orv/rep.cfg", "/opt/orv/in.cfg"},
       {"e a.txt /b /s", "e", "a.txt", "", "/opt/orv/On", "", ""},
       {"e a.txt /b", "e", "a.txt", "", "", "", ""},
       {"e a.txt /s first.log /s second.log", "e", "a.txt", "", "second.log", "", ""},
@@ -100,10 +99,8 @@ TEST(ReadCommand, SwitchesCountOnlyWhenGivenWithoutValue) {
     bool q, b, v;
   };
   const Case cases[] = {
-      {"e a /q /b /v", true, true, true},
-      {"e a /Q/B/V", true, true, true},
-      {"e a /qx /bz /v1", false, false, false},
-      {"e a", false, false, false},
+      {"e a /q /b /v", true, true, true},       {"e a /Q/B/V", true, true, true},
+      {"e a /qx /bz /v1", false, false, false}, {"e a", false, false, false},
       {"e a /q x", false, false, false},  // the blank vanishes: /q gets the value x
   };
   for (const auto& c : cases) {

@@ -22,7 +22,8 @@ std::string quoted(const std::string& name) { return "`" + name + "`"; }
 void encode(OpContext& ctx, RunState& s) {
   if (trim(s.fileout).empty()) s.fileout = default_container(s.filein, s.stdin_file);
   ctx.stored_name = s.stored_name;
-  if (ctx.stored_name.empty() && s.stdin_file) ctx.stored_name = stdin_stored_name(s.fileout, s.stdout_file);
+  if (ctx.stored_name.empty() && s.stdin_file)
+    ctx.stored_name = stdin_stored_name(s.fileout, s.stdout_file);
   if (!key_on(s.orv_keyv) && !s.credentials_code) s.vlsi.clear();
   orv_encode(ctx, s.login, s.password, s.filein, s.fileout, s.description, s.vlsi, s.rspstruct,
              s.ret, s.retf);
@@ -72,18 +73,23 @@ void salvage(OpContext& ctx, RunState& s) {
 // output that changed during the run says so after the usual words.
 StepResult flag_end(const OpContext& ctx, const RunState& s, int flag) {
   switch (flag) {
-    case retf::input_missing: return RunEnd{"File: " + quoted(s.filein) + " not found!", flag};
+    case retf::input_missing:
+      return RunEnd{"File: " + quoted(s.filein) + " not found!", flag};
     case retf::output_unusable: {
       std::string message = "File: " + quoted(s.fileout) + " access error!";
       if (!ctx.error.empty()) message += " " + ctx.error;
       return RunEnd{std::move(message), flag};
     }
-    case retf::auth_failed: return RunEnd{"Authentication error: Login/Password!", flag};
+    case retf::auth_failed:
+      return RunEnd{"Authentication error: Login/Password!", flag};
     case retf::bad_version:
-      return RunEnd{"Version of the file: " + quoted(s.filein) + " is incorrect or unknow file format!",
-                    flag};
-    case retf::damaged: return RunEnd{"File's data integrity error: " + quoted(s.filein), flag};
-    default: return std::nullopt;
+      return RunEnd{
+          "Version of the file: " + quoted(s.filein) + " is incorrect or unknow file format!",
+          flag};
+    case retf::damaged:
+      return RunEnd{"File's data integrity error: " + quoted(s.filein), flag};
+    default:
+      return std::nullopt;
   }
 }
 

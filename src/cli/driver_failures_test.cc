@@ -46,7 +46,8 @@ class FailuresTest : public DriverTest {
     ::mkdir("logdir", 0700);
     write_file("empty.cfg", "");
     std::string big;
-    for (int i = 0; i < 40; ++i) big += "DESCRIPTION" + std::to_string(i) + "=s:" + std::string(1000, 'x') + "\r\n";
+    for (int i = 0; i < 40; ++i)
+      big += "DESCRIPTION" + std::to_string(i) + "=s:" + std::string(1000, 'x') + "\r\n";
     write_file("big.cfg", big);
     write_file("big.bin", "");
     ASSERT_EQ(::truncate("big.bin", max_plain_size + 1), 0);  // sparse: no disk used
@@ -67,32 +68,83 @@ TEST_F(FailuresTest, EachFailureShowsItsMessageAloneAndEndsWithItsStatus) {
   const std::string bad_code = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
   const FailureCase cases[] = {
       {"blank input name", {}, {"   "}, "Orvantis aborted. FILE_IN ERROR", 64},
-      {"decode code too short", {"d", "a.orv", "b.txt"}, {"short"}, "Orvantis aborted. VLSI ERROR", 64},
+      {"decode code too short",
+       {"d", "a.orv", "b.txt"},
+       {"short"},
+       "Orvantis aborted. VLSI ERROR",
+       64},
       {"test code empty", {"t", "a.orv"}, {""}, "Orvantis aborted. VLSI ERROR", 64},
       {"empty login", {"e", "a.txt", "x.orv"}, {"", ""}, "Orvantis aborted. LOGIN ERROR", 64},
-      {"short password", {"d", "a.orv", "b.txt"}, {code_slot, "alice", "abcd"},
-       "Orvantis aborted. PASSWORD ERROR (5 and more characters)", 64},
-      {"input data missing", {"e", "/i", "none.cfg"}, {}, "Orvantis aborted. File param `none.cfg` ERROR", 64},
-      {"input data empty", {"d", "/i", "empty.cfg"}, {}, "Orvantis aborted. File param `empty.cfg` ERROR", 64},
-      {"input data named as typed under /B", {"e", "/b", "/i", "a.txt"}, {},
-       "Orvantis aborted. File param `a.txt` ERROR", 64},
-      {"input data too big to load", {"t", "/i", "big.cfg"}, {},
-       "Orvantis aborted. File param `big.cfg` access denied!", 64},
-      {"input missing", {"e", "none.txt", "x.orv"}, {"", "alice", "secret1", ""},
-       "File: `none.txt` not found!", 1},
-      {"output a directory", {"e", "a.txt", "outdir"}, {"", "alice", "secret1", ""},
-       "File: `outdir` access error!", 2},
-      {"wrong login", {"t", "a.orv"}, {code_slot, "eve", "secret1"}, "Authentication error: Login/Password!", 4},
-      {"wrong password", {"d", "a.orv", "b.txt"}, {code_slot, "alice", "secret2"},
-       "Authentication error: Login/Password!", 4},
-      {"not a container", {"t", "a.txt"}, {code_slot, "alice", "secret1"},
-       "Version of the file: `a.txt` is incorrect or unknow file format!", 8},
-      {"info of not a container", {"i", "a.txt"}, {},
-       "Version of the file: `a.txt` is incorrect or unknow file format!", 8},
-      {"container length wrong", {"i", "bad.orv"}, {}, "File's data integrity error: `bad.orv`", 16},
-      {"malformed code", {"t", "a.orv"}, {bad_code, "alice", "secret1"}, std::string(vlsi_error_message), 64},
-      {"report a directory", {"i", "a.orv", "/r", "repdir"}, {},
-       "File report `repdir` access denied: it is a directory", 64},
+      {"short password",
+       {"d", "a.orv", "b.txt"},
+       {code_slot, "alice", "abcd"},
+       "Orvantis aborted. PASSWORD ERROR (5 and more characters)",
+       64},
+      {"input data missing",
+       {"e", "/i", "none.cfg"},
+       {},
+       "Orvantis aborted. File param `none.cfg` ERROR",
+       64},
+      {"input data empty",
+       {"d", "/i", "empty.cfg"},
+       {},
+       "Orvantis aborted. File param `empty.cfg` ERROR",
+       64},
+      {"input data named as typed under /B",
+       {"e", "/b", "/i", "a.txt"},
+       {},
+       "Orvantis aborted. File param `a.txt` ERROR",
+       64},
+      {"input data too big to load",
+       {"t", "/i", "big.cfg"},
+       {},
+       "Orvantis aborted. File param `big.cfg` access denied!",
+       64},
+      {"input missing",
+       {"e", "none.txt", "x.orv"},
+       {"", "alice", "secret1", ""},
+       "File: `none.txt` not found!",
+       1},
+      {"output a directory",
+       {"e", "a.txt", "outdir"},
+       {"", "alice", "secret1", ""},
+       "File: `outdir` access error!",
+       2},
+      {"wrong login",
+       {"t", "a.orv"},
+       {code_slot, "eve", "secret1"},
+       "Authentication error: Login/Password!",
+       4},
+      {"wrong password",
+       {"d", "a.orv", "b.txt"},
+       {code_slot, "alice", "secret2"},
+       "Authentication error: Login/Password!",
+       4},
+      {"not a container",
+       {"t", "a.txt"},
+       {code_slot, "alice", "secret1"},
+       "Version of the file: `a.txt` is incorrect or unknow file format!",
+       8},
+      {"info of not a container",
+       {"i", "a.txt"},
+       {},
+       "Version of the file: `a.txt` is incorrect or unknow file format!",
+       8},
+      {"container length wrong",
+       {"i", "bad.orv"},
+       {},
+       "File's data integrity error: `bad.orv`",
+       16},
+      {"malformed code",
+       {"t", "a.orv"},
+       {bad_code, "alice", "secret1"},
+       std::string(vlsi_error_message),
+       64},
+      {"report a directory",
+       {"i", "a.orv", "/r", "repdir"},
+       {},
+       "File report `repdir` access denied: it is a directory",
+       64},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +166,9 @@ TEST_F(FailuresTest, AFileTooLargeForAContainerIsRefusedWithItsOwnStatus) {
 }
 
 TEST_F(FailuresTest, AnUnwritableReportStopsAnEncodeBeforeItWritesAContainer) {
-  EXPECT_EQ(run({"e", "a.txt", "new.orv", "/r", "repdir", "/q"}, answers({"", "alice", "secret1", ""}, "")), 64);
+  EXPECT_EQ(run({"e", "a.txt", "new.orv", "/r", "repdir", "/q"},
+                answers({"", "alice", "secret1", ""}, "")),
+            64);
   expect_alone("File report `repdir` access denied: it is a directory");
   EXPECT_FALSE(testing::fs::exists("new.orv"));
 }

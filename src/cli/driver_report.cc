@@ -52,7 +52,8 @@ std::string place_problem(const std::string& path) {
 }
 
 // "Report `r.cfg`: line breaks in FILE_DECODE, DESCRIPTION written as blanks".
-std::string line_breaks_notice(const std::string& reportfile, const std::vector<std::string>& names) {
+std::string line_breaks_notice(const std::string& reportfile,
+                               const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
   return "Report `" + reportfile + "`: line breaks in " + list + " written as blanks";
@@ -68,7 +69,8 @@ std::vector<std::string> blank_line_breaks(std::string& record) {
     ++number;
     if (e.value.find_first_of("\r\n") == std::string_view::npos) continue;
     std::string text(e.value);
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     ssiput(record, text, std::string(1, e.type), number);
     std::string name, type, value;
     rsp_datagram_split(text, name, type, value);
@@ -106,7 +108,8 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp)
   }
   std::string report = record_to_outside(state.rspstruct);
   const std::vector<std::string> broken = blank_line_breaks(report);
-  if (!broken.empty()) console.print_line(screen_text(line_breaks_notice(state.reportfile, broken)));
+  if (!broken.empty())
+    console.print_line(screen_text(line_breaks_notice(state.reportfile, broken)));
   std::string why;
   rsp_save_cfg(state.reportfile, report, state.status, stamp,
                [&why](const std::string& path, std::string_view text) {

@@ -78,7 +78,8 @@ TEST_F(RunTest, EncodeFromInputDataShowsTheCodeInYellowThenTheBoxAndTheBanner) {
 
 TEST_F(RunTest, AnUnreadKeyIsNamedAndTheRunGoesOn) {
   ASSERT_EQ(run({"e", "/i", "enc.cfg", "/x", "/q"}), 0);
-  EXPECT_EQ(screen.row_text(1), "Key /x is not used (absolute paths go after -- or into --log=...)");
+  EXPECT_EQ(screen.row_text(1),
+            "Key /x is not used (absolute paths go after -- or into --log=...)");
   EXPECT_TRUE(testing::fs::exists("notes.orv"));
 }
 
@@ -129,15 +130,18 @@ TEST_F(RunTest, KeepCodeReusesTheEnteredCodeOtherwiseANewOneIsMade) {
   ASSERT_EQ(run({"e", "notes.txt", "first.orv"}, answers({"", "carol", "secret9", ""})), 0);
   const std::string carols = box("VLSI       : ");
   // With /V the code is kept for the credentials it was made for, in any letter case.
-  ASSERT_EQ(run({"e", "notes.txt", "kept.orv", "/v"}, answers({carols, "Carol", "SECRET9", ""})), 0);
+  ASSERT_EQ(run({"e", "notes.txt", "kept.orv", "/v"}, answers({carols, "Carol", "SECRET9", ""})),
+            0);
   EXPECT_EQ(box("VLSI       : "), carols);
   EXPECT_EQ(run({"t", "kept.orv"}, answers({carols, "carol", "secret9"})), 0);
   // A code made for other credentials: refused with /V (no container nobody could
   // open), replaced by a new one without.
-  EXPECT_EQ(run({"e", "notes.txt", "foreign.orv", "/v"}, answers({carols, "dave", "other99", ""})), 4);
+  EXPECT_EQ(run({"e", "notes.txt", "foreign.orv", "/v"}, answers({carols, "dave", "other99", ""})),
+            4);
   expect_alone("Authentication error: Login/Password!");
   EXPECT_FALSE(testing::fs::exists("foreign.orv"));
-  EXPECT_EQ(run({"e", "notes.txt", "foreign.orv", "/v"}, answers({carols, "carol", "other99", ""})), 4);
+  EXPECT_EQ(run({"e", "notes.txt", "foreign.orv", "/v"}, answers({carols, "carol", "other99", ""})),
+            4);
   ASSERT_EQ(run({"e", "notes.txt", "new.orv"}, answers({carols, "dave", "other99", ""})), 0);
   const std::string daves = box("VLSI       : ");
   EXPECT_NE(daves, carols);
@@ -145,7 +149,8 @@ TEST_F(RunTest, KeepCodeReusesTheEnteredCodeOtherwiseANewOneIsMade) {
 }
 
 TEST_F(RunTest, BlankOutputNameTakesTheDefaultContainerName) {
-  write_file("blank.cfg", "LOGIN=s:x\r\nPASSWORD=s:yyyyy\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:   \r\n");
+  write_file("blank.cfg",
+             "LOGIN=s:x\r\nPASSWORD=s:yyyyy\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:   \r\n");
   ASSERT_EQ(run({"e", "/i", "blank.cfg", "/q"}), 0);
   EXPECT_EQ(box("FILE_ENCODE: "), "notes.orv");
   EXPECT_TRUE(testing::fs::exists("notes.orv"));

@@ -16,7 +16,7 @@ struct RunState {
   std::string fileout;
   // Raw key values: "" when absent, "On" for a key given without a value.
   std::string orv_keys, orv_keyr, orv_keyi, orv_keyq, orv_keyb, orv_keyv;
-  bool force = false;  // --force: an existing output is replaced without asking
+  bool force = false;       // --force: an existing output is replaced without asking
   bool salvage = false;     // --salvage: decode or test keep going past damaged packs
   std::string salvage_map;  // --salvage-map: the file that lists the ranges salvage found
   // What salvage found (the flag plain decode would give): the exit status of a run
@@ -30,8 +30,8 @@ struct RunState {
   std::string password;
   std::string description;
   std::string datainstruct;
-  std::string credentials;  // --credentials: the file the credentials are read from
-  std::string stored_name;  // --name: the name encode stores
+  std::string credentials;        // --credentials: the file the credentials are read from
+  std::string stored_name;        // --name: the name encode stores
   bool credentials_code = false;  // a 32-character code read from --credentials: kept
   // The input file is standard input, the output file standard output: "-" named on
   // the command line or in the input-data file (a name typed at a prompt is a file).

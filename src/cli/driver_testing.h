@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "cli/driver.h"
-#include "ops/op_rig.h"
 #include "codec/random_source.h"
 #include "format/datetime.h"
+#include "ops/op_rig.h"
 #include "term/interrupt.h"
 #include "term/memory_screen.h"
 
@@ -138,7 +138,8 @@ class DriverTest : public ::testing::Test {
 // Scripted keys that keep a copy of the screen as it is when each key is awaited.
 class WatchingKeys : public KeySource {
  public:
-  WatchingKeys(const MemoryScreen& screen, ScriptedKeys keys) : screen_(screen), keys_(std::move(keys)) {}
+  WatchingKeys(const MemoryScreen& screen, ScriptedKeys keys)
+      : screen_(screen), keys_(std::move(keys)) {}
   std::string read_key() override {
     seen.push_back(screen_);
     return keys_.read_key();

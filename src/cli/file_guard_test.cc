@@ -1,7 +1,7 @@
 // The files of a run kept apart, and an existing output replaced only on purpose: whole
 // runs in which each of these would have destroyed a file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +16,8 @@ namespace {
 
 using testing::cfg_value;
 using testing::DriverTest;
-using testing::WatchingKeys;
 using testing::read_file;
+using testing::WatchingKeys;
 using testing::write_file;
 namespace fs = testing::fs;
 
@@ -75,32 +75,59 @@ TEST_F(GuardTest, TwoRolesOnOneFileEndTheRunBeforeAnyFileChanges) {
   write_file("key.cfg", "VLSI=s:" + code_ + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n");
   ::chmod("key.cfg", 0600);
   const SameFileCase cases[] = {
-      {"log is the credentials file", {"d", "n.orv", "out.txt", "--credentials", "key.cfg", "/s", "key.cfg"},
-       "File: `key.cfg` is both the log file and the credentials file!", 64},
-      {"report is the credentials file", {"e", "notes.txt", "x.orv", "--credentials", "key.cfg", "/r", "key.cfg"},
-       "File: `key.cfg` is both the report file and the credentials file!", 64},
-      {"decode output is the credentials file", {"d", "n.orv", "key.cfg", "--credentials", "key.cfg", "--force"},
-       "File: `key.cfg` is both the output file and the credentials file!", 2},
-      {"log is the input", {"e", "notes.txt", "x.orv", "/s", "notes.txt"},
-       "File: `notes.txt` is both the input file and the log file!", 64},
-      {"report is the new output", {"e", "notes.txt", "x.orv", "/r", "x.orv"},
-       "File: `x.orv` is both the output file and the report file!", 2},
-      {"report is the existing output", {"e", "notes.txt", "n.orv", "/r", "n.orv", "--force"},
-       "File: `n.orv` is both the output file and the report file!", 2},
-      {"log through a symbolic link to the input", {"e", "notes.txt", "x.orv", "/s", "soft.txt"},
-       "File: `notes.txt` is both the input file and the log file!", 64},
-      {"report through a hard link to the input", {"e", "notes.txt", "x.orv", "/r", "hard.txt"},
-       "File: `notes.txt` is both the input file and the report file!", 64},
-      {"output spelled otherwise than the input", {"e", "notes.txt", "./hard.txt", "--force"},
-       "File: `notes.txt` is both the input file and the output file!", 2},
-      {"input data names the decode output", {"d", "/i", "same.cfg", "--force"},
-       "File: `same.cfg` is both the output file and the input-data file!", 2},
-      {"log is the input data", {"d", "/i", "dec.cfg", "/s", "dec.cfg"},
-       "File: `dec.cfg` is both the log file and the input-data file!", 64},
-      {"log and report are one new file", {"i", "n.orv", "/s", "r.txt", "--report=./r.txt"},
-       "File: `r.txt` is both the log file and the report file!", 64},
-      {"decode output from the stored name is the log", {"d", "n.orv", "/s", "notes.txt", "--force"},
-       "File: `notes.txt` is both the output file and the log file!", 2, true},
+      {"log is the credentials file",
+       {"d", "n.orv", "out.txt", "--credentials", "key.cfg", "/s", "key.cfg"},
+       "File: `key.cfg` is both the log file and the credentials file!",
+       64},
+      {"report is the credentials file",
+       {"e", "notes.txt", "x.orv", "--credentials", "key.cfg", "/r", "key.cfg"},
+       "File: `key.cfg` is both the report file and the credentials file!",
+       64},
+      {"decode output is the credentials file",
+       {"d", "n.orv", "key.cfg", "--credentials", "key.cfg", "--force"},
+       "File: `key.cfg` is both the output file and the credentials file!",
+       2},
+      {"log is the input",
+       {"e", "notes.txt", "x.orv", "/s", "notes.txt"},
+       "File: `notes.txt` is both the input file and the log file!",
+       64},
+      {"report is the new output",
+       {"e", "notes.txt", "x.orv", "/r", "x.orv"},
+       "File: `x.orv` is both the output file and the report file!",
+       2},
+      {"report is the existing output",
+       {"e", "notes.txt", "n.orv", "/r", "n.orv", "--force"},
+       "File: `n.orv` is both the output file and the report file!",
+       2},
+      {"log through a symbolic link to the input",
+       {"e", "notes.txt", "x.orv", "/s", "soft.txt"},
+       "File: `notes.txt` is both the input file and the log file!",
+       64},
+      {"report through a hard link to the input",
+       {"e", "notes.txt", "x.orv", "/r", "hard.txt"},
+       "File: `notes.txt` is both the input file and the report file!",
+       64},
+      {"output spelled otherwise than the input",
+       {"e", "notes.txt", "./hard.txt", "--force"},
+       "File: `notes.txt` is both the input file and the output file!",
+       2},
+      {"input data names the decode output",
+       {"d", "/i", "same.cfg", "--force"},
+       "File: `same.cfg` is both the output file and the input-data file!",
+       2},
+      {"log is the input data",
+       {"d", "/i", "dec.cfg", "/s", "dec.cfg"},
+       "File: `dec.cfg` is both the log file and the input-data file!",
+       64},
+      {"log and report are one new file",
+       {"i", "n.orv", "/s", "r.txt", "--report=./r.txt"},
+       "File: `r.txt` is both the log file and the report file!",
+       64},
+      {"decode output from the stored name is the log",
+       {"d", "n.orv", "/s", "notes.txt", "--force"},
+       "File: `notes.txt` is both the output file and the log file!",
+       2,
+       true},
   };
   for (const SameFileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,12 +150,21 @@ TEST_F(GuardTest, AStandardStreamOnAFileOfTheRunEndsTheRun) {
     std::string message;
     int status;
   } cases[] = {
-      {"the log is standard output", STDOUT_FILENO, {"e", "--log", "stream.bin", "--credentials", "key.cfg", "--", "notes.txt", "-"},
-       "File: `stream.bin` is both the output file and the log file!", 2},
-      {"the report is standard output", STDOUT_FILENO, {"d", "--report", "stream.bin", "--credentials", "key.cfg", "--", "n.orv", "-"},
-       "File: `stream.bin` is both the output file and the report file!", 2},
-      {"the log is standard input", STDIN_FILENO, {"e", "--log", "notes.txt", "--credentials", "key.cfg", "--", "-", "x.orv"},
-       "File: `notes.txt` is both the input file and the log file!", 64},
+      {"the log is standard output",
+       STDOUT_FILENO,
+       {"e", "--log", "stream.bin", "--credentials", "key.cfg", "--", "notes.txt", "-"},
+       "File: `stream.bin` is both the output file and the log file!",
+       2},
+      {"the report is standard output",
+       STDOUT_FILENO,
+       {"d", "--report", "stream.bin", "--credentials", "key.cfg", "--", "n.orv", "-"},
+       "File: `stream.bin` is both the output file and the report file!",
+       2},
+      {"the log is standard input",
+       STDIN_FILENO,
+       {"e", "--log", "notes.txt", "--credentials", "key.cfg", "--", "-", "x.orv"},
+       "File: `notes.txt` is both the input file and the log file!",
+       64},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +172,8 @@ TEST_F(GuardTest, AStandardStreamOnAFileOfTheRunEndsTheRun) {
     int status = 0;
     {
       const bool in = c.fd == STDIN_FILENO;
-      const testing::RedirectedStream stream(c.fd, in ? "notes.txt" : "stream.bin", in ? O_RDONLY : O_WRONLY);
+      const testing::RedirectedStream stream(c.fd, in ? "notes.txt" : "stream.bin",
+                                             in ? O_RDONLY : O_WRONLY);
       ASSERT_TRUE(stream.ok());
       status = run(c.args);
     }
@@ -207,7 +244,8 @@ TEST_F(GuardTest, OnATerminalOnlyYesReplacesAnExistingOutput) {
     ASSERT_FALSE(watched.seen.empty());
     const MemoryScreen& asked = watched.seen.back();  // the screen as the answer was awaited
     bool shown = false;
-    for (int r = 1; r <= Console::rows; ++r) shown = shown || asked.row_text(r).starts_with(question);
+    for (int r = 1; r <= Console::rows; ++r)
+      shown = shown || asked.row_text(r).starts_with(question);
     EXPECT_TRUE(shown);
     EXPECT_EQ(status, c.replaces ? 0 : 2);
     EXPECT_EQ(read_file("notes.txt"), c.replaces ? notes : "newer notes\r\n");

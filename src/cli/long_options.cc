@@ -28,7 +28,7 @@ enum class Kind { file, setting, flag, toggle, charset, help, version };
 struct OptionSpec {
   std::string_view name;
   Kind kind;
-  std::string_view entry;  // the record name of its key; "" when it sets none
+  std::string_view entry;                       // the record name of its key; "" when it sets none
   std::string LongOptions::*setting = nullptr;  // Kind::setting: the value's place
   bool LongOptions::*toggle = nullptr;          // Kind::toggle: the switch it turns on
 };
@@ -127,8 +127,9 @@ class Scanner {
         out_.entries.push_back({std::string(spec->entry), std::string(switch_on)});
         break;
       case Kind::charset:
-        charset_option(eq == std::string_view::npos ? next_value()
-                                                    : std::optional(std::string(word.substr(eq + 1))));
+        charset_option(eq == std::string_view::npos
+                           ? next_value()
+                           : std::optional(std::string(word.substr(eq + 1))));
         break;
       case Kind::toggle:
         out_.*spec->toggle = true;
@@ -159,7 +160,8 @@ class Scanner {
   void file_option(const OptionSpec& spec, const std::optional<std::string>& value) {
     if (!value || value->empty()) {
       const bool file = spec.setting != &LongOptions::stored_name;
-      return fail(usage_error("option " + quoted(spec.name) + (file ? " needs a file name" : " needs a name")));
+      return fail(usage_error("option " + quoted(spec.name) +
+                              (file ? " needs a file name" : " needs a name")));
     }
     if (spec.setting != nullptr) {
       out_.*spec.setting = *value;

@@ -36,12 +36,12 @@ struct LongOptions {
   // name. Those the grammar places stand in `tail` as markers that apply_long_options
   // replaces; the others lead `files`.
   std::vector<std::string> spaced;
-  Charset charset = Charset::utf8; // --charset: the text form of everything outside
-  bool force = false;              // --force: an existing output is replaced unasked
-  bool salvage = false;            // --salvage: decode or test past damaged packs
-  std::string salvage_map;         // --salvage-map: where salvage lists the ranges
-  std::string credentials;         // --credentials FILE ("" when not given)
-  std::string stored_name;         // --name NAME ("" when not given)
+  Charset charset = Charset::utf8;  // --charset: the text form of everything outside
+  bool force = false;               // --force: an existing output is replaced unasked
+  bool salvage = false;             // --salvage: decode or test past damaged packs
+  std::string salvage_map;          // --salvage-map: where salvage lists the ranges
+  std::string credentials;          // --credentials FILE ("" when not given)
+  std::string stored_name;          // --name NAME ("" when not given)
 };
 
 // Only words beginning with "--", and exactly "-h", are options, up to a "--"; any other

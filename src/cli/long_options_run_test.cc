@@ -73,8 +73,8 @@ TEST_F(LongOptionsRun, AbsolutePathsWithBlanksGoThroughLogReportAndDoubleDash) {
   ASSERT_EQ(run({"d", "--", out_, back}, answers({code, "alice", "secret1"})), 0);
   EXPECT_EQ(read_file(back), plain);
   // Nothing was made under a mangled, relative or split name.
-  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"a.txt", "bin", "in dir", "logs", "out dir",
-                                                   "reps"}));
+  EXPECT_EQ(names_in(dir_),
+            (std::set<std::string>{"a.txt", "bin", "in dir", "logs", "out dir", "reps"}));
   EXPECT_EQ(names_in(dir_ / "out dir"), (std::set<std::string>{"my box.orv", "back again.txt"}));
 }
 
@@ -96,20 +96,36 @@ TEST_F(LongOptionsRun, SwitchesActAsTheirKeysAndOverrideThem) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> typed;
-    const char* line;         // a line the run shows
-    const char* absent_line;  // a line it does not show, or "" for none
+    const char* line;                  // a line the run shows
+    const char* absent_line;           // a line it does not show, or "" for none
     std::vector<std::string> files;    // made by the run
     std::vector<std::string> missing;  // not made by the run
   };
   const Case cases[] = {
-      {{"e", "a.txt", "a.orv", "--quiet"}, {"", "alice", "secret1", ""}, "VLSI updated!",
-       "   VLSI: ", {"a.orv"}, {}},
-      {{"e", "a.txt", "a.orv", "--keep-code"}, {code, "alice", "secret1", ""},
-       "VLSI not updated!", "VLSI updated!", {"a.orv"}, {}},
-      {{"e", "a.txt", "a.orv", "/s", "dos.log", "--log", log_}, {"", "alice", "secret1", ""},
-       "   VLSI: ", "", {"a.orv", log_}, {"dos.log"}},
-      {{"--base-dir", "e", "a.txt", "a.orv", "--log", log_}, {"", "alice", "secret1", ""},
-       "   VLSI: ", "", {"a.orv", "bin/run 1.log"}, {log_}},
+      {{"e", "a.txt", "a.orv", "--quiet"},
+       {"", "alice", "secret1", ""},
+       "VLSI updated!",
+       "   VLSI: ",
+       {"a.orv"},
+       {}},
+      {{"e", "a.txt", "a.orv", "--keep-code"},
+       {code, "alice", "secret1", ""},
+       "VLSI not updated!",
+       "VLSI updated!",
+       {"a.orv"},
+       {}},
+      {{"e", "a.txt", "a.orv", "/s", "dos.log", "--log", log_},
+       {"", "alice", "secret1", ""},
+       "   VLSI: ",
+       "",
+       {"a.orv", log_},
+       {"dos.log"}},
+      {{"--base-dir", "e", "a.txt", "a.orv", "--log", log_},
+       {"", "alice", "secret1", ""},
+       "   VLSI: ",
+       "",
+       {"a.orv", "bin/run 1.log"},
+       {log_}},
   };
   for (const Case& c : cases) {
     for (const auto& f : c.files) fs::remove(f);

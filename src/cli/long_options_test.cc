@@ -119,23 +119,29 @@ TEST(LongOptions, HelpVersionAndUsageErrors) {
       {{"--version"}, LongAction::version, ""},
       {{"--help", "--frobnicate"}, LongAction::help, ""},
       {{"--frobnicate"}, LongAction::error, "orv: unknown option '--frobnicate' (see orv --help)"},
-      {{"--frobnicate", "--help"}, LongAction::error,
+      {{"--frobnicate", "--help"},
+       LongAction::error,
        "orv: unknown option '--frobnicate' (see orv --help)"},
       {{"e", "--frob=/x"}, LongAction::error, "orv: unknown option '--frob=/x' (see orv --help)"},
       {{"---log"}, LongAction::error, "orv: unknown option '---log' (see orv --help)"},
       {{"--Log", "x"}, LongAction::error, "orv: unknown option '--Log' (see orv --help)"},
       {{"--lo", "x"}, LongAction::error, "orv: unknown option '--lo' (see orv --help)"},
       {{"e", "--log"}, LongAction::error, "orv: option '--log' needs a file name (see orv --help)"},
-      {{"--report="}, LongAction::error,
+      {{"--report="},
+       LongAction::error,
        "orv: option '--report' needs a file name (see orv --help)"},
-      {{"--input-data", ""}, LongAction::error,
+      {{"--input-data", ""},
+       LongAction::error,
        "orv: option '--input-data' needs a file name (see orv --help)"},
-      {{"--log", "--quiet"}, LongAction::error,
+      {{"--log", "--quiet"},
+       LongAction::error,
        "orv: option '--log' needs a file name (see orv --help)"},
-      {{"--log", "--", "x"}, LongAction::error,
+      {{"--log", "--", "x"},
+       LongAction::error,
        "orv: option '--log' needs a file name (see orv --help)"},
       {{"--quiet=yes"}, LongAction::error, "orv: option '--quiet' takes no value (see orv --help)"},
-      {{"--version=2"}, LongAction::error,
+      {{"--version=2"},
+       LongAction::error,
        "orv: option '--version' takes no value (see orv --help)"},
       {{"--force=yes"}, LongAction::error, "orv: option '--force' takes no value (see orv --help)"},
   };
@@ -159,9 +165,13 @@ TEST(LongOptions, CharsetChoosesTheOutsideTextForm) {
       {{"--charset", "CP866", "e"}, LongAction::run, Charset::cp866, ""},
       {{"--charset=cp866", "--charset=utf-8"}, LongAction::run, Charset::utf8, ""},
       {{"--charset=utf8"}, LongAction::run, Charset::utf8, ""},
-      {{"--charset=koi8-r"}, LongAction::error, Charset::utf8,
+      {{"--charset=koi8-r"},
+       LongAction::error,
+       Charset::utf8,
        "orv: option '--charset' takes utf-8 or cp866, not 'koi8-r' (see orv --help)"},
-      {{"--charset"}, LongAction::error, Charset::utf8,
+      {{"--charset"},
+       LongAction::error,
+       Charset::utf8,
        "orv: option '--charset' takes utf-8 or cp866 (see orv --help)"},
   };
   for (const Case& c : cases) {
@@ -221,9 +231,9 @@ TEST(LongOptions, OverrideTheKeyOfTheSameLetterInPlace) {
                            Args{"--log", "/abs/long.log", "e", "a.txt", "/sdos.log/q"}}) {
     const Parsed p = parse_all(args);
     EXPECT_EQ(p.error, "");
-    EXPECT_EQ(ssi_texts(p.record), (std::vector<std::string>{"COMMAND=s:e", "FILE_IN=s:a.txt",
-                                                             "FILE_OUT=s:", "key_s=s:/abs/long.log",
-                                                             "key_q=s:On"}))
+    EXPECT_EQ(ssi_texts(p.record),
+              (std::vector<std::string>{"COMMAND=s:e", "FILE_IN=s:a.txt",
+                                        "FILE_OUT=s:", "key_s=s:/abs/long.log", "key_q=s:On"}))
         << shown(args);
   }
   EXPECT_EQ(rspget(parse_all({"e", "/qx", "--quiet"}).record, "KEY_Q"), "On");

@@ -45,7 +45,8 @@ bool is_file_name(std::string_view name) { return !name.empty() && name != "." &
 
 std::string stdin_stored_name(std::string_view fileout, bool to_stdout) {
   std::string name = to_stdout ? std::string() : filenamegenerate(fileout);
-  if (lcase(name).ends_with(container_extension)) name.resize(name.size() - container_extension.size());
+  if (lcase(name).ends_with(container_extension))
+    name.resize(name.size() - container_extension.size());
   return is_file_name(name) ? name : std::string(stdin_stem);
 }
 

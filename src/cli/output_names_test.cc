@@ -53,12 +53,17 @@ TEST(OutputNames, StandardInputGetsItsContainerAndStoredName) {
     bool to_stdout;
     const char* stored;
   } cases[] = {
-      {"dir.tar.orv", false, "dir.tar"}, {"/backups/Week.ORV", false, "Week"},
-      {"notes", false, "notes"},         {".orv", false, "stdin"},
-      {"box.orv.bak", false, "box.orv.bak"}, {"-", true, "stdin"},
-      {"..orv", false, "stdin"},         {"...orv", false, "stdin"},
+      {"dir.tar.orv", false, "dir.tar"},
+      {"/backups/Week.ORV", false, "Week"},
+      {"notes", false, "notes"},
+      {".orv", false, "stdin"},
+      {"box.orv.bak", false, "box.orv.bak"},
+      {"-", true, "stdin"},
+      {"..orv", false, "stdin"},
+      {"...orv", false, "stdin"},
   };
-  for (const auto& c : cases) EXPECT_EQ(stdin_stored_name(c.fileout, c.to_stdout), c.stored) << c.fileout;
+  for (const auto& c : cases)
+    EXPECT_EQ(stdin_stored_name(c.fileout, c.to_stdout), c.stored) << c.fileout;
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ constexpr std::string_view code_instead = ": give it with --credentials FILE or 
 
 Asked first_asked(const RunState& s) {
   if (s.filein.empty()) return {"the input file name", name_instead};
-  if (s.fileout.empty() && one_of(s.orv_action, "ed")) return {"the output file name", name_instead};
+  if (s.fileout.empty() && one_of(s.orv_action, "ed"))
+    return {"the output file name", name_instead};
   if (one_of(s.orv_action, "etd")) return {"the VLSI code", code_instead};
   return {};
 }
@@ -141,14 +142,16 @@ StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
   return std::nullopt;
 }
 
-StepResult ask_values(Console& console, KeySource* key_source, LineEditor& editor, RunState& state) {
+StepResult ask_values(Console& console, KeySource* key_source, LineEditor& editor,
+                      RunState& state) {
   if (key_source == nullptr) return no_terminal(state);
   KeySource& keys = *key_source;
   if (StepResult end = ask_files(console, keys, editor, state)) return end;
   if (!one_of(state.orv_action, "etd")) return std::nullopt;
   if (StepResult end = ask_vlsi(console, keys, editor, state)) return end;
   if (StepResult end = ask_credentials(console, keys, editor, state)) return end;
-  if (state.orv_action == "e" && !ask(console, keys, editor, description_prompt, state.description)) {
+  if (state.orv_action == "e" &&
+      !ask(console, keys, editor, description_prompt, state.description)) {
     return broken();
   }
   return std::nullopt;

@@ -50,12 +50,9 @@ TEST_F(PromptsTest, EmptyTailAsksEveryEncodeValueInItsField) {
     int field_end;  // last column of the field
   };
   const Row rows[] = {
-      {1, "Enter FileIN:   a.txt", 16, 80},
-      {2, "Enter FileOUT:  a.orv", 16, 80},
-      {3, "Enter VLSI (32 chars):", 23, 57},
-      {4, "VLSI updated!", 0, 0},
-      {5, "Enter Login:    Alice", 16, 80},
-      {6, "Enter Password: *******", 16, 80},
+      {1, "Enter FileIN:   a.txt", 16, 80},  {2, "Enter FileOUT:  a.orv", 16, 80},
+      {3, "Enter VLSI (32 chars):", 23, 57}, {4, "VLSI updated!", 0, 0},
+      {5, "Enter Login:    Alice", 16, 80},  {6, "Enter Password: *******", 16, 80},
       {7, "Enter Description:", 19, 80},
   };
   for (const Row& r : rows) {
@@ -98,14 +95,17 @@ TEST_F(PromptsTest, EachCommandAsksOnlyWhatItNeeds) {
   };
   const std::string code(32, 'x');
   const Case cases[] = {
-      {{}, {"Enter FileIN:", "Enter FileOUT:", "Enter VLSI (32 chars):", "Enter Login:",
-            "Enter Password:", "Enter Description:"}},
-      {{"d"}, {"Enter FileIN:", "Enter FileOUT:", "Enter VLSI (32 chars):", "Enter Login:",
-               "Enter Password:"}},
+      {{},
+       {"Enter FileIN:", "Enter FileOUT:", "Enter VLSI (32 chars):", "Enter Login:",
+        "Enter Password:", "Enter Description:"}},
+      {{"d"},
+       {"Enter FileIN:", "Enter FileOUT:", "Enter VLSI (32 chars):", "Enter Login:",
+        "Enter Password:"}},
       {{"t"}, {"Enter FileIN:", "Enter VLSI (32 chars):", "Enter Login:", "Enter Password:"}},
       {{"i"}, {"Enter FileIN:"}},
-      {{"e", "in.txt"}, {"Enter FileOUT:", "Enter VLSI (32 chars):", "Enter Login:",
-                         "Enter Password:", "Enter Description:"}},
+      {{"e", "in.txt"},
+       {"Enter FileOUT:", "Enter VLSI (32 chars):", "Enter Login:", "Enter Password:",
+        "Enter Description:"}},
       {{"d", "in.orv", "out.txt"}, {"Enter VLSI (32 chars):", "Enter Login:", "Enter Password:"}},
       {{"i", "in.orv"}, {}},
   };

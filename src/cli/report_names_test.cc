@@ -39,14 +39,16 @@ class ReportNamesTest : public DriverTest {
   void SetUp() override {
     DriverTest::SetUp();
     write_file("notes.txt", "notes\r\n");
-    write_file("enc.cfg", "LOGIN=s:alice\r\nPASSWORD=s:secret1\r\nFILE_DECODE=s:notes.txt\r\n"
-                          "FILE_ENCODE=s:n.orv\r\n");
+    write_file("enc.cfg",
+               "LOGIN=s:alice\r\nPASSWORD=s:secret1\r\nFILE_DECODE=s:notes.txt\r\n"
+               "FILE_ENCODE=s:n.orv\r\n");
     ASSERT_EQ(run({"e", "/i", "enc.cfg", "/r", "n.cfg"}), 0);
     const std::string code = cfg_value(read_file("n.cfg"), "VLSI");
     ASSERT_EQ(code.size(), 32u);
     // An empty container opens with any code whose credentials match.
-    write_file("cred.cfg", "VLSI=s:" + code + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n"
-                           "FILE_ENCODE=s:c.orv\r\n");
+    write_file("cred.cfg", "VLSI=s:" + code +
+                               "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n"
+                               "FILE_ENCODE=s:c.orv\r\n");
   }
 };
 
@@ -73,7 +75,8 @@ TEST_F(ReportNamesTest, LineBreaksInValuesBecomeBlanksAndTheConsoleSaysSo) {
   for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("PASSWORD")) << line;
   EXPECT_EQ(cfg_value(read_file("r.cfg"), "FILE_DECODE"), "a  PASSWORD=s:x  .txt");
   EXPECT_EQ(cfg_value(read_file("r.cfg"), "DESCRIPTION"), "two lines ");
-  EXPECT_NE(find_row("Report `r.cfg`: line breaks in FILE_DECODE, DESCRIPTION written as blanks"), 0);
+  EXPECT_NE(find_row("Report `r.cfg`: line breaks in FILE_DECODE, DESCRIPTION written as blanks"),
+            0);
 }
 
 TEST(BlankLineBreaks, ChangesOnlyTheBreaksOfTheValuesThatHoldThem) {
@@ -106,8 +109,9 @@ TEST_F(ReportNamesTest, AFailedReportAfterAnEncodeStillShowsTheNewCode) {
   const std::string code = screen.row_text(code_row).substr(9);
   EXPECT_EQ(code.size(), 32u);
   EXPECT_EQ(screen.fg(code_row, 4), 14);
-  write_file("dec.cfg", "VLSI=s:" + code + "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n"
-                        "FILE_ENCODE=s:n.orv\r\nFILE_DECODE=s:back.txt\r\n");
+  write_file("dec.cfg", "VLSI=s:" + code +
+                            "\r\nLOGIN=s:alice\r\nPASSWORD=s:secret1\r\n"
+                            "FILE_ENCODE=s:n.orv\r\nFILE_DECODE=s:back.txt\r\n");
   EXPECT_EQ(run({"t", "/i", "dec.cfg"}), 0);  // the code shown opens the container in place
 }
 

@@ -22,8 +22,8 @@ namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::Contains;
 using testing::answers;
+using ::testing::Contains;
 using testing::DriverTest;
 using ::testing::Not;
 using testing::read_file;
@@ -142,7 +142,8 @@ TEST_F(SalvageRun, MapThatCannotBeWrittenEndsTheRunBeforeTheOutput) {
   ::mkdir("dir.map", 0700);
   const std::pair<const char*, const char*> cases[] = {
       {"missing/out.map", "Salvage map `missing/out.map` cannot be written: no such directory"},
-      {"dir.map", "Salvage map `dir.map` cannot be written: it is no regular file; name one that is"},
+      {"dir.map",
+       "Salvage map `dir.map` cannot be written: it is no regular file; name one that is"},
   };
   for (const auto& [map, message] : cases) {
     for (const char* command : {"d", "t"}) {
@@ -165,10 +166,12 @@ TEST_F(SalvageRun, MapOnAnotherUsersLinkInASharedDirectoryEndsTheRunBeforeTheOut
   ::chmod("shared", 01777);
   fs::create_symlink(fs::absolute("victim"), "shared/out.map");
   ASSERT_EQ(::lchown("shared/out.map", 54321, 54321), 0);
-  EXPECT_EQ(run({"d", "d.orv", "out.bin", "--salvage", "--salvage-map", "shared/out.map"}, credentials()),
-            64);
-  expect_alone("Salvage map `shared/out.map` cannot be written: `shared/out.map` is another user's "
-               "link in a shared directory, not followed; choose another name");
+  EXPECT_EQ(
+      run({"d", "d.orv", "out.bin", "--salvage", "--salvage-map", "shared/out.map"}, credentials()),
+      64);
+  expect_alone(
+      "Salvage map `shared/out.map` cannot be written: `shared/out.map` is another user's "
+      "link in a shared directory, not followed; choose another name");
   EXPECT_FALSE(fs::exists("out.bin"));
   EXPECT_EQ(read_file("victim"), "private");
 }

@@ -3,8 +3,8 @@
 // write, so the file is complete up to the last line written even when the run stops.
 #pragma once
 
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "ops/log_sink.h"

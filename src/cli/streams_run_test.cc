@@ -1,15 +1,15 @@
 // Whole runs for scripts and pipelines: credentials files, a run without a terminal to
 // ask on, help off a terminal, and the stored name.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <tuple>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cli/driver_testing.h"
@@ -48,7 +48,8 @@ class StreamsRun : public DriverTest {
   void SetUp() override {
     DriverTest::SetUp();
     write_file("a.txt", plain);
-    write_key("key.cfg", std::string(key_lines) + "DESCRIPTION=s:from the key\r\nFILE_DECODE=s:other.txt\r\n");
+    write_key("key.cfg",
+              std::string(key_lines) + "DESCRIPTION=s:from the key\r\nFILE_DECODE=s:other.txt\r\n");
   }
 
   static void write_key(const char* name, std::string_view text) {
@@ -79,10 +80,12 @@ TEST_F(StreamsRun, CredentialsFileGivesOnlyTheCredentialsAndNothingIsAsked) {
 }
 
 TEST_F(StreamsRun, CredentialsReadableByOthersAreUsedWithAWarning) {
-  const std::string warning = "Warning: credentials file `key.cfg` is readable by others than its owner";
+  const std::string warning =
+      "Warning: credentials file `key.cfg` is readable by others than its owner";
   for (const mode_t mode : {0600, 0640, 0604, 0400}) {
     ::chmod("key.cfg", mode);
-    ASSERT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--force"}), 0) << std::oct << mode;
+    ASSERT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--force"}), 0)
+        << std::oct << mode;
     EXPECT_EQ(shows_line(warning), (mode & 044) != 0) << std::oct << mode;
   }
 }
@@ -90,7 +93,8 @@ TEST_F(StreamsRun, CredentialsReadableByOthersAreUsedWithAWarning) {
 TEST_F(StreamsRun, ParameterFilesMayBeFifos) {
   ASSERT_EQ(::mkfifo("key.fifo", 0600), 0);
   ASSERT_EQ(::mkfifo("data.fifo", 0600), 0);
-  const std::string data = std::string(key_lines) + "FILE_DECODE=s:a.txt\r\nFILE_ENCODE=s:f.orv\r\n";
+  const std::string data =
+      std::string(key_lines) + "FILE_DECODE=s:a.txt\r\nFILE_ENCODE=s:f.orv\r\n";
   for (const auto& [option, fifo, text] :
        {std::tuple{"--credentials", "key.fifo", std::string(key_lines)},
         std::tuple{"--input-data", "data.fifo", data}}) {
@@ -102,7 +106,8 @@ TEST_F(StreamsRun, ParameterFilesMayBeFifos) {
         if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       if (fd < 0) return;
-      if (::write(fd, text.data(), text.size()) < 0) {}
+      if (::write(fd, text.data(), text.size()) < 0) {
+      }
       ::close(fd);
     });
     const int status = run({"e", "a.txt", "f.orv", option, fifo});
@@ -117,13 +122,17 @@ TEST_F(StreamsRun, UnusableCredentialsFilesEndTheRun) {
   write_file("empty.cfg", "");
   ::mkdir("dir.cfg", 0700);
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"t", "c.orv", "--credentials", "missing.cfg"}, "Orvantis aborted. File credentials `missing.cfg` ERROR"},
-      {{"t", "c.orv", "--credentials", "empty.cfg"}, "Orvantis aborted. File credentials `empty.cfg` ERROR"},
-      {{"t", "c.orv", "--credentials", "dir.cfg"}, "Orvantis aborted. File credentials `dir.cfg` ERROR"},
+      {{"t", "c.orv", "--credentials", "missing.cfg"},
+       "Orvantis aborted. File credentials `missing.cfg` ERROR"},
+      {{"t", "c.orv", "--credentials", "empty.cfg"},
+       "Orvantis aborted. File credentials `empty.cfg` ERROR"},
+      {{"t", "c.orv", "--credentials", "dir.cfg"},
+       "Orvantis aborted. File credentials `dir.cfg` ERROR"},
       {{"t", "-", "--credentials", "-"},
        "Orvantis aborted. Standard input can carry only one of the input file, the input-data "
        "file and the credentials file"},
-      {{"e", "a.txt", "--name", std::string(256, 'n')}, "orv: a stored name holds at most 255 bytes"},
+      {{"e", "a.txt", "--name", std::string(256, 'n')},
+       "orv: a stored name holds at most 255 bytes"},
   };
   for (const auto& [args, message] : cases) {
     EXPECT_EQ(run(args), 64) << message;
@@ -133,8 +142,11 @@ TEST_F(StreamsRun, UnusableCredentialsFilesEndTheRun) {
 
 TEST_F(StreamsRun, WithoutATerminalTheFirstMissingValueIsNamed) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"i"}, "Orvantis aborted. No terminal to ask for the input file name: name it on the command line"},
-      {{"d", "c.orv"}, "Orvantis aborted. No terminal to ask for the output file name: name it on the command line"},
+      {{"i"},
+       "Orvantis aborted. No terminal to ask for the input file name: name it on the command line"},
+      {{"d", "c.orv"},
+       "Orvantis aborted. No terminal to ask for the output file name: name it on the command "
+       "line"},
       {{"e", "a.txt", "c.orv"},
        "Orvantis aborted. No terminal to ask for the VLSI code: give it with --credentials FILE or "
        "--input-data FILE"},
@@ -170,7 +182,8 @@ TEST_F(StreamsRun, HelpOffATerminalPrintsBothPagesWithoutAWait) {
 }
 
 TEST_F(StreamsRun, NameIsWhatTheContainerStores) {
-  ASSERT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--name", "Report 2026.txt"}), 0);
+  ASSERT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--name", "Report 2026.txt"}),
+            0);
   EXPECT_TRUE(shows_line("|FILE_DECODE: a.txt")) << "the input is still the file read";
   ASSERT_EQ(run({"i", "c.orv"}), 0);
   EXPECT_TRUE(shows_line("|FILE_DECODE: Report 2026.txt"));
@@ -192,7 +205,8 @@ class InputOnTerminal : public SingleConsole {
 
 // The keys read the same terminal in raw mode, where no end of input can be typed.
 TEST_F(StreamsRun, NoInputIsReadFromATerminal) {
-  const std::string message = "File: `-` is a terminal: redirect standard input from a file or a pipe";
+  const std::string message =
+      "File: `-` is a terminal: redirect standard input from a file or a pipe";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"e", "--credentials", "key.cfg", "--", "-", "c.orv"},
         std::vector<std::string>{"d", "--credentials", "key.cfg", "--", "-", "back.txt"},
@@ -219,9 +233,11 @@ TEST_F(StreamsRun, ContainerIsNotWrittenToATerminal) {
   screen = MemoryScreen();
   int forced = 0;
   {
-    const testing::RedirectedStream stream(STDOUT_FILENO, "forced.orv", O_WRONLY | O_CREAT | O_TRUNC);
+    const testing::RedirectedStream stream(STDOUT_FILENO, "forced.orv",
+                                           O_WRONLY | O_CREAT | O_TRUNC);
     ASSERT_TRUE(stream.ok());
-    forced = run_driver({"e", "--credentials", "key.cfg", "--force", "--", "a.txt", "-"}, routes, env);
+    forced =
+        run_driver({"e", "--credentials", "key.cfg", "--force", "--", "a.txt", "-"}, routes, env);
   }
   EXPECT_EQ(forced, 0);
   ASSERT_EQ(run({"i", "forced.orv"}), 0);
@@ -233,7 +249,8 @@ TEST_F(StreamsRun, NameThatLeavesNoFileNameEndsTheRun) {
   for (const char* name : {"sub/", ".", "..", "sub/..", "sub\\."}) {
     screen = MemoryScreen();
     EXPECT_EQ(run({"e", "a.txt", "c.orv", "--credentials", "key.cfg", "--name", name}), 64) << name;
-    expect_alone("orv: option '--name' needs a file name, not '" + std::string(name) + "' (see orv --help)");
+    expect_alone("orv: option '--name' needs a file name, not '" + std::string(name) +
+                 "' (see orv --help)");
     EXPECT_FALSE(fs::exists("c.orv")) << name;
   }
 }

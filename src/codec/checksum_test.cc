@@ -44,7 +44,8 @@ TEST(Checksum, DoesNotDependOnHowTheStringIsSplit) {
   const std::string_view d = data;
   for (const int width : {1, 8, 16, 24}) {
     for (std::size_t cut = 0; cut <= d.size(); cut += 37) {
-      EXPECT_EQ(checksum(d.substr(cut), checksum(d.substr(0, cut), 0, width), width), checksum(d, 0, width))
+      EXPECT_EQ(checksum(d.substr(cut), checksum(d.substr(0, cut), 0, width), width),
+                checksum(d, 0, width))
           << "width " << width << " cut " << cut;
     }
   }

@@ -21,7 +21,8 @@ inline std::string hex(std::string_view text) {
       continue;
     }
     const std::size_t end = text.find(' ', i);
-    std::string token(text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+    std::string token(
+        text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
     std::size_t repeat = 1;
     if (const std::size_t star = token.find('*'); star != std::string::npos) {
       repeat = std::stoul(token.substr(0, star));
@@ -69,7 +70,8 @@ inline std::vector<Sample> property_samples() {
       {"00 and FE random", random_runs(20000, 3, hex("00 FE"), 1)},
       {"00 and FE runs", random_runs(20000, 4, hex("00 FE"), 300)},
       {"mixed runs", random_runs(20000, 5, hex("00 01 61 FE FF"), 600)},
-      {"FE FE FE x", [] {
+      {"FE FE FE x",
+       [] {
          std::string s;
          for (int i = 0; i < 4096; ++i) s += hex("FE FE FE 41");
          return s;
@@ -77,9 +79,12 @@ inline std::vector<Sample> property_samples() {
   };
   for (const char c : hex("00 61 FE")) {
     for (std::size_t len = 1; len <= 600; ++len) {
-      samples.push_back({"run of " + std::to_string(len) + " x" + std::to_string(static_cast<unsigned char>(c)),
-                         "b" + std::string(len, c) + "c"});
-      samples.push_back({"bare run of " + std::to_string(len) + " x" + std::to_string(static_cast<unsigned char>(c)), std::string(len, c)});
+      samples.push_back(
+          {"run of " + std::to_string(len) + " x" + std::to_string(static_cast<unsigned char>(c)),
+           "b" + std::string(len, c) + "c"});
+      samples.push_back({"bare run of " + std::to_string(len) + " x" +
+                             std::to_string(static_cast<unsigned char>(c)),
+                         std::string(len, c)});
     }
   }
   return samples;

@@ -28,9 +28,13 @@ std::int64_t reflect(std::int64_t value, std::int64_t bitwidth) {
   return static_cast<std::int64_t>(out);
 }
 
-std::int64_t shr(std::int64_t value) { return static_cast<std::int64_t>((pattern(value) & 0xFF00) >> 8); }
+std::int64_t shr(std::int64_t value) {
+  return static_cast<std::int64_t>((pattern(value) & 0xFF00) >> 8);
+}
 
-std::int64_t shr1(std::int64_t value) { return static_cast<std::int64_t>((pattern(value) & 0xFFFE) >> 1); }
+std::int64_t shr1(std::int64_t value) {
+  return static_cast<std::int64_t>((pattern(value) & 0xFFFE) >> 1);
+}
 
 void tabinit(std::int64_t poly, Crc16Table& table) {
   const std::int64_t reflected = reflect(poly, full_width);

@@ -34,7 +34,8 @@ std::uint16_t crc16_block(std::string_view data, std::uint16_t init) {
   // Below a few blocks the tables win over setting up the folding.
   constexpr std::size_t folding_from = 256;
   constexpr std::size_t wide_from = 1024;
-  if (data.size() >= wide_from && crc16_wide_folding_available()) return crc16_wide_folding(data, init);
+  if (data.size() >= wide_from && crc16_wide_folding_available())
+    return crc16_wide_folding(data, init);
   if (data.size() >= folding_from && crc16_folding_available()) return crc16_folding(data, init);
   return crc16_slicing(data, init);
 }
@@ -45,7 +46,8 @@ std::uint16_t crc16_slicing(std::string_view data, std::uint16_t init) {
   std::size_t n = data.size();
   std::uint32_t value = init;
   for (; n >= slices; n -= slices, p += slices) {
-    std::uint32_t folded = t[slices - 1][(p[0] ^ value) & 0xFF] ^ t[slices - 2][p[1] ^ (value >> 8)];
+    std::uint32_t folded =
+        t[slices - 1][(p[0] ^ value) & 0xFF] ^ t[slices - 2][p[1] ^ (value >> 8)];
     for (std::size_t k = 2; k < slices; ++k) folded ^= t[slices - 1 - k][p[k]];
     value = folded;
   }

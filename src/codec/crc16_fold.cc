@@ -90,7 +90,8 @@ CpuFeatures probe_cpu() {
   CpuFeatures f;
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0) return f;
-  constexpr unsigned ecx_pclmul = 1U << 1, ecx_osxsave = 1U << 27, ecx_avx = 1U << 28, edx_sse2 = 1U << 26;
+  constexpr unsigned ecx_pclmul = 1U << 1, ecx_osxsave = 1U << 27, ecx_avx = 1U << 28,
+                     edx_sse2 = 1U << 26;
   f.pclmul = (c & ecx_pclmul) != 0 && (d & edx_sse2) != 0;
   if ((c & ecx_osxsave) == 0 || (c & ecx_avx) == 0) return f;
   unsigned xcr0_low = 0, xcr0_high = 0;
@@ -113,7 +114,7 @@ const CpuFeatures& cpu_features() {
 bool crc16_folding_available() { return cpu_features().pclmul; }
 
 __attribute__((target("pclmul,sse2"))) std::uint16_t crc16_folding(std::string_view data,
-                                                                  std::uint16_t init) {
+                                                                   std::uint16_t init) {
   if (data.size() < lanes * block) return crc16_slicing(data, init);
   static const Constants k{pair<128>(), pair<512>(), pair<384>(), pair<256>()};
   const char* p = data.data();
@@ -143,7 +144,8 @@ __attribute__((target("pclmul,sse2"))) std::uint16_t crc16_folding(std::string_v
 namespace {
 
 __attribute__((target("vpclmulqdq,avx2,pclmul"))) __m256i fold_wide(__m256i x, __m256i k) {
-  return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
+  return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00),
+                          _mm256_clmulepi64_epi128(x, k, 0x11));
 }
 
 __attribute__((target("avx2"))) __m256i load_wide(const char* p) {
@@ -159,8 +161,8 @@ bool crc16_wide_folding_available() { return cpu_features().wide_pclmul; }
 
 // As crc16_folding() with four 32-byte registers, each two blocks side by side: every
 // block moves 1024 bits a step, and the eight blocks left fold into one at the end.
-__attribute__((target("vpclmulqdq,avx2,pclmul,sse2"))) std::uint16_t crc16_wide_folding(std::string_view data,
-                                                                                       std::uint16_t init) {
+__attribute__((target("vpclmulqdq,avx2,pclmul,sse2"))) std::uint16_t crc16_wide_folding(
+    std::string_view data, std::uint16_t init) {
   if (data.size() < 2 * wide_stride) return crc16_folding(data, init);
   static const __m256i by_1024 = _mm256_broadcastsi128_si256(pair<1024>());
   // Block b of the eight moves (7 − b) blocks, to the last one's place.
@@ -174,7 +176,8 @@ __attribute__((target("vpclmulqdq,avx2,pclmul,sse2"))) std::uint16_t crc16_wide_
   p += wide_stride;
   n -= wide_stride;
   for (; n >= wide_stride; p += wide_stride, n -= wide_stride) {
-    for (std::size_t k = 0; k < lanes; ++k) y[k] = _mm256_xor_si256(fold_wide(y[k], by_1024), load_wide(p + k * wide_block));
+    for (std::size_t k = 0; k < lanes; ++k)
+      y[k] = _mm256_xor_si256(fold_wide(y[k], by_1024), load_wide(p + k * wide_block));
   }
   __m128i x = _mm256_extracti128_si256(y[lanes - 1], 1);
   for (std::size_t b = 0; b + 1 < 2 * lanes; ++b) {
@@ -194,11 +197,15 @@ __attribute__((target("vpclmulqdq,avx2,pclmul,sse2"))) std::uint16_t crc16_wide_
 
 bool crc16_folding_available() { return false; }
 
-std::uint16_t crc16_folding(std::string_view data, std::uint16_t init) { return crc16_slicing(data, init); }
+std::uint16_t crc16_folding(std::string_view data, std::uint16_t init) {
+  return crc16_slicing(data, init);
+}
 
 bool crc16_wide_folding_available() { return false; }
 
-std::uint16_t crc16_wide_folding(std::string_view data, std::uint16_t init) { return crc16_slicing(data, init); }
+std::uint16_t crc16_wide_folding(std::string_view data, std::uint16_t init) {
+  return crc16_slicing(data, init);
+}
 
 #endif
 

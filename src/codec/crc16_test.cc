@@ -1,11 +1,11 @@
 #include "codec/crc16.h"
-#include "codec/crc16_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "codec/codec_testing.h"
+#include "codec/crc16_paths.h"
 
 namespace orv {
 namespace {
@@ -38,8 +38,8 @@ TEST(Crc16, KnownValues) {
 }
 
 TEST(Crc16, EmptyMessageReturnsInitUnchanged) {
-  for (const std::int64_t init : {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1}, std::int64_t{65535},
-                                  std::int64_t{70000}, std::int64_t{-70000}}) {
+  for (const std::int64_t init : {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1},
+                                  std::int64_t{65535}, std::int64_t{70000}, std::int64_t{-70000}}) {
     EXPECT_EQ(crc("", init), init);
   }
 }
@@ -103,16 +103,19 @@ TEST(Crc16, BitHelpers) {
 TEST(Crc16, BlockFormMatchesPerByteForm) {
   const std::string data = random_bytes(4099, 11);
   const std::string_view d = data;
-  for (const std::uint16_t init : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x1234}}) {
+  for (const std::uint16_t init :
+       {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x1234}}) {
     for (std::size_t offset = 0; offset < 17; ++offset) {
       for (std::size_t len = 0; len < 70; ++len) {
         const std::string_view part = d.substr(offset, len);
-        ASSERT_EQ(crc16_block(part, init), crc(part, init)) << offset << "+" << len << " from " << init;
+        ASSERT_EQ(crc16_block(part, init), crc(part, init))
+            << offset << "+" << len << " from " << init;
       }
     }
     EXPECT_EQ(crc16_block(d, init), crc(d, init));
   }
-  for (const std::string& adversarial : {std::string(1000, '\0'), std::string(1000, '\xFF'), hex("16*FE 16*01")}) {
+  for (const std::string& adversarial :
+       {std::string(1000, '\0'), std::string(1000, '\xFF'), hex("16*FE 16*01")}) {
     EXPECT_EQ(crc16_block(adversarial, 0), crc(adversarial, 0));
   }
   EXPECT_EQ(crc16_block("123456789", 0), 0xBB3D);
@@ -134,16 +137,19 @@ TEST(Crc16, SlicingAndFoldingMatchThePerByteForm) {
   };
   const std::string data = random_bytes(20000, 12);
   const std::string_view d = data;
-  for (const std::uint16_t init : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8005}, std::uint16_t{0x00FF}}) {
+  for (const std::uint16_t init :
+       {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8005}, std::uint16_t{0x00FF}}) {
     for (std::size_t offset = 0; offset < 3; ++offset) {
       for (std::size_t len = 0; len < 1100; ++len) check(d.substr(offset, len), init);
     }
     for (const std::size_t len : {16384, 16383, 19999}) check(d.substr(0, len), init);
   }
-  for (const std::string& adversarial : {std::string(5000, '\0'), std::string(5000, '\xFF'), hex("300*FE 300*01")}) {
+  for (const std::string& adversarial :
+       {std::string(5000, '\0'), std::string(5000, '\xFF'), hex("300*FE 300*01")}) {
     check(adversarial, 0x1D0F);
   }
-  if (!folding) GTEST_SKIP() << "no carry-less multiply on this processor: only the tables were checked";
+  if (!folding)
+    GTEST_SKIP() << "no carry-less multiply on this processor: only the tables were checked";
 }
 
 }  // namespace

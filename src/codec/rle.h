@@ -47,9 +47,9 @@ class RleCompressor {
  private:
   void close_run(std::string& out);
 
-  bool pending_ = false;        // a run is open
-  unsigned char oldchar_ = 0;   // the byte of the open run
-  std::size_t buffered_ = 0;    // further copies of it, 0..254
+  bool pending_ = false;       // a run is open
+  unsigned char oldchar_ = 0;  // the byte of the open run
+  std::size_t buffered_ = 0;   // further copies of it, 0..254
 };
 
 class RleExpander {
@@ -66,14 +66,14 @@ class RleExpander {
   // Writes the decoding of `coded` as one whole stream to out[0..cap) and sets `written`.
   // False, with nothing promised about `out`, when the decoding needs more than `cap`
   // bytes; a caller that expects at most one pack of data learns so without holding more.
-  static bool expand_pack(std::string_view coded, char* out, std::size_t cap,
-                          std::size_t& written);
+  static bool expand_pack(std::string_view coded, char* out, std::size_t cap, std::size_t& written);
 
   // As expand_pack() for the deciphered data, coded byte k being read as keystream[k] −
   // coded[k] (mod 256): the packs' cipher undone in the same pass. coded[0..n) is left
   // as it is; `keystream` holds n bytes.
-  static bool expand_pack_enciphered(const char* coded, std::size_t n, const unsigned char* keystream,
-                                     char* out, std::size_t cap, std::size_t& written);
+  static bool expand_pack_enciphered(const char* coded, std::size_t n,
+                                     const unsigned char* keystream, char* out, std::size_t cap,
+                                     std::size_t& written);
 
   bool idle() const { return !has_old_ && !has_count_; }
 
@@ -81,9 +81,9 @@ class RleExpander {
   void step(int ch, std::string& out);
   void reset() { has_old_ = has_count_ = false; }
 
-  bool has_old_ = false;       // a coded byte is waiting to be resolved
+  bool has_old_ = false;  // a coded byte is waiting to be resolved
   unsigned char old_ = 0;
-  bool has_count_ = false;     // a run token's count has arrived, its byte has not
+  bool has_count_ = false;  // a run token's count has arrived, its byte has not
   unsigned char count_ = 0;
 };
 

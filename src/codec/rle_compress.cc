@@ -100,8 +100,10 @@ std::uint64_t token_mask(const unsigned char* p, std::uint64_t& pairs_out) {
   for (std::size_t q = 0; q < mask_span; q += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + 1));
-    pairs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))} << q;
-    flags |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, flag)))} << q;
+    pairs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))}
+             << q;
+    flags |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, flag)))}
+             << q;
   }
   // pairs bit k: p[k] == p[k+1]; the two pairs past the span finish the last positions.
   const std::uint64_t past = std::uint64_t{p[64] == p[65]} | std::uint64_t{p[65] == p[66]} << 1;

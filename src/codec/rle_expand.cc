@@ -80,7 +80,8 @@ bool RleExpander::expand_pack(std::string_view coded, char* out, std::size_t cap
   std::size_t i = 0;
   while (i < n) {
     const void* flag = std::memchr(p + i, rle_flag, n - i);
-    const std::size_t j = flag ? static_cast<std::size_t>(static_cast<const unsigned char*>(flag) - p) : n;
+    const std::size_t j =
+        flag ? static_cast<std::size_t>(static_cast<const unsigned char*>(flag) - p) : n;
     if (j - i > cap - o) return false;
     std::memcpy(out + o, p + i, j - i);
     o += j - i;
@@ -118,7 +119,8 @@ bool RleExpander::expand_pack_enciphered(const char* coded, std::size_t n,
       const Bytes16 v = d.at16(i);
       std::memcpy(out + o, &v, sizeof v);
       const std::uint32_t flags = flag_lanes(v);
-      const std::size_t literal = flags == 0 ? lane_bytes : static_cast<std::size_t>(std::countr_zero(flags));
+      const std::size_t literal =
+          flags == 0 ? lane_bytes : static_cast<std::size_t>(std::countr_zero(flags));
       if (literal > cap - o) return false;
       o += literal;
       i += literal;
@@ -144,7 +146,8 @@ bool RleExpander::expand_pack_enciphered(const char* coded, std::size_t n,
     const unsigned char c = d.at(j + 2);
     if (cap - o >= count + lane_bytes) {
       const Bytes16 fill = Bytes16{} + c;
-      for (std::size_t k = 0; k < count; k += lane_bytes) std::memcpy(out + o + k, &fill, sizeof fill);
+      for (std::size_t k = 0; k < count; k += lane_bytes)
+        std::memcpy(out + o + k, &fill, sizeof fill);
     } else {
       std::memset(out + o, c, count);
     }

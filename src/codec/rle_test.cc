@@ -116,9 +116,9 @@ TEST(Rle, ExpandsTheCodedForm) {
 
 TEST(Rle, DamagedDataNeverFails) {
   const Pair cases[] = {
-      {"", "FE"},                 // a lone flag at the end is dropped
+      {"", "FE"},  // a lone flag at the end is dropped
       {"61", "61 FE"},
-      {"", "FE 05"},              // a run token cut off after its count yields nothing
+      {"", "FE 05"},  // a run token cut off after its count yields nothing
       {"61 62", "61 62 FE 09"},
       {"5*00", "FE 05 00 FE"},
   };
@@ -134,8 +134,14 @@ TEST(Rle, DamagedDataNeverFails) {
 
 TEST(Rle, JoinsOneRun) {
   const Pair cases[] = {
-      {"", ""},           {"61", "61"},           {"3*61", "61 61 61"},       {"4*61", "FE 04 61"},
-      {"FE", "FE 00"},    {"2*FE", "FE 00 FE 00"}, {"255*FE", "FE FF FE"},    {"256*61", "FE FF 61 61"},
+      {"", ""},
+      {"61", "61"},
+      {"3*61", "61 61 61"},
+      {"4*61", "FE 04 61"},
+      {"FE", "FE 00"},
+      {"2*FE", "FE 00 FE 00"},
+      {"255*FE", "FE FF FE"},
+      {"256*61", "FE FF 61 61"},
       {"4*61 62", "FE 04 61 62"},  // unequal bytes are coded run by run, as the compressor does
   };
   for (const Pair& p : cases) EXPECT_EQ(rlejoin(hex(p.plain)), hex(p.coded)) << p.plain;
@@ -171,8 +177,8 @@ TEST(Rle, TokensAndNearTokensAtEveryOffset) {
   std::string long_field;
   while (long_field.size() < 150) long_field += short_field;
   long_field.resize(150);
-  const std::string inserts[] = {hex("FE"), hex("4*71"), hex("3*71"), hex("2*71"), hex("5*FE"),
-                                 hex("9*00"), hex("2*FE 3*41")};
+  const std::string inserts[] = {hex("FE"),   hex("4*71"), hex("3*71"),     hex("2*71"),
+                                 hex("5*FE"), hex("9*00"), hex("2*FE 3*41")};
   for (const std::string& field : {short_field, long_field}) {
     for (const std::string& insert : inserts) {
       for (std::size_t at = 0; at <= field.size(); ++at) {
@@ -198,7 +204,8 @@ TEST(Rle, EncipheredPackFormIsTheCodedFormUnderTheKeystream) {
     const std::string ks = testing::random_bytes(rle_coded_bound(plain.size()), 7);
     std::string expected = compress_pack(plain);
     for (std::size_t k = 0; k < expected.size(); ++k) {
-      expected[k] = static_cast<char>(static_cast<unsigned char>(ks[k]) - static_cast<unsigned char>(expected[k]));
+      expected[k] = static_cast<char>(static_cast<unsigned char>(ks[k]) -
+                                      static_cast<unsigned char>(expected[k]));
     }
     std::string out(rle_coded_bound(plain.size()), '\x55');
     out.resize(RleCompressor::compress_pack_enciphered(
@@ -211,9 +218,11 @@ TEST(Rle, EncipheredPackFormIsTheCodedFormUnderTheKeystream) {
 // with the same verdict at exactly the room needed and at one byte less.
 TEST(Rle, EncipheredExpansionIsTheExpansionOfTheDecipheredData) {
   std::vector<std::string> coded;
-  for (const testing::Sample& s : testing::property_samples()) coded.push_back(compress_per_byte(s.data));
+  for (const testing::Sample& s : testing::property_samples())
+    coded.push_back(compress_per_byte(s.data));
   for (std::uint32_t seed = 0; seed < 20; ++seed) {
-    coded.push_back(testing::random_runs(3000 + seed, seed, hex("FE 00 01 FF"), 3));  // damaged tokens
+    coded.push_back(
+        testing::random_runs(3000 + seed, seed, hex("FE 00 01 FF"), 3));  // damaged tokens
   }
   coded.push_back(hex("61 62 FE"));     // a lone flag at the end
   coded.push_back(hex("61 FE 09"));     // a count without its byte
@@ -222,19 +231,20 @@ TEST(Rle, EncipheredExpansionIsTheExpansionOfTheDecipheredData) {
     const std::string ks = testing::random_bytes(plain_coded.size(), 11);
     std::string enciphered = plain_coded;
     for (std::size_t k = 0; k < enciphered.size(); ++k) {
-      enciphered[k] = static_cast<char>(static_cast<unsigned char>(ks[k]) - static_cast<unsigned char>(enciphered[k]));
+      enciphered[k] = static_cast<char>(static_cast<unsigned char>(ks[k]) -
+                                        static_cast<unsigned char>(enciphered[k]));
     }
     const std::string expected = expand_per_byte(plain_coded);
     const auto* keystream = reinterpret_cast<const unsigned char*>(ks.data());
     std::string out(expected.size(), '\x55');
     std::size_t written = 0;
-    ASSERT_TRUE(RleExpander::expand_pack_enciphered(enciphered.data(), enciphered.size(), keystream, out.data(),
-                                                    expected.size(), written))
+    ASSERT_TRUE(RleExpander::expand_pack_enciphered(enciphered.data(), enciphered.size(), keystream,
+                                                    out.data(), expected.size(), written))
         << plain_coded.size();
     EXPECT_EQ(out.substr(0, written), expected);
     if (expected.empty()) continue;
-    EXPECT_FALSE(RleExpander::expand_pack_enciphered(enciphered.data(), enciphered.size(), keystream, out.data(),
-                                                     expected.size() - 1, written));
+    EXPECT_FALSE(RleExpander::expand_pack_enciphered(
+        enciphered.data(), enciphered.size(), keystream, out.data(), expected.size() - 1, written));
   }
 }
 

@@ -20,10 +20,11 @@ constexpr double draw_2_5_to_2 = 2.5 / 16;
 
 TEST(Tcd04, MultiplierRoundsHalvesToEven) {
   const std::pair<double, int> cases[] = {
-      {draw_0, 0},     {draw_half_to_0, 0}, {draw_1_5_to_2, 2}, {draw_2_5_to_2, 2}, {0.2, 3},
-      {draw_16, 16},   {15.5 / 16, 16},     {-0.3, 0},          {1.7, 16},
+      {draw_0, 0},   {draw_half_to_0, 0}, {draw_1_5_to_2, 2}, {draw_2_5_to_2, 2}, {0.2, 3},
+      {draw_16, 16}, {15.5 / 16, 16},     {-0.3, 0},          {1.7, 16},
   };
-  for (const auto& [draw, multiplier] : cases) EXPECT_EQ(tcd04_multiplier(draw), multiplier) << draw;
+  for (const auto& [draw, multiplier] : cases)
+    EXPECT_EQ(tcd04_multiplier(draw), multiplier) << draw;
 }
 
 TEST(Tcd04, EncodesEachNibbleWithItsDraw) {
@@ -33,14 +34,10 @@ TEST(Tcd04, EncodesEachNibbleWithItsDraw) {
     const char* coded;
   };
   const Case cases[] = {
-      {"41", draw_0, draw_0, "04 01"},
-      {"41", draw_16, draw_16, "F4 F1"},
-      {"41", draw_1_5_to_2, draw_0, "22 01"},
-      {"00", draw_16, draw_16, "00 00"},
-      {"0F", draw_0, draw_0, "00 0F"},
-      {"0F", draw_0, draw_16, "00 FF"},
-      {"F0", 0.3, draw_16, "5A 00"},
-      {"FF", draw_16, draw_0, "FF 0F"},
+      {"41", draw_0, draw_0, "04 01"},        {"41", draw_16, draw_16, "F4 F1"},
+      {"41", draw_1_5_to_2, draw_0, "22 01"}, {"00", draw_16, draw_16, "00 00"},
+      {"0F", draw_0, draw_0, "00 0F"},        {"0F", draw_0, draw_16, "00 FF"},
+      {"F0", 0.3, draw_16, "5A 00"},          {"FF", draw_16, draw_0, "FF 0F"},
   };
   for (const Case& c : cases) {
     ScriptedRandom rnd({c.r1, c.r2});
@@ -64,11 +61,13 @@ TEST(Tcd04, DecodesAnyPair) {
 TEST(Tcd04, ModeSelectsTheDirection) {
   ScriptedRandom rnd({0.0});
   const std::pair<const char*, bool> modes[] = {
-      {"tcd04->ascii", true},   {"TCD04->ASCII", true}, {" Tcd04 -> Ascii\t", true}, {"\ttcd04->ascii ", true},
-      {"ascii->tcd04", false}, {"", false},             {"tcd04-ascii", false},      {"tcd04->ascii\n", false},
+      {"tcd04->ascii", true},    {"TCD04->ASCII", true},    {" Tcd04 -> Ascii\t", true},
+      {"\ttcd04->ascii ", true}, {"ascii->tcd04", false},   {"", false},
+      {"tcd04-ascii", false},    {"tcd04->ascii\n", false},
   };
   for (const auto& [mode, decodes] : modes) {
-    EXPECT_EQ(tcd04(hex("04 01 05"), mode, rnd), decodes ? hex("41") : hex("00 04 00 01 00 05")) << mode;
+    EXPECT_EQ(tcd04(hex("04 01 05"), mode, rnd), decodes ? hex("41") : hex("00 04 00 01 00 05"))
+        << mode;
   }
 }
 
@@ -84,7 +83,8 @@ TEST(Tcd04, DecodingInvertsEncodingWhateverTheDraws) {
   }
   ClockRandom clock;
   for (const testing::Sample& s : testing::property_samples()) {
-    ASSERT_EQ(tcd04(tcd04(s.data, tcd04_encode_mode, clock), tcd04_decode_mode, clock), s.data) << s.name;
+    ASSERT_EQ(tcd04(tcd04(s.data, tcd04_encode_mode, clock), tcd04_decode_mode, clock), s.data)
+        << s.name;
   }
 }
 

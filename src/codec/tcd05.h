@@ -56,7 +56,9 @@ class Tcd05Keystream {
   void apply(char* data, std::size_t n) const;
 
   // Keystream byte j enciphers data byte j, for j below length().
-  const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(bytes_.data()); }
+  const unsigned char* bytes() const {
+    return reinterpret_cast<const unsigned char*>(bytes_.data());
+  }
   std::size_t length() const { return bytes_.size(); }
 
  private:

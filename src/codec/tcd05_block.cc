@@ -24,7 +24,8 @@ bool chunk_closed_form(const Stream& s, unsigned char* ks) {
   const auto first = static_cast<std::uint16_t>(s.count + 1);
   std::uint16_t high_and = 0xFFFF;
   for (std::uint16_t j = 0; j < chunk; ++j) {
-    const auto state = static_cast<std::uint16_t>(base ^ xor_prefix16(static_cast<std::uint16_t>(first + j)));
+    const auto state =
+        static_cast<std::uint16_t>(base ^ xor_prefix16(static_cast<std::uint16_t>(first + j)));
     // A state below 256 has no high bits; AND-ing a flag per lane finds one.
     high_and &= static_cast<std::uint16_t>(state >= tcd05_min_state ? 0xFFFF : 0);
     ks[j] = static_cast<unsigned char>(state);

@@ -34,7 +34,8 @@ void Tcd05Keystream::apply(char* data, std::size_t n) const {
     std::memcpy(data + j, &d, sizeof d);
   }
   for (; j < n; ++j) {
-    data[j] = static_cast<char>(static_cast<unsigned char>(ks[j]) - static_cast<unsigned char>(data[j]));
+    data[j] =
+        static_cast<char>(static_cast<unsigned char>(ks[j]) - static_cast<unsigned char>(data[j]));
   }
 }
 

@@ -11,7 +11,9 @@ inline constexpr std::uint32_t tcd05_state_mask = 0xFFFF;
 inline constexpr std::uint32_t tcd05_min_state = 0x100;
 
 // A state whose high byte is zero is replaced by crc_default.
-inline std::uint32_t tcd05_floor(std::uint32_t state) { return state < tcd05_min_state ? crc_default : state; }
+inline std::uint32_t tcd05_floor(std::uint32_t state) {
+  return state < tcd05_min_state ? crc_default : state;
+}
 
 // The low 16 bits of a key; a negative key is read in two's complement.
 inline std::uint32_t tcd05_key_state(std::int64_t key) {

@@ -31,7 +31,9 @@ std::string cipher_block(std::string_view data, std::int64_t key) {
 }
 
 // Keystream bytes: what enciphering zero bytes yields.
-std::string keystream(std::int64_t key, std::size_t n) { return cipher_per_byte(std::string(n, '\0'), key); }
+std::string keystream(std::int64_t key, std::size_t n) {
+  return cipher_per_byte(std::string(n, '\0'), key);
+}
 
 TEST(Tcd05, InitInAnyCaseRestartsTheStream) {
   for (const char* word : {"init", "INIT", "Init", "iNiT"}) {
@@ -80,9 +82,13 @@ TEST(Tcd05, LowStatesAreReplacedByTheDefault) {
 
 TEST(Tcd05, KeysAgreeingInTheirLow16BitsGiveTheSameStream) {
   const std::pair<std::int64_t, std::int64_t> same[] = {
-      {0x1234, 0x1234 + 65536}, {0xFFFF, -1}, {65633, 97}, {0xABCD, 0xABCD + 7 * 65536},
+      {0x1234, 0x1234 + 65536},
+      {0xFFFF, -1},
+      {65633, 97},
+      {0xABCD, 0xABCD + 7 * 65536},
   };
-  for (const auto& [a, b] : same) EXPECT_EQ(keystream(a, 300), keystream(b, 300)) << a << " vs " << b;
+  for (const auto& [a, b] : same)
+    EXPECT_EQ(keystream(a, 300), keystream(b, 300)) << a << " vs " << b;
 }
 
 TEST(Tcd05, IsItsOwnInverseAndTheBlockFormMatches) {
@@ -99,7 +105,8 @@ TEST(Tcd05, IsItsOwnInverseAndTheBlockFormMatches) {
 }
 
 TEST(Tcd05, BlockFormMatchesOverLongStreamsAndEveryKeyBelow4096) {
-  const std::string data = testing::random_bytes(140000, 9);  // past two wraps of the 16-bit counter
+  const std::string data =
+      testing::random_bytes(140000, 9);  // past two wraps of the 16-bit counter
   for (const std::int64_t key : {0x0142, 0x9999, 0xFFFF}) {
     EXPECT_EQ(cipher_block(data, key), cipher_per_byte(data, key)) << key;
   }
@@ -147,15 +154,19 @@ TEST(Tcd05, ShortKeystreamMatchesWithinAndBeyondItsLength) {
     for (const std::int64_t key : {0x0142, 0xFF00}) {
       const Tcd05Keystream ks(key, length);
       ASSERT_EQ(ks.length(), length);
-      ASSERT_EQ(std::string(reinterpret_cast<const char*>(ks.bytes()), length), keystream(key, length)) << length;
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(ks.bytes()), length),
+                keystream(key, length))
+          << length;
       for (const std::size_t n : {std::size_t{0}, length, length + 1, length + 100}) {
         std::string pack = data.substr(0, n);
         ks.apply(pack.data(), pack.size());
-        ASSERT_EQ(pack, cipher_per_byte(data.substr(0, n), key)) << "keystream " << length << ", data " << n;
+        ASSERT_EQ(pack, cipher_per_byte(data.substr(0, n), key))
+            << "keystream " << length << ", data " << n;
       }
     }
   }
-  EXPECT_EQ(Tcd05Keystream(0x0142, Tcd05Keystream::max_length + 1).length(), Tcd05Keystream::max_length);
+  EXPECT_EQ(Tcd05Keystream(0x0142, Tcd05Keystream::max_length + 1).length(),
+            Tcd05Keystream::max_length);
 }
 
 TEST(Tcd05, BlockFormLeavesTheByteStreamAlone) {

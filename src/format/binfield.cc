@@ -48,7 +48,8 @@ std::uint32_t cv(std::string_view value, int bytes) {
   if (static_cast<std::size_t>(width) > value.size()) width = static_cast<int>(value.size());
   std::uint32_t total = 0;
   for (int i = width - 1; i >= 0; --i) {
-    total = (total << bits_per_byte) | static_cast<unsigned char>(value[static_cast<std::size_t>(i)]);
+    total =
+        (total << bits_per_byte) | static_cast<unsigned char>(value[static_cast<std::size_t>(i)]);
   }
   return total;
 }

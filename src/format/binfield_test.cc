@@ -24,24 +24,28 @@ std::string hex_bytes(const std::string& s) {
 }
 
 TEST(Mk, WritesLittleEndianFieldsOfTheGivenWidth) {
-  struct Case { std::int64_t value; int bytes; const char* out; };
+  struct Case {
+    std::int64_t value;
+    int bytes;
+    const char* out;
+  };
   const Case cases[] = {
       {1, 2, "01 00"},
       {4660, 2, "34 12"},
       {16384, 4, "00 40 00 00"},
       {0, 4, "00 00 00 00"},
       {0, 1, "00"},
-      {65541, 2, "05 00"},           // kept modulo 256^2
+      {65541, 2, "05 00"},  // kept modulo 256^2
       {0x12345678, 1, "78"},
       {0x12345678, 3, "78 56 34"},
       {2147483647, 4, "FF FF FF 7F"},
       {4294967295LL, 4, "FF FF FF FF"},
       {4294967296LL + 7, 4, "07 00 00 00"},
-      {-1, 2, "FF FF"},              // 32-bit two's complement, then cut
+      {-1, 2, "FF FF"},  // 32-bit two's complement, then cut
       {-1, 4, "FF FF FF FF"},
       {-2, 4, "FE FF FF FF"},
       {-2147483648LL, 4, "00 00 00 80"},
-      {4660, 0, "34 12"},            // widths outside 1..4 act as 2
+      {4660, 0, "34 12"},  // widths outside 1..4 act as 2
       {4660, 5, "34 12"},
       {4660, -1, "34 12"},
   };
@@ -51,7 +55,11 @@ TEST(Mk, WritesLittleEndianFieldsOfTheGivenWidth) {
 }
 
 TEST(MkSingle, RoundsTheSingleValueHalvesToEven) {
-  struct Case { double value; int bytes; const char* out; };
+  struct Case {
+    double value;
+    int bytes;
+    const char* out;
+  };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
@@ -78,7 +86,11 @@ TEST(MkSingle, RoundsTheSingleValueHalvesToEven) {
 }
 
 TEST(Cv, ReadsUnsignedLittleEndianFields) {
-  struct Case { std::string value; int bytes; std::uint32_t out; };
+  struct Case {
+    std::string value;
+    int bytes;
+    std::uint32_t out;
+  };
   const Case cases[] = {
       {"\x34\x12", 2, 4660},
       {"\x34\x12\xAB", 2, 4660},  // bytes past the width are ignored
@@ -91,7 +103,7 @@ TEST(Cv, ReadsUnsignedLittleEndianFields) {
       {"\xFF\xFF\xFF\xFF", 4, 4294967295u},
       {"\x01\x02\x03", 3, 0x030201},
       {"\x01\x02\x03", 1, 1},
-      {"\x01\x02\x03", 0, 0x0201},   // widths outside 1..4 act as 2
+      {"\x01\x02\x03", 0, 0x0201},  // widths outside 1..4 act as 2
       {"\x01\x02\x03", 5, 0x0201},
       {"\x01\x02\x03", -1, 0x0201},
   };
@@ -117,12 +129,15 @@ TEST(Cv, ReadsBackWhatMkWrote) {
 }
 
 TEST(Valhex, ReadsHexDigitsOfEitherCase) {
-  struct Case { const char* in; std::uint32_t out; };
+  struct Case {
+    const char* in;
+    std::uint32_t out;
+  };
   const Case cases[] = {
       {"FF", 255},
       {"ff", 255},
       {"1234", 4660},
-      {"1G", 16},            // a non-hex character is the digit 0
+      {"1G", 16},  // a non-hex character is the digit 0
       {"zz", 0},
       {"0x1A", 26},
       {"", 0},

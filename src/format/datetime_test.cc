@@ -17,14 +17,16 @@ std::string bytes(unsigned high, unsigned low) {
 
 std::string two(int n) { return format_euro(2, std::to_string(n)); }
 
-struct PackCase { const char* text; unsigned high, low; const char* back; };
+struct PackCase {
+  const char* text;
+  unsigned high, low;
+  const char* back;
+};
 
 TEST(FormatDate, PacksTheClockDateHighByteFirst) {
   const PackCase cases[] = {
-      {"12-21-2024", 0x59, 0x95, "21.12.2024"},
-      {"01-01-1980", 0x00, 0x21, "01.01.1980"},
-      {"12-31-2107", 0xFF, 0x9F, "31.12.2107"},
-      {"02-29-2000", 0x28, 0x5D, "29.02.2000"},
+      {"12-21-2024", 0x59, 0x95, "21.12.2024"}, {"01-01-1980", 0x00, 0x21, "01.01.1980"},
+      {"12-31-2107", 0xFF, 0x9F, "31.12.2107"}, {"02-29-2000", 0x28, 0x5D, "29.02.2000"},
       {"12-31-2005", 0x33, 0x9F, "31.12.2005"},
   };
   for (const auto& c : cases) {
@@ -59,7 +61,11 @@ TEST(FormatDate, DatesOutsideThePackedYearsWrapTheWord) {
 }
 
 TEST(FormatDate, ModeWordsAnyCaseAndTheOtherWords) {
-  struct Case { const char* fd; const char* mode; const char* out; };
+  struct Case {
+    const char* fd;
+    const char* mode;
+    const char* out;
+  };
   const Case cases[] = {
       {"12-21-2024", "DATE", "21.12.2024"},
       {"12-21-2024", "date", "21.12.2024"},
@@ -82,11 +88,9 @@ TEST(FormatDate, ModeWordsAnyCaseAndTheOtherWords) {
 TEST(FormatTime, PacksTheClockTimeInTwoSecondSteps) {
   const PackCase cases[] = {
       {"10:26:07", 0x53, 0x43, "10:26:06"},  // odd seconds lose one second
-      {"23:59:59", 0xBF, 0x7D, "23:59:58"},
-      {"23:59:58", 0xBF, 0x7D, "23:59:58"},
+      {"23:59:59", 0xBF, 0x7D, "23:59:58"}, {"23:59:58", 0xBF, 0x7D, "23:59:58"},
       {"16:00:01", 0x80, 0x00, "16:00:00"},  // a word above 32767
-      {"00:00:00", 0x00, 0x00, "00:00:00"},
-      {"00:00:01", 0x00, 0x00, "00:00:00"},
+      {"00:00:00", 0x00, 0x00, "00:00:00"}, {"00:00:01", 0x00, 0x00, "00:00:00"},
   };
   for (const auto& c : cases) {
     const std::string packed = format_time(c.text, "fat");
@@ -116,10 +120,13 @@ TEST(FormatTime, OtherModesAndShortInputGiveEmptyText) {
 }
 
 TEST(DecimalValue, ReadsClockFields) {
-  struct Case { const char* in; std::int64_t out; };
+  struct Case {
+    const char* in;
+    std::int64_t out;
+  };
   const Case cases[] = {
-      {"07", 7},  {" 7", 7},  {"2024", 2024}, {"", 0},     {"ab", 0},
-      {"1-", 1},  {"-3", -3}, {"+4", 4},      {"1 2", 12}, {"\t9", 9},
+      {"07", 7}, {" 7", 7},  {"2024", 2024}, {"", 0},     {"ab", 0},
+      {"1-", 1}, {"-3", -3}, {"+4", 4},      {"1 2", 12}, {"\t9", 9},
   };
   for (const auto& c : cases) EXPECT_EQ(decimal_value(c.in), c.out) << "[" << c.in << "]";
   // A runaway digit text saturates instead of overflowing.

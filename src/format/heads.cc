@@ -155,8 +155,8 @@ bool load_packhead(ByteSource& in, std::uint32_t& sizepack, std::uint32_t& crcpa
   return false;
 }
 
-bool load_addhead(ByteSource& in, std::uint32_t& sizereal, std::string& datec,
-                  std::string& timec, std::string& description) {
+bool load_addhead(ByteSource& in, std::uint32_t& sizereal, std::string& datec, std::string& timec,
+                  std::string& description) {
   sizereal = 0;
   datec.clear();
   timec.clear();

@@ -81,7 +81,7 @@ bool load_mainhead(ByteSource& in, std::uint32_t& sizepool, std::uint32_t& count
 bool load_packhead(ByteSource& in, std::uint32_t& sizepack, std::uint32_t& crcpack);
 // Date as dd.mm.yyyy, time as hh:mm:ss. False also for a description length above
 // max_description. The description checksum is read past, not compared.
-bool load_addhead(ByteSource& in, std::uint32_t& sizereal, std::string& datec,
-                  std::string& timec, std::string& description);
+bool load_addhead(ByteSource& in, std::uint32_t& sizereal, std::string& datec, std::string& timec,
+                  std::string& description);
 
 }  // namespace orv

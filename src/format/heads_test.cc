@@ -19,8 +19,14 @@ std::string bytes(std::initializer_list<int> values) {
 
 TEST(Heads, PackCountCoversTheFileInPacksOf16384) {
   const std::pair<std::int64_t, std::int64_t> cases[] = {
-      {0, 0},         {1, 1},         {16383, 1},          {16384, 1},
-      {16385, 2},     {32768, 2},     {3 * 16384 + 1, 4},  {max_plain_size, 65535},
+      {0, 0},
+      {1, 1},
+      {16383, 1},
+      {16384, 1},
+      {16385, 2},
+      {32768, 2},
+      {3 * 16384 + 1, 4},
+      {max_plain_size, 65535},
       {max_plain_size + 1, 65536},
   };
   for (const auto& [size, count] : cases) EXPECT_EQ(getcountpack(size), count) << size;

@@ -21,8 +21,7 @@ std::string number_text(double value);
 
 // Sizes and counts stay exact integers in memory; only their text is rounded.
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-std::string number_text(T value) {
+requires(!std::same_as<T, bool>) std::string number_text(T value) {
   return number_text(static_cast<float>(value));
 }
 

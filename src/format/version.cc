@@ -18,7 +18,10 @@ constexpr unsigned number_status_flag = 128;
 constexpr unsigned number_mask = 127;
 constexpr unsigned nibble = 16;
 
-struct Range { int VersionFields::*field; int max; };
+struct Range {
+  int VersionFields::*field;
+  int max;
+};
 constexpr std::array<Range, 5> ranges{{
     {&VersionFields::vnumber, 99},
     {&VersionFields::vmodification, 9},
@@ -60,8 +63,9 @@ VersionFields version_load(std::string_view vver) {
   VersionFields f;
   if (vver.size() != record_size) return f;
   f.vbuild = static_cast<int>(byte_at(vver, 0) * build_low_bits + byte_at(vver, 1) / 4);
-  f.vstatus = static_cast<int>((byte_at(vver, 1) & status_low_mask) +
-                               ((byte_at(vver, 2) & number_status_flag) != 0 ? status_high_bit : 0));
+  f.vstatus =
+      static_cast<int>((byte_at(vver, 1) & status_low_mask) +
+                       ((byte_at(vver, 2) & number_status_flag) != 0 ? status_high_bit : 0));
   f.vnumber = static_cast<int>(byte_at(vver, 2) & number_mask);
   f.vcorrect = static_cast<int>(byte_at(vver, 3) % nibble);
   f.vmodification = static_cast<int>(byte_at(vver, 3) / nibble);

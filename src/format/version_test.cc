@@ -11,16 +11,21 @@ namespace orv {
 namespace {
 
 std::string rec(unsigned b0, unsigned b1, unsigned b2, unsigned b3) {
-  return {static_cast<char>(b0), static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3)};
+  return {static_cast<char>(b0), static_cast<char>(b1), static_cast<char>(b2),
+          static_cast<char>(b3)};
 }
 
 bool same(const VersionFields& a, const VersionFields& b) {
-  return a.vnumber == b.vnumber && a.vmodification == b.vmodification &&
-         a.vcorrect == b.vcorrect && a.vstatus == b.vstatus && a.vbuild == b.vbuild;
+  return a.vnumber == b.vnumber && a.vmodification == b.vmodification && a.vcorrect == b.vcorrect &&
+         a.vstatus == b.vstatus && a.vbuild == b.vbuild;
 }
 
 TEST(VersionConvert, TextToRecordAndBack) {
-  struct Case { const char* text; std::string record; const char* back; };
+  struct Case {
+    const char* text;
+    std::string record;
+    const char* back;
+  };
   const Case cases[] = {
       {"3.00", rec(0, 0, 3, 0), "3.00"},
       {"3", rec(0, 0, 3, 0), "3.00"},
@@ -52,14 +57,12 @@ TEST(VersionConvert, TextToRecordAndBack) {
 
 TEST(VersionConvert, InvalidTextsGiveEmptyText) {
   const char* const texts[] = {
-      "100",           // a third digit of the number
-      "3.123",         // a second correction digit
-      "3.00.12345",    // a fifth build digit
-      "3.00.1.2",      // a digit after the build
-      "beta",          // a letter before the modification
-      "V3.00",
-      "3.b",
-      "",
+      "100",         // a third digit of the number
+      "3.123",       // a second correction digit
+      "3.00.12345",  // a fifth build digit
+      "3.00.1.2",    // a digit after the build
+      "beta",        // a letter before the modification
+      "V3.00",      "3.b", "",
   };
   for (const char* t : texts) EXPECT_EQ(version_convert(t, "ver->bin"), "") << t;
   EXPECT_EQ(version_convert(std::string(256, '3'), "ver->bin"), "");
@@ -69,7 +72,11 @@ TEST(VersionConvert, InvalidTextsGiveEmptyText) {
 
 TEST(VersionConvert, MethodIsCleanedAndDefaultsToRecordToText) {
   const std::string record = rec(0, 2, 3, 0);
-  struct Case { const char* method; std::string value; std::string out; };
+  struct Case {
+    const char* method;
+    std::string value;
+    std::string out;
+  };
   const Case cases[] = {
       {" BIN -> VER ", record, "3.00 Beta"},
       {"bin->ver", record, "3.00 Beta"},
@@ -96,14 +103,13 @@ TEST(VersionMake, StatusSevenSetsBothStatusPlacesAndShowsNoWord) {
 }
 
 TEST(VersionMake, OutOfRangeFieldsBecomeZeroInTheCallersFields) {
-  struct Case { VersionFields in, kept; };
+  struct Case {
+    VersionFields in, kept;
+  };
   const Case cases[] = {
-      {{100, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
-      {{5, 10, 2, 3, 4}, {5, 0, 2, 3, 4}},
-      {{5, 1, -1, 3, 4}, {5, 1, 0, 3, 4}},
-      {{5, 1, 2, 8, 4}, {5, 1, 2, 0, 4}},
-      {{5, 1, 2, 3, 10000}, {5, 1, 2, 3, 0}},
-      {{-1, -1, 10, -7, -1}, {0, 0, 0, 0, 0}},
+      {{100, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},       {{5, 10, 2, 3, 4}, {5, 0, 2, 3, 4}},
+      {{5, 1, -1, 3, 4}, {5, 1, 0, 3, 4}},        {{5, 1, 2, 8, 4}, {5, 1, 2, 0, 4}},
+      {{5, 1, 2, 3, 10000}, {5, 1, 2, 3, 0}},     {{-1, -1, 10, -7, -1}, {0, 0, 0, 0, 0}},
       {{99, 9, 9, 7, 9999}, {99, 9, 9, 7, 9999}},
   };
   for (const auto& c : cases) {

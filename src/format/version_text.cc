@@ -12,7 +12,11 @@ constexpr std::size_t max_correct_digits = 1;
 constexpr std::size_t max_build_digits = 4;
 constexpr int max_shown_build = 9999;
 
-struct StatusWords { const char* letter; const char* word; const char* shown; };
+struct StatusWords {
+  const char* letter;
+  const char* word;
+  const char* shown;
+};
 // Indexed by status value; 0 and 7 have no words.
 constexpr std::array<StatusWords, 7> status_words{{
     {"", "", ""},
@@ -65,11 +69,18 @@ class VersionReader {
 
   bool digit(char c) {
     switch (field_) {
-      case 0: return append(number_, c, max_number_digits);
-      case 1: modification_.assign(1, c); field_ = 2; return true;
-      case 2: return append(correct_, c, max_correct_digits);
-      case 3: return append(build_, c, max_build_digits);
-      default: return false;
+      case 0:
+        return append(number_, c, max_number_digits);
+      case 1:
+        modification_.assign(1, c);
+        field_ = 2;
+        return true;
+      case 2:
+        return append(correct_, c, max_correct_digits);
+      case 3:
+        return append(build_, c, max_build_digits);
+      default:
+        return false;
     }
   }
 

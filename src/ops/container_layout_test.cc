@@ -19,7 +19,8 @@ std::uint32_t field(const std::string& c, std::size_t at, int width) {
 }
 
 // Pack data lengths found by walking the pack heads from the first one.
-std::vector<std::uint32_t> pack_lengths(const std::string& c, std::size_t first, std::uint32_t count) {
+std::vector<std::uint32_t> pack_lengths(const std::string& c, std::size_t first,
+                                        std::uint32_t count) {
   std::vector<std::uint32_t> lengths;
   std::size_t at = first;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -37,9 +38,9 @@ TEST_F(OpsTest, HeadsSitAtTheirOffsetsAndTheSizeFieldIsTheFileLength) {
   ASSERT_EQ(o.retf, 0);
   const std::string c = read_file(path("c.orv"));
   const std::size_t L = name.size();
-  EXPECT_EQ(static_cast<unsigned char>(c[81]), L);               // file head
-  EXPECT_EQ(field(c, 81 + 3 + 2 * L, 4), 2u * 16384 + 500);       // plain size
-  EXPECT_EQ(field(c, 88 + 2 * L + 4, 2), 3u);                     // main head count
+  EXPECT_EQ(static_cast<unsigned char>(c[81]), L);           // file head
+  EXPECT_EQ(field(c, 81 + 3 + 2 * L, 4), 2u * 16384 + 500);  // plain size
+  EXPECT_EQ(field(c, 88 + 2 * L + 4, 2), 3u);                // main head count
   const auto lengths = pack_lengths(c, 94 + 2 * L, 3);
   std::size_t expected = 81 + (7 + 2 * L) + 6 + 12 + 8;
   std::uint32_t pool = 0;
@@ -48,8 +49,8 @@ TEST_F(OpsTest, HeadsSitAtTheirOffsetsAndTheSizeFieldIsTheFileLength) {
     pool += p;
   }
   EXPECT_EQ(c.size(), expected);
-  EXPECT_EQ(field(c, c.size() - 12 - 8, 4), c.size());            // add head size field
-  EXPECT_EQ(field(c, 88 + 2 * L, 4), pool);                       // corrected pool size
+  EXPECT_EQ(field(c, c.size() - 12 - 8, 4), c.size());  // add head size field
+  EXPECT_EQ(field(c, 88 + 2 * L, 4), pool);             // corrected pool size
   EXPECT_NE(pool, 0u);
 }
 
@@ -78,14 +79,14 @@ TEST_F(OpsTest, SameSuppliedCodeGivesTheSamePackData) {
   ASSERT_EQ(encode(first, path("p.bin"), path("one.orv")).retf, 0);
   const std::string code = last_vlsi_;
   Harness second;
-  second.random = ScriptedRandom({0.9, 0.2});    // other draws for the name
-  second.clock.set("01-02-2025", "23:59:58");   // another moment
+  second.random = ScriptedRandom({0.9, 0.2});  // other draws for the name
+  second.clock.set("01-02-2025", "23:59:58");  // another moment
   ASSERT_EQ(encode(second, path("p.bin"), path("two.orv"), "user", "SeCrEt", code).retf, 0);
   const std::string one = read_file(path("one.orv"));
   const std::string two = read_file(path("two.orv"));
   ASSERT_EQ(one.size(), two.size());
   EXPECT_EQ(pack_region(one, 5, 5), pack_region(two, 5, 5));
-  EXPECT_NE(one.substr(84, 10), two.substr(84, 10));              // coded name
+  EXPECT_NE(one.substr(84, 10), two.substr(84, 10));                          // coded name
   EXPECT_NE(one.substr(one.size() - 13, 4), two.substr(two.size() - 13, 4));  // date and time
 }
 
@@ -106,7 +107,8 @@ TEST_F(OpsTest, ProgressShowsThePackAboutToBeCoded) {
   Harness h;
   h.screen.print_line("earlier output");
   ASSERT_EQ(encode(h, path("p.bin"), path("c.orv")).retf, 0);
-  EXPECT_EQ(h.screen.row_text(2), "Encoding file `" + path("p.bin") + "` to `" + path("c.orv") + "`");
+  EXPECT_EQ(h.screen.row_text(2),
+            "Encoding file `" + path("p.bin") + "` to `" + path("c.orv") + "`");
   const int bar_row = 3;
   EXPECT_EQ(h.screen.row_text(bar_row), std::string(80, ProgressBar::full_block));
   EXPECT_EQ(h.screen.fg(bar_row, 1), 11);
@@ -119,9 +121,9 @@ TEST_F(OpsTest, ProgressShowsThePackAboutToBeCoded) {
     const auto at = line.find("Complete");
     if (at != std::string::npos) progress.push_back(line.substr(at));
   }
-  EXPECT_EQ(progress, (std::vector<std::string>{"Complete 33% / 1 pack of 3",
-                                                "Complete 66% / 2 pack of 3",
-                                                "Complete 100% / 3 pack of 3"}));
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"Complete 33% / 1 pack of 3", "Complete 66% / 2 pack of 3",
+                                      "Complete 100% / 3 pack of 3"}));
 }
 
 TEST_F(OpsTest, OnePackShowsOneProgressLine) {
@@ -133,7 +135,8 @@ TEST_F(OpsTest, OnePackShowsOneProgressLine) {
   ASSERT_EQ(decode(d, path("c.orv"), out, last_vlsi_).retf, 0);
   for (const auto* screen : {&h.screen, &d.screen}) {
     int lines = 0;
-    for (const auto& line : screen->transcript()) lines += line.ends_with("Complete 100% / 1 pack of 1");
+    for (const auto& line : screen->transcript())
+      lines += line.ends_with("Complete 100% / 1 pack of 1");
     EXPECT_EQ(lines, 1);
   }
 }

@@ -13,7 +13,8 @@
 namespace orv {
 namespace {
 
-constexpr auto region_room = static_cast<std::size_t>(batch_packs) * (packhead_size + max_coded_pack);
+constexpr auto region_room =
+    static_cast<std::size_t>(batch_packs) * (packhead_size + max_coded_pack);
 constexpr auto plain_cap = static_cast<std::size_t>(pack_plain_size);
 
 struct Job {
@@ -32,9 +33,11 @@ class HeadReader {
 
   // The head at `offset` into head[0..packhead_size); returns the bytes there were.
   std::size_t read(std::int64_t offset, char* head, std::string& error) {
-    if (offset < at_ || offset + static_cast<std::int64_t>(packhead_size) > at_ + static_cast<std::int64_t>(have_)) {
+    if (offset < at_ || offset + static_cast<std::int64_t>(packhead_size) >
+                            at_ + static_cast<std::int64_t>(have_)) {
       at_ = offset;
-      have_ = in_.read_at(offset, block_, last_size_ < small_pack ? sizeof block_ : packhead_size, error);
+      have_ = in_.read_at(offset, block_, last_size_ < small_pack ? sizeof block_ : packhead_size,
+                          error);
     }
     const auto from = static_cast<std::size_t>(offset - at_);
     const std::size_t got = std::min(packhead_size, have_ - from);
@@ -58,7 +61,8 @@ class HeadReader {
 // A batch's packs are read and deciphered on one thread: a buffer of each thread's own
 // stays in its core's cache, where one kept with the batch would move between cores.
 char* region_scratch() {
-  thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(region_room);
+  thread_local const std::unique_ptr<char[]> buffer =
+      std::make_unique_for_overwrite<char[]>(region_room);
   return buffer.get();
 }
 
@@ -87,8 +91,8 @@ class DecodeBatch : public PoolTask {
     head_status_ = retf::ok;
     head_error_.clear();
     if (!plain_) {
-      plain_ = std::make_unique_for_overwrite<char[]>(job.keep ? static_cast<std::size_t>(batch_packs) * plain_cap
-                                                               : plain_cap);
+      plain_ = std::make_unique_for_overwrite<char[]>(
+          job.keep ? static_cast<std::size_t>(batch_packs) * plain_cap : plain_cap);
     }
     for (std::int64_t k = 0; k < packs; ++k) {
       char head[packhead_size];
@@ -123,7 +127,8 @@ class DecodeBatch : public PoolTask {
         return;
       }
       char* plain = plain_.get() + (job_->keep ? end : 0);
-      if (!job_->codec->decode(region + p.data_at, p.sizepack, plain, plain_cap, p.plain_size, p.crcpack)) {
+      if (!job_->codec->decode(region + p.data_at, p.sizepack, plain, plain_cap, p.plain_size,
+                               p.crcpack)) {
         // The rest of the batch is left to the calling thread, which needs its bytes.
         rest_at_ = p.data_at;
         rest_.assign(region + p.data_at, want - p.data_at);
@@ -197,7 +202,8 @@ class DecodeBatch : public PoolTask {
   }
 
   // Pack k failed: its CRC, or its head or data could not be read.
-  int fail(OpContext& ctx, PackProgress& progress, std::size_t k, int status, const std::string& error) {
+  int fail(OpContext& ctx, PackProgress& progress, std::size_t k, int status,
+           const std::string& error) {
     progress.show(first_ + static_cast<std::int64_t>(k));
     if (status == retf::io_error) ctx.error = error;
     return status;
@@ -208,8 +214,8 @@ class DecodeBatch : public PoolTask {
   std::int64_t region_at_ = 0;  // container offset of the first pack head
   std::vector<Pack> packs_;
   std::unique_ptr<char[]> plain_;
-  std::string rest_;          // the packs from an oversized one on, heads and data
-  std::size_t rest_at_ = 0;   // where rest_ begins in the batch's region
+  std::string rest_;         // the packs from an oversized one on, heads and data
+  std::size_t rest_at_ = 0;  // where rest_ begins in the batch's region
   PackLines lines_;
   std::size_t done_ = 0;
   int status_ = retf::ok;  // of pack done_, when it is one of packs_
@@ -232,7 +238,8 @@ int decode_packs(OpContext& ctx, FileSource& in, OutputSink* out, const PackCode
   const int status = pipeline.run(
       [&](DecodeBatch& b, std::int64_t k) {
         const std::int64_t first = k * batch_packs + 1;
-        return b.prepare(job, heads, first, std::min(batch_packs, std::int64_t{count} - first + 1), offset);
+        return b.prepare(job, heads, first, std::min(batch_packs, std::int64_t{count} - first + 1),
+                         offset);
       },
       [&](DecodeBatch& b) { return b.consume(ctx, progress, held, out); },
       [&] { return held.flush() ? retf::ok : output_failed(ctx, *out); });

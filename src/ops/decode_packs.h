@@ -7,8 +7,8 @@
 
 #include "ops/file_source.h"
 #include "ops/op_context.h"
-#include "ops/pack_codec.h"
 #include "ops/output_sink.h"
+#include "ops/pack_codec.h"
 
 namespace orv {
 

@@ -1,9 +1,7 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <csignal>
-
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "format/binfield.h"
@@ -177,7 +175,9 @@ class BrokenLog : public LogSink {
  public:
   void logdebug(std::string_view) override { ++lines; }
   bool ok() const override { return lines < 1; }
-  std::string error_text() const override { return "Log file `run.log` cannot be written: disk full"; }
+  std::string error_text() const override {
+    return "Log file `run.log` cannot be written: disk full";
+  }
   int lines = 0;
 };
 
@@ -303,7 +303,8 @@ TEST_F(DecodeStatus, RunCodeCutOffByTheEndOfItsPackFailsTheCrc) {
   c.replace(c.size() - 17, 4, mk(static_cast<std::int64_t>(c.size()), 4));
   write_file(path("c.orv"), c);
   Harness h;
-  EXPECT_EQ(decode(h, path("c.orv"), out_ = path("target.bin"), last_vlsi_).retf, retf::auth_failed);
+  EXPECT_EQ(decode(h, path("c.orv"), out_ = path("target.bin"), last_vlsi_).retf,
+            retf::auth_failed);
   EXPECT_EQ(read_file(path("target.bin")), "existing file");
 }
 

@@ -14,14 +14,15 @@ namespace {
 constexpr auto plain_room = static_cast<std::size_t>(batch_packs * pack_plain_size);
 
 std::size_t pack_size(const EncodeInput& input, std::int64_t i) {
-  return static_cast<std::size_t>(i < input.count ? pack_plain_size
-                                                  : input.fileinsize - (input.count - 1) * pack_plain_size);
+  return static_cast<std::size_t>(
+      i < input.count ? pack_plain_size : input.fileinsize - (input.count - 1) * pack_plain_size);
 }
 
 // A batch's plain bytes are read and coded on one thread: a buffer of each thread's own
 // stays in its core's cache, where one kept with the batch would move between cores.
 char* plain_scratch() {
-  thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(plain_room);
+  thread_local const std::unique_ptr<char[]> buffer =
+      std::make_unique_for_overwrite<char[]>(plain_room);
   return buffer.get();
 }
 
@@ -63,13 +64,15 @@ class EncodeBatch : public PoolTask {
       const std::size_t n = pack_size(*input_, i);
       if (at + n > got) {
         if (error_.empty()) {
-          error_ = "Read error on `" + input_->filein + "`: the file became shorter while it was read";
+          error_ =
+              "Read error on `" + input_->filein + "`: the file became shorter while it was read";
         }
         status_ = retf::io_error;
         return;
       }
       Pack p;
-      end += codec_->encode(std::string_view(plain + at, n), out_.get() + end, p.sizepack, p.crcpack);
+      end +=
+          codec_->encode(std::string_view(plain + at, n), out_.get() + end, p.sizepack, p.crcpack);
       p.end = end;
       done_.push_back(p);
       if (log_) lines_.add("Save", i, p.sizepack, static_cast<std::int64_t>(n), p.crcpack);
@@ -112,8 +115,8 @@ class EncodeBatch : public PoolTask {
 
 }  // namespace
 
-int encode_packs(OpContext& ctx, const EncodeInput& input, const PackCodec& codec,
-                 OutputSink& out, std::int64_t& poolsize) {
+int encode_packs(OpContext& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
+                 std::int64_t& poolsize) {
   PackProgress progress(ctx, input.count);
   const bool log = ctx.log.enabled();
   HeldWrites held(&out);

@@ -7,8 +7,8 @@
 
 #include "ops/file_source.h"
 #include "ops/op_context.h"
-#include "ops/pack_codec.h"
 #include "ops/output_sink.h"
+#include "ops/pack_codec.h"
 
 namespace orv {
 
@@ -21,7 +21,7 @@ struct EncodeInput {
 
 // Writes every pack head and its data to `out`; `poolsize` gets the sum of the pack data
 // lengths. Returns retf::ok or the status of the first pack that failed.
-int encode_packs(OpContext& ctx, const EncodeInput& input, const PackCodec& codec,
-                 OutputSink& out, std::int64_t& poolsize);
+int encode_packs(OpContext& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
+                 std::int64_t& poolsize);
 
 }  // namespace orv

@@ -1,14 +1,13 @@
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
 
 #include "format/heads.h"
-#include "params/rsp.h"
 #include "ops/ops_testing.h"
+#include "params/rsp.h"
 
 namespace orv {
 namespace {
@@ -50,11 +49,11 @@ TEST_F(EncodeStatus, OutputThatIsTheInputOrCannotBeWrittenIsFlagTwo) {
   fs::create_directory(path("dir"));
   fs::create_hard_link(path("plain.txt"), path("hard.txt"));
   const std::string outputs[] = {
-      path("plain.txt"),                       // the same text
-      dir_.string() + "/./plain.txt",          // the same file spelled otherwise
-      path("hard.txt"),                        // the same file under another name
-      path("dir"),                             // a directory
-      path("no-such-dir/c.orv"),               // a missing directory
+      path("plain.txt"),               // the same text
+      dir_.string() + "/./plain.txt",  // the same file spelled otherwise
+      path("hard.txt"),                // the same file under another name
+      path("dir"),                     // a directory
+      path("no-such-dir/c.orv"),       // a missing directory
   };
   for (const auto& out : outputs) {
     Harness h;
@@ -82,15 +81,14 @@ TEST_F(EncodeStatus, EmptyLoginOrPasswordIsFlagFourAndLeavesTheTargetAlone) {
     const auto o = encode(h, path("plain.txt"), path("target.orv"), login, password);
     expect_untouched(h, o, retf::auth_failed);
     Harness n;
-    EXPECT_EQ(encode(n, path("plain.txt"), path("new.orv"), login, password).retf, retf::auth_failed);
+    EXPECT_EQ(encode(n, path("plain.txt"), path("new.orv"), login, password).retf,
+              retf::auth_failed);
   }
   EXPECT_EQ(listing(), (std::vector<std::string>{"plain.txt", "target.orv"}));
 }
 
 TEST_F(EncodeStatus, InputBeyondThe65535PackLimitIsRefusedBeforeWriting) {
-  {
-    std::ofstream big(path("huge.bin"), std::ios::binary);
-  }
+  { std::ofstream big(path("huge.bin"), std::ios::binary); }
   fs::resize_file(path("huge.bin"), static_cast<std::uintmax_t>(max_plain_size) + 1);  // sparse
   Harness h;
   const auto o = encode(h, path("huge.bin"), path("target.orv"));
@@ -111,7 +109,9 @@ TEST_F(EncodeStatus, DescriptionLongerThanTheAddHeadHoldsIsRefused) {
   expect_untouched(h, o, retf::too_large);
   Harness fits;
   EXPECT_EQ(encode(fits, path("plain.txt"), path("c.orv"), "user", "secret", "",
-                   std::string(max_description, 'd')).retf, 0);
+                   std::string(max_description, 'd'))
+                .retf,
+            0);
   Harness back;
   EXPECT_EQ(info(back, path("c.orv")).retf, 0);
 }
@@ -121,19 +121,18 @@ TEST_F(EncodeStatus, MalformedSuppliedCodeStopsAfterTheStartLines) {
   const auto o = encode(h, path("plain.txt"), path("target.orv"), "user", "secret",
                         "044702 505050 XX50C849C-QC 50506");
   EXPECT_EQ(o.retf, retf::bad_vlsi);
-  EXPECT_EQ(h.log.lines, (std::vector<std::string>{
-                             "ENCODE Starting...",
-                             "----------------------------- FILE_IN information",
-                             "FILE_IN:       " + path("plain.txt"),
-                             "FILE_IN_SIZE:  40000"}));
+  EXPECT_EQ(h.log.lines,
+            (std::vector<std::string>{
+                "ENCODE Starting...", "----------------------------- FILE_IN information",
+                "FILE_IN:       " + path("plain.txt"), "FILE_IN_SIZE:  40000"}));
   EXPECT_EQ(read_file(path("target.orv")), "existing container");
   EXPECT_EQ(listing(), (std::vector<std::string>{"plain.txt", "target.orv"}));
 }
 
 TEST_F(EncodeStatus, ASuppliedCodeIsKeptOnlyForTheCredentialsItWasMadeFor) {
   const std::string long_login(40, '\xFF');  // checksum 10200: the code holds it modulo 10000
-  for (auto [login, again] : {std::pair{std::string("User"), std::string("uSER")},
-                              std::pair{long_login, long_login}}) {
+  for (auto [login, again] :
+       {std::pair{std::string("User"), std::string("uSER")}, std::pair{long_login, long_login}}) {
     SCOPED_TRACE(login.size());
     Harness made;
     ASSERT_EQ(encode(made, path("plain.txt"), path("first.orv"), login, "Secret").retf, 0);
@@ -144,12 +143,14 @@ TEST_F(EncodeStatus, ASuppliedCodeIsKeptOnlyForTheCredentialsItWasMadeFor) {
     EXPECT_EQ(rspget(o.rsp, "VLSI"), code);
   }
   const std::string code = last_vlsi_;
-  for (auto [login, password] : {std::pair{"other", "secret"}, std::pair{long_login.c_str(), "other"}}) {
+  for (auto [login, password] :
+       {std::pair{"other", "secret"}, std::pair{long_login.c_str(), "other"}}) {
     Harness h;
     const auto o = encode(h, path("plain.txt"), path("target.orv"), login, password, code);
     expect_untouched(h, o, retf::auth_failed);
   }
-  EXPECT_EQ(listing(), (std::vector<std::string>{"first.orv", "kept.orv", "plain.txt", "target.orv"}));
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"first.orv", "kept.orv", "plain.txt", "target.orv"}));
 }
 
 TEST_F(EncodeStatus, InterruptionAfterAPackLeavesTheTargetAsItWas) {
@@ -177,7 +178,8 @@ TEST_F(EncodeStatus, WriteErrorIsReportedAndLeavesNoPartialContainer) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(o.retf, retf::io_error);
-  EXPECT_TRUE(h.ctx.error.starts_with("Write error on `" + path("target.orv") + "`: ")) << h.ctx.error;
+  EXPECT_TRUE(h.ctx.error.starts_with("Write error on `" + path("target.orv") + "`: "))
+      << h.ctx.error;
   EXPECT_EQ(read_file(path("target.orv")), "existing container");
   EXPECT_EQ(listing(), (std::vector<std::string>{"plain.txt", "target.orv"}));
 }

@@ -1,9 +1,7 @@
 #include "ops/env.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
+#include <unistd.h>
 
 #include "ops/ops_testing.h"
 

@@ -79,7 +79,8 @@ bool FileSource::spool_stdin(std::int64_t limit) {
       return false;
     }
     if (n == 0) break;
-    if (const int err = write_fd(fd_, std::string_view(buffer_.get(), static_cast<std::size_t>(n)))) {
+    if (const int err =
+            write_fd(fd_, std::string_view(buffer_.get(), static_cast<std::size_t>(n)))) {
       error_ = std::string("Cannot copy standard input to a temporary file: ") + std::strerror(err);
       return false;
     }
@@ -154,7 +155,8 @@ std::size_t FileSource::read_at(std::int64_t offset, char* dst, std::size_t n,
                                 std::string& error) const {
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::pread(fd_, dst + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    const ssize_t r =
+        ::pread(fd_, dst + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) error = read_error(path_, errno);
     if (r <= 0) break;
@@ -188,8 +190,7 @@ bool FileSource::skip(std::uint64_t n) {
   }
   const std::uint64_t rest = n - buffered();
   pos_ = end_ = 0;
-  const std::uint64_t remaining =
-      static_cast<std::uint64_t>(size_ > here ? size_ - here : 0);
+  const std::uint64_t remaining = static_cast<std::uint64_t>(size_ > here ? size_ - here : 0);
   if (rest > remaining) {
     ::lseek(fd_, 0, SEEK_END);
     at_end_ = true;

@@ -19,8 +19,8 @@ TEST_F(OpsTest, FileSourceReadsAndSkipsAcrossItsBuffer) {
   ASSERT_TRUE(in.open(path("f")));
   EXPECT_EQ(in.size(), 1 << 20);
   // (skip, read) steps that cross the 256 KiB buffer in every way.
-  const std::pair<std::size_t, std::size_t> steps[] = {
-      {0, 10}, {5, 262130}, {0, 40}, {300000, 3}, {1, 16384}, {200000, 70000}};
+  const std::pair<std::size_t, std::size_t> steps[] = {{0, 10},     {5, 262130}, {0, 40},
+                                                       {300000, 3}, {1, 16384},  {200000, 70000}};
   std::size_t at = 0;
   std::string got;
   for (const auto& [skip, n] : steps) {

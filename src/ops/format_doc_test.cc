@@ -1,7 +1,6 @@
 // The worked example of docs/format.md: the encoder must write exactly the bytes of its
 // hex dump, and decode, test and info must read them back to the documented values.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,8 +180,8 @@ TEST_F(FormatDocExample, WrongPasswordWithTheSameChecksumFailsAtThePackCrc) {
   orv_decode(ctx, login, password, filein, fileout, vlsi, rsp, ret, retf);
   EXPECT_EQ(retf, retf::auth_failed);
   EXPECT_FALSE(fs::exists(fileout));
-  EXPECT_NE(std::find(log_.lines.begin(), log_.lines.end(), "Load Main_Head: Ok"),
-            log_.lines.end()) << "the credentials check passed; the pack CRC caught it";
+  EXPECT_NE(std::find(log_.lines.begin(), log_.lines.end(), "Load Main_Head: Ok"), log_.lines.end())
+      << "the credentials check passed; the pack CRC caught it";
 }
 
 TEST_F(FormatDocExample, InfoReadsTheDocumentedHeads) {

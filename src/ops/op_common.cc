@@ -165,7 +165,8 @@ int authenticate(OpContext& ctx, std::string& login, std::string& password, std:
   login = lcase(login);
   lcase_in_place(password);
   CodeFields fields;
-  if (const int status = match_code(login, password, vlsi, fields); status != retf::ok) return status;
+  if (const int status = match_code(login, password, vlsi, fields); status != retf::ok)
+    return status;
   key = keygenerate(crc(password, 0), fields.rand);
   log_line(ctx, "----------------------------- Authentication");
   log_line(ctx, "VLSI:          " + vlsi);

@@ -26,7 +26,6 @@ void log_line(OpContext& ctx, std::string_view label, std::int64_t value);
 void log_filein(OpContext& ctx, std::string_view starting, const std::string& filein,
                 std::int64_t size);
 
-
 // Every operation starts here: both status values and the context's error and signal
 // cleared.
 void begin_operation(OpContext& ctx, int& ret, int& retf);

@@ -13,8 +13,9 @@ namespace {
 
 // The quick form for whole numbers must be the number text form the log defines.
 TEST(OpCommon, WholeNumbersReadAsTheNumberTextForm) {
-  std::vector<std::int64_t> values = {0, 1, -1, 9, 10, 65535, -65535, 1073725440, 9999999, -9999999,
-                                      10000000, -10000000, 16777216, 2147483647, -2147483647};
+  std::vector<std::int64_t> values = {0,        1,         -1,         9,          10,
+                                      65535,    -65535,    1073725440, 9999999,    -9999999,
+                                      10000000, -10000000, 16777216,   2147483647, -2147483647};
   std::mt19937 gen(3);
   std::uniform_int_distribution<std::int64_t> any(-20000000, 20000000);
   for (int k = 0; k < 2000; ++k) values.push_back(any(gen));
@@ -34,8 +35,9 @@ TEST(OpCommon, PackLinesKeepTheirTextAcrossBatches) {
   lines.add("Save", 2, 28672, 16384, 7);
   lines.clear();
   lines.add("Load", 12345678, 3, 1, 0);
-  const std::vector<std::string> expected = {"Load Pack 1.234568E+07: Ok", " --> SIZE_PACK_COMPRESS: 3",
-                                             " --> SIZE_PACK_ORIGINAL: 1", " --> CRC_PACK          : 0"};
+  const std::vector<std::string> expected = {
+      "Load Pack 1.234568E+07: Ok", " --> SIZE_PACK_COMPRESS: 3", " --> SIZE_PACK_ORIGINAL: 1",
+      " --> CRC_PACK          : 0"};
   EXPECT_EQ(std::vector<std::string>(lines.first(1).begin(), lines.first(1).end()), expected);
   EXPECT_EQ(lines.first(5).size(), 4U);  // only what was added since clear()
   EXPECT_TRUE(lines.first(0).empty());

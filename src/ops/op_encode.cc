@@ -69,7 +69,8 @@ int encode_checks(OpContext& ctx, const std::string& login, const std::string& p
     return retf::too_large;
   }
   if (const int status = check_kept_code(login, password, vlsi); status != retf::ok) return status;
-  if (const int status = open_output(ctx, filein, fileout, files); status != retf::ok) return status;
+  if (const int status = open_output(ctx, filein, fileout, files); status != retf::ok)
+    return status;
   if (login.empty() || password.empty()) return retf::auth_failed;
   return retf::ok;
 }
@@ -81,8 +82,8 @@ void settle_credentials(OpContext& ctx, std::string& login, std::string& passwor
     vlsi.clear();
     login = lcase(login);
     lcase_in_place(password);
-    vlsi_make(checksum(login, 0, checksum_bits), checksum(password, 0, checksum_bits), rand,
-              vlsi, ctx.random);
+    vlsi_make(checksum(login, 0, checksum_bits), checksum(password, 0, checksum_bits), rand, vlsi,
+              ctx.random);
   }
   log_line(ctx, "----------------------------- Authentication");
   log_line(ctx, "VLSI:          " + vlsi);
@@ -100,7 +101,8 @@ struct PackLoop {
 
 int write_packs(OpContext& ctx, EncodeFiles& files, const std::string& filein, PackLoop& loop) {
   const EncodeInput input{files.in, filein, loop.fileinsize, loop.count};
-  return encode_packs(ctx, input, PackCodec(loop.key, longest_encoded_pack(loop.fileinsize)), *files.out, loop.poolsize);
+  return encode_packs(ctx, input, PackCodec(loop.key, longest_encoded_pack(loop.fileinsize)),
+                      *files.out, loop.poolsize);
 }
 
 int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filein,
@@ -113,7 +115,8 @@ int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filei
   log_line(ctx, "Save Mark_Head: Ok");
   head.clear();
   const std::string& named = ctx.stored_name.empty() ? filein : ctx.stored_name;
-  save_filehead(head, name_from_outside(named), static_cast<std::uint32_t>(loop.fileinsize), ctx.random);
+  save_filehead(head, name_from_outside(named), static_cast<std::uint32_t>(loop.fileinsize),
+                ctx.random);
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save File_Head: Ok");
   log_line(ctx, " --> FILE_IN:      " + name_from_outside(filein));
@@ -125,7 +128,8 @@ int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filei
   log_line(ctx, "Save Main_Head: Ok");
   ctx.console.print_line(file_line("Encoding", filein, &fileout));
   if (const int status = write_packs(ctx, files, filein, loop); status != retf::ok) return status;
-  sizereal = files.out->position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
+  sizereal =
+      files.out->position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
   head.clear();
   save_addhead(head, static_cast<std::uint32_t>(sizereal), ctx.clock.date(), ctx.clock.time(),
                description);
@@ -136,7 +140,8 @@ int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filei
   log_line(ctx, " --> TIME_CREATE : " + ctx.clock.time());
   log_line(ctx, " --> DESCRIPTION : " + description);
   head.clear();
-  save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize), static_cast<std::uint32_t>(loop.count));
+  save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
+                static_cast<std::uint32_t>(loop.count));
   if (!files.out->write_at(mainheadseek, head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Correct Main_Head: Ok");
   log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
@@ -146,8 +151,8 @@ int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filei
 
 void put_encode_record(OpContext& ctx, std::string& rspstruct, const std::string& vlsi,
                        const std::string& login, const std::string& filein,
-                       const std::string& fileout, std::int64_t sizereal,
-                       std::int64_t fileinsize, const std::string& description) {
+                       const std::string& fileout, std::int64_t sizereal, std::int64_t fileinsize,
+                       const std::string& description) {
   rspstruct.clear();
   rspput(rspstruct, "VLSI", "s", 0, vlsi);
   rspput(rspstruct, "LOGIN", "s", 0, login);

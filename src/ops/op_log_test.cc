@@ -26,25 +26,31 @@ class FullRunLog : public OpsTest {
   }
 
   Lines auth() const {
-    return {"----------------------------- Authentication",
-            "VLSI:          " + code_,
-            "VLSI_LOGIN:    447",
-            "VLSI_PASSWORD: 646",
-            "VLSI_RAND:     49"};
+    return {"----------------------------- Authentication", "VLSI:          " + code_,
+            "VLSI_LOGIN:    447", "VLSI_PASSWORD: 646", "VLSI_RAND:     49"};
   }
   Lines start(const std::string& op, const std::string& file, const std::string& size) const {
     return {op + " Starting...", "----------------------------- FILE_IN information",
             "FILE_IN:       " + file, "FILE_IN_SIZE:  " + size};
   }
   Lines load_heads() const {
-    return {"----------------------------- Load file", "Load Mark_Head: Ok", "Load File_Head: Ok",
-            " --> FILE_OUT:      plain.txt", " --> FILE_OUT_SIZE: 20000", "Load Main_Head: Ok",
-            " --> SIZE_POOL: 240", " --> COUNT:     2"};
+    return {"----------------------------- Load file",
+            "Load Mark_Head: Ok",
+            "Load File_Head: Ok",
+            " --> FILE_OUT:      plain.txt",
+            " --> FILE_OUT_SIZE: 20000",
+            "Load Main_Head: Ok",
+            " --> SIZE_POOL: 240",
+            " --> COUNT:     2"};
   }
   Lines packs(const std::string& verb) const {
-    return {verb + " Pack 1: Ok", " --> SIZE_PACK_COMPRESS: 195", " --> SIZE_PACK_ORIGINAL: 16384",
-            " --> CRC_PACK          : " + crc1_, verb + " Pack 2: Ok",
-            " --> SIZE_PACK_COMPRESS: 45", " --> SIZE_PACK_ORIGINAL: 3616",
+    return {verb + " Pack 1: Ok",
+            " --> SIZE_PACK_COMPRESS: 195",
+            " --> SIZE_PACK_ORIGINAL: 16384",
+            " --> CRC_PACK          : " + crc1_,
+            verb + " Pack 2: Ok",
+            " --> SIZE_PACK_COMPRESS: 45",
+            " --> SIZE_PACK_ORIGINAL: 3616",
             " --> CRC_PACK          : " + crc2_};
   }
   Lines load_add() const {
@@ -68,26 +74,26 @@ TEST_F(FullRunLog, EncodeDecodeTestAndInfoWriteTheirLinesInOrder) {
   const auto e = encode(enc, path("plain.txt"), path("c.orv"));
   ASSERT_EQ(e.retf, 0);
   ASSERT_EQ(last_vlsi_, code_);
-  const Lines save = {"----------------------------- Save file", "Save Mark_Head: Ok",
-                      "Save File_Head: Ok", " --> FILE_IN:      " + path("plain.txt"),
-                      " --> FILE_IN_SIZE: 20000", "Save Main_Head: Ok"};
-  const Lines save_add = {"Save Add_Head: Ok", " --> FILE_IN_SIZE: 377",
-                          " --> DATE_CREATE : 12-21-2024", " --> TIME_CREATE : 10:26:07",
-                          " --> DESCRIPTION : notes", "Correct Main_Head: Ok",
-                          " --> SIZE_POOL: 240", " --> COUNT:     2"};
-  EXPECT_EQ(enc.log.lines,
-            join({start("ENCODE", path("plain.txt"), "20000"), auth(), save, packs("Save"), save_add}));
+  const Lines save = {
+      "----------------------------- Save file", "Save Mark_Head: Ok",       "Save File_Head: Ok",
+      " --> FILE_IN:      " + path("plain.txt"), " --> FILE_IN_SIZE: 20000", "Save Main_Head: Ok"};
+  const Lines save_add = {
+      "Save Add_Head: Ok",           " --> FILE_IN_SIZE: 377",   " --> DATE_CREATE : 12-21-2024",
+      " --> TIME_CREATE : 10:26:07", " --> DESCRIPTION : notes", "Correct Main_Head: Ok",
+      " --> SIZE_POOL: 240",         " --> COUNT:     2"};
+  EXPECT_EQ(enc.log.lines, join({start("ENCODE", path("plain.txt"), "20000"), auth(), save,
+                                 packs("Save"), save_add}));
 
   Harness dec;
   std::string out = path("back.txt");
   ASSERT_EQ(decode(dec, path("c.orv"), out, code_).retf, 0);
-  EXPECT_EQ(dec.log.lines,
-            join({start("DECODE", path("c.orv"), "377"), auth(), load_heads(), packs("Load"), load_add()}));
+  EXPECT_EQ(dec.log.lines, join({start("DECODE", path("c.orv"), "377"), auth(), load_heads(),
+                                 packs("Load"), load_add()}));
 
   Harness tst;
   ASSERT_EQ(test(tst, path("c.orv"), code_).retf, 0);
-  EXPECT_EQ(tst.log.lines,
-            join({start("TEST", path("c.orv"), "377"), auth(), load_heads(), packs("Load"), load_add()}));
+  EXPECT_EQ(tst.log.lines, join({start("TEST", path("c.orv"), "377"), auth(), load_heads(),
+                                 packs("Load"), load_add()}));
 
   Harness inf;
   ASSERT_EQ(info(inf, path("c.orv")).retf, 0);

@@ -61,7 +61,8 @@ int test_container(OpContext& ctx, const std::string& filein, TestRun& run,
   CountingSink counted;
   OutputSink* out = salvage != nullptr ? &counted : nullptr;
   const PackCodec codec(run.key, longest_stored_pack(run.in.size()));
-  if (const int status = decode_packs(ctx, run.in, out, codec, run.heads.count); status != retf::ok) {
+  if (const int status = decode_packs(ctx, run.in, out, codec, run.heads.count);
+      status != retf::ok) {
     return rescue(status);
   }
   const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);

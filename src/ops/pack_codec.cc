@@ -9,14 +9,18 @@
 
 namespace orv {
 
-std::size_t pack_coded_room(std::size_t plain_size) { return packhead_size + rle_coded_bound(plain_size); }
+std::size_t pack_coded_room(std::size_t plain_size) {
+  return packhead_size + rle_coded_bound(plain_size);
+}
 
 std::size_t longest_encoded_pack(std::int64_t plain_size) {
-  return rle_coded_bound(static_cast<std::size_t>(std::clamp<std::int64_t>(plain_size, 0, pack_plain_size)));
+  return rle_coded_bound(
+      static_cast<std::size_t>(std::clamp<std::int64_t>(plain_size, 0, pack_plain_size)));
 }
 
 std::size_t longest_stored_pack(std::int64_t container_size) {
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(container_size, 0, Tcd05Keystream::max_length));
+  return static_cast<std::size_t>(
+      std::clamp<std::int64_t>(container_size, 0, Tcd05Keystream::max_length));
 }
 
 std::size_t PackCodec::encode(std::string_view plain, char* out, std::uint32_t& sizepack,
@@ -37,10 +41,11 @@ std::size_t PackCodec::encode(std::string_view plain, char* out, std::uint32_t& 
   return packhead_size + n;
 }
 
-bool PackCodec::decode(char* coded, std::size_t n, char* out, std::size_t cap,
-                       std::size_t& written, std::uint16_t& crcpack) const {
+bool PackCodec::decode(char* coded, std::size_t n, char* out, std::size_t cap, std::size_t& written,
+                       std::uint16_t& crcpack) const {
   if (n <= keystream_.length()) {
-    if (!RleExpander::expand_pack_enciphered(coded, n, keystream_.bytes(), out, cap, written)) return false;
+    if (!RleExpander::expand_pack_enciphered(coded, n, keystream_.bytes(), out, cap, written))
+      return false;
     crcpack = crc16_block(std::string_view(out, written), 0);
     return true;
   }

@@ -41,14 +41,15 @@ TEST(PackCodec, KeystreamOfAnyLengthCodesAsThePerByteCipher) {
     for (const std::string& plain : plains) {
       const std::string expected = reference_pack_data(plain, key);
       const std::size_t fitted = longest_encoded_pack(static_cast<std::int64_t>(plain.size()));
-      for (const std::size_t longest : {std::size_t{0}, std::size_t{64}, expected.size() - 1, expected.size(),
-                                        fitted, Tcd05Keystream::max_length}) {
+      for (const std::size_t longest : {std::size_t{0}, std::size_t{64}, expected.size() - 1,
+                                        expected.size(), fitted, Tcd05Keystream::max_length}) {
         const PackCodec codec(key, longest);
         std::string out(pack_coded_room(plain.size()), '\x55');
         std::uint32_t sizepack = 0;
         std::uint16_t crcpack = 0;
         out.resize(codec.encode(plain, out.data(), sizepack, crcpack));
-        const std::string where = std::to_string(plain.size()) + " bytes, keystream " + std::to_string(longest);
+        const std::string where =
+            std::to_string(plain.size()) + " bytes, keystream " + std::to_string(longest);
         ASSERT_EQ(out.substr(packhead_size), expected) << where;
         ASSERT_EQ(sizepack, expected.size()) << where;
         ASSERT_EQ(crcpack, crc16_block(plain, 0)) << where;
@@ -57,9 +58,13 @@ TEST(PackCodec, KeystreamOfAnyLengthCodesAsThePerByteCipher) {
         std::string back(plain.size(), '\0');
         std::size_t written = 0;
         std::uint16_t crc = 0;
-        ASSERT_FALSE(codec.decode(coded.data(), coded.size(), back.data(), plain.size() - 1, written, crc)) << where;
+        ASSERT_FALSE(
+            codec.decode(coded.data(), coded.size(), back.data(), plain.size() - 1, written, crc))
+            << where;
         ASSERT_EQ(coded, expected) << where;
-        ASSERT_TRUE(codec.decode(coded.data(), coded.size(), back.data(), back.size(), written, crc)) << where;
+        ASSERT_TRUE(
+            codec.decode(coded.data(), coded.size(), back.data(), back.size(), written, crc))
+            << where;
         ASSERT_EQ(back.substr(0, written), plain) << where;
         ASSERT_EQ(crc, crcpack) << where;
       }

@@ -18,7 +18,9 @@ namespace orv {
 // Packs per batch: sixteen full packs are 256 KiB of plain data, one hand-off to a worker.
 inline constexpr std::int64_t batch_packs = 16;
 
-inline std::int64_t batch_count(std::int64_t packs) { return (packs + batch_packs - 1) / batch_packs; }
+inline std::int64_t batch_count(std::int64_t packs) {
+  return (packs + batch_packs - 1) / batch_packs;
+}
 
 // Up to this many batches (4 MiB of plain data) a pool sized to the machine is not
 // started: coding them on the calling thread takes less time than starting the workers.
@@ -51,7 +53,9 @@ class HeldWrites {
     bytes_ += bytes.size();
   }
   // Writes what is held, then `bytes`, which need not outlive the call.
-  bool write_now(std::string_view bytes) { return flush() && (out_ == nullptr || out_->write(bytes)); }
+  bool write_now(std::string_view bytes) {
+    return flush() && (out_ == nullptr || out_->write(bytes));
+  }
   bool flush() {
     if (parts_.empty()) return true;
     const bool ok = out_->write_gather(parts_);

@@ -23,7 +23,8 @@ void PackProgress::show(std::int64_t i) {
   const std::int64_t percent = 100 * i / count_;
   int max = ProgressBar::full_width;
   const bool bar_moved = ctx_.bar.advance(max, fill);
-  const bool seen = bar_moved || percent != percent_ || i == 1 || i == count_ || i % progress_every == 0;
+  const bool seen =
+      bar_moved || percent != percent_ || i == 1 || i == count_ || i % progress_every == 0;
   percent_ = percent;
   // Off a terminal every redraw would be one more line: only the last pack's stays.
   if (!seen || (!ctx_.console.on_terminal() && i != count_)) return;

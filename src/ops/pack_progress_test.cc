@@ -19,9 +19,11 @@ void draw_every_pack(Screen& s, std::int64_t count) {
   for (std::int64_t i = 1; i <= count; ++i) {
     int max = ProgressBar::full_width;
     s.screen.color(11, 1);
-    s.bar.virtual_statusbar(s.screen, 1, 1, max, static_cast<int>(ProgressBar::full_width * i / count));
+    s.bar.virtual_statusbar(s.screen, 1, 1, max,
+                            static_cast<int>(ProgressBar::full_width * i / count));
     s.screen.color(7, 0);
-    s.screen.print_line("Complete" + num(100 * i / count) + "% /" + num(i) + " pack of" + num(count));
+    s.screen.print_line("Complete" + num(100 * i / count) + "% /" + num(i) + " pack of" +
+                        num(count));
   }
 }
 
@@ -45,7 +47,8 @@ TEST(PackProgress, DrawsWhatEveryPackWouldShowWheneverMoreThanThePackNumberChang
     std::set<std::int64_t> packs;
     for (const std::string& line : drawn) {
       const std::int64_t i = pack_of(line);
-      ASSERT_EQ(line, reference[static_cast<std::size_t>(i - 1)]) << "pack " << i << " of " << count;
+      ASSERT_EQ(line, reference[static_cast<std::size_t>(i - 1)])
+          << "pack " << i << " of " << count;
       packs.insert(i);
     }
     ASSERT_EQ(packs.size(), drawn.size()) << count;

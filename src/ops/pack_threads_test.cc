@@ -1,9 +1,8 @@
 // The pack loops give the same container, the same plain bytes and the same screen and
 // log lines whatever the number of threads, and fail at the same pack in the same way.
-#include <csignal>
-
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,8 @@ void PrintTo(const RunResult& r, std::ostream* os) {
 
 bool operator==(const RunResult& a, const RunResult& b) {
   return a.outcome.ret == b.outcome.ret && a.outcome.retf == b.outcome.retf &&
-         a.outcome.rsp == b.outcome.rsp && a.screen == b.screen && a.log == b.log && a.file == b.file;
+         a.outcome.rsp == b.outcome.rsp && a.screen == b.screen && a.log == b.log &&
+         a.file == b.file;
 }
 
 // 101 packs and a few bytes: random stretches, long runs, flag bytes and text.
@@ -198,7 +198,8 @@ TEST_F(PackThreads, APackLongerThanAnyTheEncoderWritesStillDecodes) {
   ASSERT_TRUE(vlsi_load(login, password, rand, code));
   const Tcd05Keystream keystream(keygenerate(crc("secret", 0), rand));
   std::string coded;
-  for (int k = 0; k < 100; ++k) coded += "\xFE\xFF" + std::string(1, static_cast<char>('A' + k % 3));
+  for (int k = 0; k < 100; ++k)
+    coded += "\xFE\xFF" + std::string(1, static_cast<char>('A' + k % 3));
   std::string long_plain;
   for (int k = 0; k < 100; ++k) long_plain += std::string(255, static_cast<char>('A' + k % 3));
   const std::string packs[] = {"hello", coded, "world"};
@@ -214,7 +215,8 @@ TEST_F(PackThreads, APackLongerThanAnyTheEncoderWritesStillDecodes) {
   for (int k = 0; k < 3; ++k) {
     std::string data = packs[k];
     keystream.apply(data.data(), data.size());
-    save_packhead(c, static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(crc(plains[k], 0)));
+    save_packhead(c, static_cast<std::uint32_t>(data.size()),
+                  static_cast<std::uint32_t>(crc(plains[k], 0)));
     c += data;
   }
   save_addhead(c, static_cast<std::uint32_t>(c.size() + 12), "12-21-2024", "10:26:07", "");

@@ -9,8 +9,8 @@
 namespace orv {
 namespace {
 
-using testing::OpsTest;
 using testing::Harness;
+using testing::OpsTest;
 using testing::read_file;
 using testing::write_file;
 
@@ -35,7 +35,8 @@ std::string flag_data(std::size_t n) {
   std::string s = testing::random_bytes(n, 9);
   for (auto& c : s) c = (static_cast<unsigned char>(c) & 1) ? '\xFE' : '\x00';
   // Long stretches of each value too.
-  for (std::size_t i = 0; i + 700 < n; i += 5000) s.replace(i, 700, 700, (i / 5000) % 2 ? '\xFE' : '\0');
+  for (std::size_t i = 0; i + 700 < n; i += 5000)
+    s.replace(i, 700, 700, (i / 5000) % 2 ? '\xFE' : '\0');
   return s;
 }
 
@@ -44,11 +45,13 @@ struct Kind {
   std::string (*make)(std::size_t);
 };
 
-std::string random_data(std::size_t n) { return testing::random_bytes(n, static_cast<std::uint32_t>(n)); }
+std::string random_data(std::size_t n) {
+  return testing::random_bytes(n, static_cast<std::uint32_t>(n));
+}
 
 TEST_F(OpsTest, EveryKindAndSizeComesBackByteForByte) {
-  const Kind kinds[] = {{"random", random_data}, {"text", text_data}, {"runs", runs_data},
-                        {"00/FE", flag_data}};
+  const Kind kinds[] = {
+      {"random", random_data}, {"text", text_data}, {"runs", runs_data}, {"00/FE", flag_data}};
   const std::size_t sizes[] = {1, 2, 16383, 16384, 16385, 3 * 16384 + 1, 3 * 1024 * 1024 + 77};
   for (const auto& kind : kinds) {
     for (std::size_t size : sizes) {

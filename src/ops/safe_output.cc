@@ -82,8 +82,8 @@ std::string random_suffix() {
   unsigned char bytes[temp_random_chars] = {};
   if (::getentropy(bytes, sizeof bytes) != 0) {
     static unsigned counter = 0;
-    auto mix = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    auto mix =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     mix ^= (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++counter;
     for (unsigned char& b : bytes) {
       b = static_cast<unsigned char>(mix);
@@ -123,8 +123,7 @@ bool output_target_usable(const std::string& target, const std::string& input) {
   return input.empty() || ::stat(input.c_str(), &in) != 0 || !same_file(st, in);
 }
 
-void SafeOutput::set_before_rename_hook_for_testing(
-    std::function<void(const std::string&)> hook) {
+void SafeOutput::set_before_rename_hook_for_testing(std::function<void(const std::string&)> hook) {
   before_rename_hook() = std::move(hook);
 }
 
@@ -192,7 +191,8 @@ bool SafeOutput::open_in(const std::string& path, const std::string& target) {
 void SafeOutput::release_old_pages(const struct stat& seen) {
 #if defined(__linux__)
   if (private_ || !S_ISREG(seen.st_mode) || seen.st_size < release_from) return;
-  const int old = ::openat(dir_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int old =
+      ::openat(dir_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (old < 0) return;
   struct stat st {};
   if (::fstat(old, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
@@ -351,14 +351,16 @@ bool SafeOutput::refuse_changed() {
   const std::string target = target_;
   discard();
   target_changed_ = true;
-  error_ = "File `" + target + "` was replaced by another file or link during the run, so "
+  error_ = "File `" + target +
+           "` was replaced by another file or link during the run, so "
            "nothing was written to it: check who else writes in its directory";
   return false;
 }
 
 bool SafeOutput::commit() {
   if (!flush()) return false;
-  if (trim_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return fail("Write error on", errno);
+  if (trim_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0)
+    return fail("Write error on", errno);
   struct stat st {};
   const bool replacing =
       existed_ && ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;

@@ -50,7 +50,9 @@ class SafeOutput : public OutputSink {
   // Overwrites bytes already written at `offset` (the corrected main head).
   bool write_at(std::int64_t offset, std::string_view data) override;
   // Bytes written so far.
-  std::int64_t position() const override { return written_ + static_cast<std::int64_t>(buffer_.size()); }
+  std::int64_t position() const override {
+    return written_ + static_cast<std::int64_t>(buffer_.size());
+  }
   // Flushes and renames into place, keeping an existing target's permissions (a new
   // file gets 0666 less the umask) and, when run as root, its owner and group; an
   // existing target is synced to disk first. Just before the rename the target must

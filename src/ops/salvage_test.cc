@@ -2,10 +2,9 @@
 // the ranges reported, the status plain decode would give.
 #include "ops/salvage.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Standard input as an operation's input and standard output as its result.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -17,10 +17,10 @@
 namespace orv {
 namespace {
 
-using testing::OpsTest;
 using testing::Harness;
-using testing::RedirectedStream;
+using testing::OpsTest;
 using testing::read_file;
+using testing::RedirectedStream;
 using testing::write_file;
 
 // A pipe fed from its own thread, so that it may carry more than its buffer holds.

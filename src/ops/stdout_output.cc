@@ -95,7 +95,8 @@ bool StdoutOutput::copy_stage() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(errno);
     if (n == 0) break;
-    if (const int err = write_fd(out_fd_, std::string_view(chunk.get(), static_cast<std::size_t>(n)))) {
+    if (const int err =
+            write_fd(out_fd_, std::string_view(chunk.get(), static_cast<std::size_t>(n)))) {
       return fail(err);
     }
   }

@@ -270,9 +270,7 @@ class TamperTest : public OpsTest {
   Layout layout_;
 };
 
-TEST_F(TamperTest, IntactContainerPassesEveryOperation) {
-  EXPECT_EQ(run(container_, passes), "");
-}
+TEST_F(TamperTest, IntactContainerPassesEveryOperation) { EXPECT_EQ(run(container_, passes), ""); }
 
 TEST_F(TamperTest, EverySingleByteChangeIsDetectedOrHarmless) {
   EXPECT_THAT(faults_after_changes([&](const std::string& bytes, std::size_t at, unsigned char x) {
@@ -299,7 +297,8 @@ TEST_F(TamperTest, SalvageRecoversEveryPackASingleByteChangeLeavesWhole) {
 
 TEST_F(TamperTest, SalvageRecoversThePacksBeforeEveryTruncation) {
   EXPECT_THAT(faults_after_cuts([&](const std::string& bytes, std::size_t length) {
-                return run_salvage(bytes, whole_after_cut(length), expect_truncated(layout_, length));
+                return run_salvage(bytes, whole_after_cut(length),
+                                   expect_truncated(layout_, length));
               }),
               ::testing::IsEmpty());
 }

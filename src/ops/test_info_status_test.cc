@@ -52,10 +52,12 @@ TEST_F(CheckStatus, TestReportsEveryFlagAtItsCheck) {
   };
   const Case cases[] = {
       {"empty file", "", "secret", retf::input_missing, nullptr},
-      {"password with the same checksum", container_, "sercet", retf::auth_failed, " --> COUNT:     3"},
+      {"password with the same checksum", container_, "sercet", retf::auth_failed,
+       " --> COUNT:     3"},
       {"password with another checksum", container_, "secreu", retf::auth_failed, "FILE_IN_SIZE: "},
       {"damaged pack data", damaged_pack, "secret", retf::auth_failed, " --> COUNT:     3"},
-      {"another version", with(80, "\x01"), "secret", retf::bad_version, "----------------------------- Load file"},
+      {"another version", with(80, "\x01"), "secret", retf::bad_version,
+       "----------------------------- Load file"},
       {"damaged name", damaged_name, "secret", retf::damaged, "Load Mark_Head: Ok"},
       {"appended byte", container_ + "!", "secret", retf::damaged, " --> CRC_PACK          :"},
   };
@@ -67,7 +69,8 @@ TEST_F(CheckStatus, TestReportsEveryFlagAtItsCheck) {
       EXPECT_TRUE(h.log.lines.empty()) << c.what;
     } else {
       ASSERT_FALSE(h.log.lines.empty()) << c.what;
-      EXPECT_TRUE(h.log.lines.back().starts_with(c.last_line)) << c.what << ": " << h.log.lines.back();
+      EXPECT_TRUE(h.log.lines.back().starts_with(c.last_line))
+          << c.what << ": " << h.log.lines.back();
     }
   }
   EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin"}));  // test writes nothing

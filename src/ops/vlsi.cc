@@ -45,16 +45,18 @@ void vlsi_make(std::int64_t login, std::int64_t password, std::int64_t rand, std
                RandomSource& rnd) {
   const std::string login_field = padded(login % vlsi_login_modulus, 4);
   std::string filler;
-  for (int i = 0; i < filler_groups; ++i) filler += padded(round_even(rnd.next() * filler_scale), 2);
-  const char letter1 = hex_digits[static_cast<std::size_t>(round_even(rnd.next() * letter_scale) + letter_base)];
-  const char letter2 = hex_digits[static_cast<std::size_t>(round_even(rnd.next() * letter_scale) + letter_base)];
+  for (int i = 0; i < filler_groups; ++i)
+    filler += padded(round_even(rnd.next() * filler_scale), 2);
+  const char letter1 =
+      hex_digits[static_cast<std::size_t>(round_even(rnd.next() * letter_scale) + letter_base)];
+  const char letter2 =
+      hex_digits[static_cast<std::size_t>(round_even(rnd.next() * letter_scale) + letter_base)];
   const std::string pw = hex4(password);
   vlsi = login_field + pw.substr(0, 2) + " " + filler.substr(0, 6) + " VL" + filler.substr(6, 2) +
          letter1 + pw[2] + padded(rand, 2) + letter2 + "-QC " + filler.substr(8, 4) + pw[3];
 }
 
-bool vlsi_load(std::int64_t& login, std::int64_t& password, std::int64_t& rand,
-               std::string& vlsi) {
+bool vlsi_load(std::int64_t& login, std::int64_t& password, std::int64_t& rand, std::string& vlsi) {
   login = password = rand = 0;
   vlsi = ucase(trim(vlsi));
   const std::string_view code = vlsi;

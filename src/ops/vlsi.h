@@ -22,8 +22,7 @@ void vlsi_make(std::int64_t login, std::int64_t password, std::int64_t rand, std
 
 // Trims and upper-cases `vlsi` in place, then reads its three fields. False for a
 // malformed code (markers or length); the numbers are then 0.
-bool vlsi_load(std::int64_t& login, std::int64_t& password, std::int64_t& rand,
-               std::string& vlsi);
+bool vlsi_load(std::int64_t& login, std::int64_t& password, std::int64_t& rand, std::string& vlsi);
 
 // RAND for an encode: read from a copy of a 32-character code, else drawn from `rnd`
 // (0..98). False when the 32-character code is malformed.

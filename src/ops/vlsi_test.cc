@@ -34,7 +34,7 @@ struct LoadCase {
 
 TEST(Vlsi, LoadReturnsWhatMakePutIn) {
   const LoadCase cases[] = {
-      {0, 0, 0, 0},          {447, 0x0286, 49, 447}, {9999, 0xFFFF, 98, 9999},
+      {0, 0, 0, 0},          {447, 0x0286, 49, 447},   {9999, 0xFFFF, 98, 9999},
       {10000, 0x1000, 7, 0}, {65535, 0x0FFF, 9, 5535}, {12345, 0xABCD, 98, 2345},
   };
   for (const auto& c : cases) {

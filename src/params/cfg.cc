@@ -21,7 +21,8 @@ constexpr std::size_t read_chunk = 65536;
 std::optional<std::string> read_all(int fd) {
   std::string text;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    text.reserve(static_cast<std::size_t>(st.st_size) + 1);
   char buf[read_chunk];
   const ClearOnExit clear_buf(buf, sizeof buf);
   for (;;) {

@@ -69,8 +69,7 @@ TEST(CfgParse, KeepsOnlyDatagramLines) {
        {"LOGIN=s:someone", "DESCRIPTION=monthly archive "}},
       {"a closed bracket line opens no block", "[section]\r\nA=s:1\r\n", {"A=s:1"}},
       {"a lone ] outside a block is a datagram", "]\r\n", {"]"}},
-      {"# inside a block does not close it", "[h\r\n# x]\r\nB=s:2\r\nend]\r\nC=s:3\r\n",
-       {"C=s:3"}},
+      {"# inside a block does not close it", "[h\r\n# x]\r\nB=s:2\r\nend]\r\nC=s:3\r\n", {"C=s:3"}},
       {"a bracket line inside a block closes it", "[a\r\n[b]\r\nD=s:4\r\n", {"D=s:4"}},
       {"trailing blanks after ] still close", "[a\r\nz]  \r\nE=s:5", {"E=s:5"}},
       {"LF line ends and a last line without one", "F=s:6\nG=s:7", {"F=s:6", "G=s:7"}},
@@ -123,14 +122,15 @@ TEST(CfgStampNow, GivesZeroPaddedLocalDateAndTime) {
 
 TEST_F(CfgFileTest, LoadAppendsToWhatTheRecordHolds) {
   const std::string file = path("data.cfg");
-  write(file, "# list\r\n[header\r\nLOGIN=s:nobody\r\nstill header]\r\n\r\n  LOGIN=s:b\r\n"
-              "DESCRIPTION=monthly archive \r\n");
+  write(file,
+        "# list\r\n[header\r\nLOGIN=s:nobody\r\nstill header]\r\n\r\n  LOGIN=s:b\r\n"
+        "DESCRIPTION=monthly archive \r\n");
   std::string rec = ssi_record_of({"LOGIN=s:a"});
   int status = 1;
   rsp_load_cfg(file, rec, status);
   EXPECT_EQ(status, -1);
-  EXPECT_EQ(ssi_texts(rec), (std::vector<std::string>{"LOGIN=s:a", "LOGIN=s:b",
-                                                  "DESCRIPTION=monthly archive "}));
+  EXPECT_EQ(ssi_texts(rec),
+            (std::vector<std::string>{"LOGIN=s:a", "LOGIN=s:b", "DESCRIPTION=monthly archive "}));
   EXPECT_EQ(rspget(rec, "LOGIN"), "a");
   EXPECT_EQ(rspget(rec, "DESCRIPTION"), "monthly archive");
 }
@@ -140,7 +140,8 @@ TEST_F(CfgFileTest, LoadFailsWithoutTouchingTheRecord) {
   write(empty, "");
   const std::string too_big = path("big.cfg");
   std::string big;
-  for (int i = 0; i < 4; ++i) big += "P" + std::to_string(i) + "=s:" + std::string(9000, 'v') + "\r\n";
+  for (int i = 0; i < 4; ++i)
+    big += "P" + std::to_string(i) + "=s:" + std::string(9000, 'v') + "\r\n";
   write(too_big, big);
   const std::string start = ssi_record_of({"LOGIN=s:a"});
   for (const std::string& file : {empty, too_big, dir_ + "/missing.cfg", dir_}) {

@@ -50,11 +50,16 @@ int digits_for(std::string_view type_word) {
 
 char letter_for(int digits) {
   switch (digits) {
-    case byte_digits: return 'b';
-    case word_digits: return 'w';
-    case dword_digits: return 'd';
-    case qword_digits: return 'q';
-    default: return 's';
+    case byte_digits:
+      return 'b';
+    case word_digits:
+      return 'w';
+    case dword_digits:
+      return 'd';
+    case qword_digits:
+      return 'q';
+    default:
+      return 's';
   }
 }
 
@@ -79,8 +84,8 @@ std::string rsp_datagram_join(std::string_view nam, std::string_view typ, double
   return out;
 }
 
-void rsp_datagram_split(std::string_view rspdatagram, std::string& str_name,
-                        std::string& str_type, std::string& str_value) {
+void rsp_datagram_split(std::string_view rspdatagram, std::string& str_name, std::string& str_type,
+                        std::string& str_value) {
   enum class State { name, type, value };
   State state = State::name;
   std::string name, type, value;

@@ -15,7 +15,7 @@ std::string rsp_datagram_join(std::string_view nam, std::string_view typ, double
 
 // Splits a datagram: blanks in the name are dropped, type and value are trimmed, and a
 // text without a recognised type word is read as a text parameter.
-void rsp_datagram_split(std::string_view rspdatagram, std::string& str_name,
-                        std::string& str_type, std::string& str_value);
+void rsp_datagram_split(std::string_view rspdatagram, std::string& str_name, std::string& str_type,
+                        std::string& str_value);
 
 }  // namespace orv

@@ -77,7 +77,8 @@ TEST(RspPut, StoresByteExactAndReplacesInPlace) {
 
   ASSERT_TRUE(rspput(rec, "  VLSI ", "s", 0, "ABC"));
   ASSERT_TRUE(rspput(rec, "vlsi", "s", 0, "XYZ"));
-  EXPECT_EQ(ssi_texts(rec), (std::vector<std::string>{"file_encode_size=d:00000063", "vlsi=s:XYZ"}));
+  EXPECT_EQ(ssi_texts(rec),
+            (std::vector<std::string>{"file_encode_size=d:00000063", "vlsi=s:XYZ"}));
 }
 
 TEST(RspPut, ReplacesTheLastOfTwoEqualNames) {
@@ -94,8 +95,8 @@ TEST(RspGet, FindsEachParameterByItsSplitName) {
     std::string request, value;
   };
   const Case cases[] = {
-      {"DATE", "2"}, {"date", "2"},  {"XDATE", "1"}, {"LOGIN", "x"}, {"PATH", "\\d"},
-      {"size", "000004D2"}, {"ATE", ""}, {"MISSING", ""}, {"", ""},
+      {"DATE", "2"},        {"date", "2"}, {"XDATE", "1"},  {"LOGIN", "x"}, {"PATH", "\\d"},
+      {"size", "000004D2"}, {"ATE", ""},   {"MISSING", ""}, {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(rspget(rec, c.request), c.value) << c.request;
 

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t length_offset = 0;
 constexpr std::size_t count_offset = 2;
-constexpr std::size_t data_header = 4;  // flag, type code, 16-bit value length
+constexpr std::size_t data_header = 4;   // flag, type code, 16-bit value length
 constexpr std::size_t bare_element = 2;  // flag and type code only
 constexpr char flag_data = 'D';
 constexpr char flag_empty = 'U';
@@ -144,8 +144,8 @@ std::int32_t ssigetsize(std::string_view rec) {
   return rec.size() < ssi_header_size ? 0 : get_i16(rec, count_offset);
 }
 
-SsiStatus ssiput(std::string& rec, std::string_view value, std::string_view ts,
-                 std::int32_t number, const MessageSink& warn) {
+SsiStatus ssiput(std::string& rec, std::string_view value, std::string_view ts, std::int32_t number,
+                 const MessageSink& warn) {
   if (rec.size() < ssi_header_size) rec.assign(ssi_header_size, '\0');
   const auto type = type_code(ts);
   if (!type) return SsiStatus::no_type_code;

@@ -41,8 +41,8 @@ std::int32_t ssigetsize(std::string_view rec);
 
 // number <= 0 appends; 1..count replaces in place; above the count changes nothing.
 // A string shorter than the header is first made an empty record in `rec`.
-SsiStatus ssiput(std::string& rec, std::string_view value, std::string_view ts,
-                 std::int32_t number, const MessageSink& warn = {});
+SsiStatus ssiput(std::string& rec, std::string_view value, std::string_view ts, std::int32_t number,
+                 const MessageSink& warn = {});
 
 // number >= 1 reads that element; number <= 0 reads at the cursor and moves it on.
 // A missing element reads as value "" with type code "S".

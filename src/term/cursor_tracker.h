@@ -15,7 +15,10 @@ class CursorTracker {
   int row() const { return row_; }
   int column() const { return col_; }
   int rows() const { return rows_; }
-  void set_rows(int rows) { rows_ = std::max(rows, 1); row_ = std::min(row_, rows_); }
+  void set_rows(int rows) {
+    rows_ = std::max(rows, 1);
+    row_ = std::min(row_, rows_);
+  }
   bool wrap_pending() const { return wrap_pending_; }
 
   void home() { locate(1, 1); }

@@ -39,7 +39,8 @@ class CapturePipe {
     std::string out;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(read_fd_, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    while ((n = ::read(read_fd_, buf, sizeof buf)) > 0)
+      out.append(buf, static_cast<std::size_t>(n));
     return out;
   }
 

@@ -23,8 +23,8 @@ namespace {
 // unwind; the real-time ones included.
 TEST(Interrupt, EverySignalThatWouldEndTheProcessIsRecorded) {
   install_interrupt_handlers();
-  const int signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGPIPE, SIGQUIT, SIGUSR1,
-                         SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+  const int signals[] = {SIGINT,  SIGTERM,  SIGHUP,       SIGPIPE, SIGQUIT, SIGUSR1,
+                         SIGUSR2, SIGALRM,  SIGVTALRM,    SIGPROF, SIGXCPU, SIGIO,
                          SIGPWR,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   const sigset_t set = interrupt_signals();
   for (int signo : signals) {

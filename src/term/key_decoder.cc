@@ -23,34 +23,66 @@ DecodedKey scan_key(int scan_code, std::size_t used) {
 // Final letters shared by the CSI and SS3 forms (ESC [ A, ESC O A, ESC [ 1;5 A ...).
 int scan_for_letter(char final) {
   switch (final) {
-    case 'A': return scan::up;
-    case 'B': return scan::down;
-    case 'C': return scan::right;
-    case 'D': return scan::left;
-    case 'H': return scan::home;
-    case 'F': return scan::end;
-    case 'P': return scan::f1;
-    case 'Q': return scan::f1 + 1;
-    case 'R': return scan::f1 + 2;
-    case 'S': return scan::f1 + 3;
-    default: return 0;
+    case 'A':
+      return scan::up;
+    case 'B':
+      return scan::down;
+    case 'C':
+      return scan::right;
+    case 'D':
+      return scan::left;
+    case 'H':
+      return scan::home;
+    case 'F':
+      return scan::end;
+    case 'P':
+      return scan::f1;
+    case 'Q':
+      return scan::f1 + 1;
+    case 'R':
+      return scan::f1 + 2;
+    case 'S':
+      return scan::f1 + 3;
+    default:
+      return 0;
   }
 }
 
 // ESC [ n ~ forms; n is the first parameter, modifiers after ";" are ignored.
 int scan_for_tilde(int n) {
   switch (n) {
-    case 1: case 7: return scan::home;
-    case 2: return scan::insert;
-    case 3: return scan::del;
-    case 4: case 8: return scan::end;
-    case 5: return scan::page_up;
-    case 6: return scan::page_down;
-    case 11: case 12: case 13: case 14: case 15: return scan::f1 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return scan::f1 + 5 + (n - 17);
-    case 23: return scan::f11;
-    case 24: return scan::f12;
-    default: return 0;
+    case 1:
+    case 7:
+      return scan::home;
+    case 2:
+      return scan::insert;
+    case 3:
+      return scan::del;
+    case 4:
+    case 8:
+      return scan::end;
+    case 5:
+      return scan::page_up;
+    case 6:
+      return scan::page_down;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return scan::f1 + (n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return scan::f1 + 5 + (n - 17);
+    case 23:
+      return scan::f11;
+    case 24:
+      return scan::f12;
+    default:
+      return 0;
   }
 }
 

@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeyDecoder,
     ::testing::Values(
         // plain characters, one at a time
-        DecodeCase{"ab", false, Status::key, "a", 1},
-        DecodeCase{"\r", false, Status::key, "\r", 1},
+        DecodeCase{"ab", false, Status::key, "a", 1}, DecodeCase{"\r", false, Status::key, "\r", 1},
         DecodeCase{"\n", false, Status::key, "\r", 1},
         DecodeCase{"\t", false, Status::key, "\t", 1},
         DecodeCase{"\x7f", false, Status::key, "\b", 1},
@@ -93,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"\x1bO~", false, Status::skip, "", 3},
         DecodeCase{"\x1b[1\x01", false, Status::skip, "", 3},
         // UTF-8 characters with a code page 866 form become that byte
-        DecodeCase{"\xd0\x90", false, Status::key, "\x80", 2},   // А
-        DecodeCase{"\xd1\x8f", false, Status::key, "\xef", 2},   // я
-        DecodeCase{"\xd1\x91", false, Status::key, "\xf1", 2},   // ё
+        DecodeCase{"\xd0\x90", false, Status::key, "\x80", 2},      // А
+        DecodeCase{"\xd1\x8f", false, Status::key, "\xef", 2},      // я
+        DecodeCase{"\xd1\x91", false, Status::key, "\xf1", 2},      // ё
         DecodeCase{"\xe2\x96\x88", false, Status::key, "\xdb", 3},  // full block
         DecodeCase{"\xd0", false, Status::need_more, "", 0},
         DecodeCase{"\xd0", true, Status::skip, "", 1},
@@ -103,11 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"\xc3\xa4", false, Status::key, extended_key(scan::refused), 2},  // ä
         DecodeCase{"\xe5\xaf\x86", false, Status::key, extended_key(scan::refused), 3},
         DecodeCase{"\xf0\x9f\x98\x80", false, Status::key, extended_key(scan::refused), 4},
-        DecodeCase{"\x90z", false, Status::skip, "", 1},   // stray continuation byte
-        DecodeCase{"\xd0z", false, Status::skip, "", 1},   // broken sequence
+        DecodeCase{"\x90z", false, Status::skip, "", 1},  // stray continuation byte
+        DecodeCase{"\xd0z", false, Status::skip, "", 1},  // broken sequence
         DecodeCase{"\xe2\x94", false, Status::need_more, "", 0},
-        DecodeCase{"\xe2z", false, Status::skip, "", 1},     // broken before its end
-        DecodeCase{"\xc0\xaf", false, Status::skip, "", 1},  // overlong "/" is no "/"
+        DecodeCase{"\xe2z", false, Status::skip, "", 1},           // broken before its end
+        DecodeCase{"\xc0\xaf", false, Status::skip, "", 1},        // overlong "/" is no "/"
         DecodeCase{"\xed\xa0\x80", false, Status::skip, "", 1}));  // a surrogate
 
 }  // namespace

@@ -14,7 +14,7 @@ struct SavedState {
   volatile std::sig_atomic_t input_saved = 0;
   int input_fd = -1;
   termios input_modes{};
-  volatile std::sig_atomic_t raw_active = 0;  // raw_modes are on the input now
+  volatile std::sig_atomic_t raw_active = 0;     // raw_modes are on the input now
   volatile std::sig_atomic_t raw_suspended = 0;  // and go back on when the run continues
   termios raw_modes{};
   volatile std::sig_atomic_t output_fd = -1;

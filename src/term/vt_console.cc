@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "text/cp866.h"
 #include "term/terminal_state.h"
 #include "term/vt_keys.h"
+#include "text/cp866.h"
 
 namespace orv {
 namespace {

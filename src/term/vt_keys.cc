@@ -1,7 +1,7 @@
 #include "term/vt_keys.h"
 
-#include <pthread.h>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 

@@ -19,19 +19,25 @@ struct InCase {
 TEST(CharsetFromOutside, MapsUtf8AndPassesEverythingElse) {
   const InCase cases[] = {
       {"report 1.txt", "report 1.txt", "report 1.txt"},
-      {"\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c" "1", "\xaf\xa0\xe0\xae\xab\xec" "1",
-       "\xaf\xa0\xe0\xae\xab\xec" "1"},                                    // пароль1
+      {"\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c"
+       "1",
+       "\xaf\xa0\xe0\xae\xab\xec"
+       "1",
+       "\xaf\xa0\xe0\xae\xab\xec"
+       "1"},  // пароль1
       {"\xd0\x81\xd1\x91\xe2\x94\x80\xc2\xa0", "\xf0\xf1\xc4\xff", "\xf0\xf1\xc4\xff"},  // Ёё─nbsp
       // not UTF-8: code page 866 bytes already, left as they are
       {"\xae\xe2\xe7\xf1\xe2.txt", "\xae\xe2\xe7\xf1\xe2.txt", "\xae\xe2\xe7\xf1\xe2.txt"},
-      {"\xc0\xaf", "\xc0\xaf", "\xc0\xaf"},                  // overlong "/"
-      {"a\xd0", "a\xd0", "a\xd0"},                           // cut off at the end
-      {"\xed\xa0\x80", "\xed\xa0\x80", "\xed\xa0\x80"},      // a surrogate
+      {"\xc0\xaf", "\xc0\xaf", "\xc0\xaf"},                          // overlong "/"
+      {"a\xd0", "a\xd0", "a\xd0"},                                   // cut off at the end
+      {"\xed\xa0\x80", "\xed\xa0\x80", "\xed\xa0\x80"},              // a surrogate
       {"\xf4\x90\x80\x80", "\xf4\x90\x80\x80", "\xf4\x90\x80\x80"},  // past U+10FFFF
       // characters code page 866 lacks
-      {"\xe5\xaf\x86\xe7\xa0\x81" "abcde", std::nullopt, "__abcde"},  // 密码abcde
-      {"x\xf0\x9f\x98\x80.txt", std::nullopt, "x_.txt"},             // an emoji
-      {"\xc3\xa4", std::nullopt, "_"},                               // ä
+      {"\xe5\xaf\x86\xe7\xa0\x81"
+       "abcde",
+       std::nullopt, "__abcde"},                          // 密码abcde
+      {"x\xf0\x9f\x98\x80.txt", std::nullopt, "x_.txt"},  // an emoji
+      {"\xc3\xa4", std::nullopt, "_"},                    // ä
       {"\xe2\x98\xba", std::nullopt, "_"},  // a glyph the screen shows for byte 1, not text
   };
   for (const InCase& c : cases) {
@@ -93,8 +99,14 @@ TEST(Utf8Sequence, GivesLengthAndCodePoint) {
     std::size_t length;
     char32_t cp;
   } cases[] = {
-      {"\xd0\xbf", 2, U'\u043f'}, {"\xe2\x94\x80x", 3, U'\u2500'}, {"\xf0\x9f\x98\x80", 4, U'\U0001F600'},
-      {"a", 0, 0}, {"\x80", 0, 0}, {"\xe0\x80\x80", 0, 0}, {"\xe2\x94", 0, 0}, {"\xd0x", 0, 0},
+      {"\xd0\xbf", 2, U'\u043f'},
+      {"\xe2\x94\x80x", 3, U'\u2500'},
+      {"\xf0\x9f\x98\x80", 4, U'\U0001F600'},
+      {"a", 0, 0},
+      {"\x80", 0, 0},
+      {"\xe0\x80\x80", 0, 0},
+      {"\xe2\x94", 0, 0},
+      {"\xd0x", 0, 0},
   };
   for (const auto& c : cases) {
     char32_t cp = 0;

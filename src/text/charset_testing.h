@@ -7,7 +7,9 @@ namespace orv {
 
 class ScopedCharset {
  public:
-  explicit ScopedCharset(Charset charset) : saved_(outside_charset()) { set_outside_charset(charset); }
+  explicit ScopedCharset(Charset charset) : saved_(outside_charset()) {
+    set_outside_charset(charset);
+  }
   ScopedCharset(const ScopedCharset&) = delete;
   ScopedCharset& operator=(const ScopedCharset&) = delete;
   ~ScopedCharset() { set_outside_charset(saved_); }

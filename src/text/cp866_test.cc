@@ -19,13 +19,13 @@ TEST_P(Cp866ToUtf8, Maps) { EXPECT_EQ(cp866_to_utf8(GetParam().cp866), GetParam(
 INSTANTIATE_TEST_SUITE_P(
     Bytes, Cp866ToUtf8,
     ::testing::Values(Utf8Case{"Orv 3.00 ~!", "Orv 3.00 ~!"},
-                      Utf8Case{"\xdb", "\xe2\x96\x88"},           // 219 full block
-                      Utf8Case{"\xdd", "\xe2\x96\x8c"},           // 221 left half block
+                      Utf8Case{"\xdb", "\xe2\x96\x88"},  // 219 full block
+                      Utf8Case{"\xdd", "\xe2\x96\x8c"},  // 221 left half block
                       Utf8Case{"\xdb\xdb\xdd::", "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x8c::"},
-                      Utf8Case{"\x80\x9f", "\xd0\x90\xd0\xaf"},   // А Я
-                      Utf8Case{"\xa0\xaf", "\xd0\xb0\xd0\xbf"},   // а п
-                      Utf8Case{"\xe0\xef", "\xd1\x80\xd1\x8f"},   // р я
-                      Utf8Case{"\xf0\xf1", "\xd0\x81\xd1\x91"},   // Ё ё
+                      Utf8Case{"\x80\x9f", "\xd0\x90\xd0\xaf"},          // А Я
+                      Utf8Case{"\xa0\xaf", "\xd0\xb0\xd0\xbf"},          // а п
+                      Utf8Case{"\xe0\xef", "\xd1\x80\xd1\x8f"},          // р я
+                      Utf8Case{"\xf0\xf1", "\xd0\x81\xd1\x91"},          // Ё ё
                       Utf8Case{"\xc4\xb3", "\xe2\x94\x80\xe2\x94\x82"},  // ─ │
                       Utf8Case{"\xfc\xff", "\xe2\x84\x96\xc2\xa0"},      // № nbsp
                       // control bytes become visible glyphs, never terminal controls

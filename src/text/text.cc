@@ -38,9 +38,9 @@ std::string ucase(std::string_view value) {
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lcase_char(x) == lcase_char(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lcase_char(x) == lcase_char(y);
+         });
 }
 
 namespace {

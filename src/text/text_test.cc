@@ -6,16 +6,22 @@ namespace orv {
 namespace {
 
 TEST(FormatEuro, PadsOnTheLeftAndNeverCuts) {
-  struct Case { int width; std::string in, out; };
+  struct Case {
+    int width;
+    std::string in, out;
+  };
   const Case cases[] = {
       {4, "1F", "001F"}, {2, "ABC", "ABC"}, {2, "", "00"},
       {0, "7", "7"},     {-3, "7", "7"},    {3, "123", "123"},
   };
-  for (const auto& c : cases) EXPECT_EQ(format_euro(c.width, c.in), c.out) << c.width << " " << c.in;
+  for (const auto& c : cases)
+    EXPECT_EQ(format_euro(c.width, c.in), c.out) << c.width << " " << c.in;
 }
 
 TEST(Trim, RemovesOnlyBlanksAtTheEnds) {
-  struct Case { std::string in, out; };
+  struct Case {
+    std::string in, out;
+  };
   const Case cases[] = {
       {"   ", ""}, {"", ""}, {"\tx\t", "\tx\t"}, {"  a b  ", "a b"}, {" \tx", "\tx"},
   };
@@ -32,7 +38,10 @@ TEST(CaseMapping, TouchesOnlyAsciiLetters) {
 }
 
 TEST(CaretForm, ControlBytesBecomeCaretPairsAndTheRestStays) {
-  struct Case { std::string in, out; bool printable_ascii; };
+  struct Case {
+    std::string in, out;
+    bool printable_ascii;
+  };
   const Case cases[] = {
       {"plain text", "plain text", true},
       {"\x1b[31mred", "^[[31mred", false},

@@ -27,8 +27,8 @@ class LineEditorTest : public ::testing::Test {
     int lmax = 0;
   };
 
-  Result edit(std::string value, int length, int lmax, std::string_view chars = "",
-              int flags = 0, bool masked = false) {
+  Result edit(std::string value, int length, int lmax, std::string_view chars = "", int flags = 0,
+              bool masked = false) {
     screen.locate(field_row, field_col);
     Result r{std::move(value), 0, flags, length, lmax};
     editor.virtual_input(screen, keys, r.value, r.length, r.lmax, chars, r.ret, r.retf, masked);
@@ -74,8 +74,7 @@ struct ScrollCase {
   int cursor_cell;
 };
 
-class LineEditorScroll : public LineEditorTest,
-                         public ::testing::WithParamInterface<ScrollCase> {};
+class LineEditorScroll : public LineEditorTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(LineEditorScroll, FortyCharactersInTenWideField) {
   for (const auto& k : GetParam().keys) keys.key(k);
@@ -108,11 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScrollCase{"left_scrolls_back", repeat(left_key, 11, {end_key}), "<3456789abc>", 2},
         ScrollCase{"left_back_to_frame_one", repeat(left_key, 11, repeat(right_key, 12)),
                    "ABCDEFGHIJK>", 2},
-        ScrollCase{"right_stops_after_last", repeat(right_key, 45, {end_key}), "<456789abcd ",
-                   12},
+        ScrollCase{"right_stops_after_last", repeat(right_key, 45, {end_key}), "<456789abcd ", 12},
         ScrollCase{"left_stops_at_first", repeat(left_key, 3), "ABCDEFGHIJK>", 1},
         ScrollCase{"right_inside_scrolled_field_moves_cursor",
-                   {end_key, left_key, left_key, left_key, right_key}, "<456789abcd ", 10}),
+                   {end_key, left_key, left_key, left_key, right_key},
+                   "<456789abcd ",
+                   10}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(LineEditorTest, EndOfTextThatFitsLeavesNoMarkers) {
@@ -249,17 +249,18 @@ TEST_P(LineEditorExit, KeyEndsEditingWithItsCode) {
   EXPECT_EQ(keys.remaining(), 5u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LineEditorExit,
-    ::testing::Values(ExitCase{"enter", "\r", -1}, ExitCase{"esc", "\x1b", 27},
-                      ExitCase{"tab", "\t", 9}, ExitCase{"f1", extended_key(59), 59},
-                      ExitCase{"f10", extended_key(68), 68}, ExitCase{"up", extended_key(72), 72},
-                      ExitCase{"down", extended_key(80), 80},
-                      ExitCase{"page_up", extended_key(73), 73},
-                      ExitCase{"page_down", extended_key(81), 81},
-                      ExitCase{"f11", extended_key(133), 133},
-                      ExitCase{"f12", extended_key(134), 134}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LineEditorExit,
+                         ::testing::Values(ExitCase{"enter", "\r", -1}, ExitCase{"esc", "\x1b", 27},
+                                           ExitCase{"tab", "\t", 9},
+                                           ExitCase{"f1", extended_key(59), 59},
+                                           ExitCase{"f10", extended_key(68), 68},
+                                           ExitCase{"up", extended_key(72), 72},
+                                           ExitCase{"down", extended_key(80), 80},
+                                           ExitCase{"page_up", extended_key(73), 73},
+                                           ExitCase{"page_down", extended_key(81), 81},
+                                           ExitCase{"f11", extended_key(133), 133},
+                                           ExitCase{"f12", extended_key(134), 134}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(LineEditorTest, ControlCodesAndUnknownExtendedKeysAreIgnored) {
   for (char c : std::string("\x01\x07\x0a\x1f")) keys.key(std::string(1, c));

@@ -10,7 +10,7 @@ namespace orv {
 
 class ProgressBar {
  public:
-  static constexpr int full_width = 160;    // half cells: 80 screen cells
+  static constexpr int full_width = 160;      // half cells: 80 screen cells
   static constexpr char full_block = '\xDB';  // code page 866 219
   static constexpr char half_block = '\xDD';  // code page 866 221
   static constexpr char unfilled = ':';

@@ -25,11 +25,8 @@ struct BarCase {
 
 TEST(ProgressBar, DrawsTheFillLevelSetByInit) {
   const BarCase cases[] = {
-      {1, bar(0, true, 79)},
-      {2, bar(1, false, 79)},
-      {7, bar(3, true, 76)},
-      {159, bar(79, true, 0)},
-      {160, bar(80, false, 0)},
+      {1, bar(0, true, 79)},   {2, bar(1, false, 79)},   {7, bar(3, true, 76)},
+      {159, bar(79, true, 0)}, {160, bar(80, false, 0)},
   };
   for (const auto& c : cases) {
     MemoryScreen screen;
