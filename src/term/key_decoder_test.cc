@@ -5,6 +5,7 @@
 #include <string>
 
 #include "term/keys.h"
+#include "text/param_names_testing.h"
 
 namespace orv {
 namespace {
@@ -105,9 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"\x90z", false, Status::skip, "", 1},  // stray continuation byte
         DecodeCase{"\xd0z", false, Status::skip, "", 1},  // broken sequence
         DecodeCase{"\xe2\x94", false, Status::need_more, "", 0},
-        DecodeCase{"\xe2z", false, Status::skip, "", 1},           // broken before its end
-        DecodeCase{"\xc0\xaf", false, Status::skip, "", 1},        // overlong "/" is no "/"
-        DecodeCase{"\xed\xa0\x80", false, Status::skip, "", 1}));  // a surrogate
+        DecodeCase{"\xe2z", false, Status::skip, "", 1},          // broken before its end
+        DecodeCase{"\xc0\xaf", false, Status::skip, "", 1},       // overlong "/" is no "/"
+        DecodeCase{"\xed\xa0\x80", false, Status::skip, "", 1}),  // a surrogate
+    [](const auto& tp) {
+      return spelled_bytes(tp.param.bytes) + (tp.param.no_more ? "_AtEnd" : "");
+    });
 
 }  // namespace
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include "term/fd_capture_test_util.h"
 #include "term/terminal_state.h"
 #include "term/vt_keys.h"
+#include "text/param_names_testing.h"
 
 namespace orv {
 namespace {
@@ -176,7 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{true, nullptr, nullptr, OutputStyle::vt},
                       StyleCase{true, "xterm", "", OutputStyle::vt},
                       StyleCase{true, "xterm", "1", OutputStyle::vt_no_color},
-                      StyleCase{true, "screen", "yes", OutputStyle::vt_no_color}));
+                      StyleCase{true, "screen", "yes", OutputStyle::vt_no_color}),
+    [](const auto& tp) {
+      const StyleCase& c = tp.param;
+      const auto value = [](const char* v) { return v == nullptr ? "unset" : name_part(v); };
+      return std::string(c.is_terminal ? "Terminal" : "NoTerminal") + "_TERM_" + value(c.term) +
+             "_NO_COLOR_" + value(c.no_color);
+    });
 
 TEST(TerminalRestore, ResetsOnlyWhatWasChangedAndOnlyOnce) {
   CapturePipe pipe;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/param_names_testing.h"
+
 namespace orv {
 namespace {
 
@@ -31,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // control bytes become visible glyphs, never terminal controls
                       Utf8Case{"\x1b", "\xe2\x86\x90"},
                       Utf8Case{"\x07\x0d\x0a", "\xe2\x80\xa2\xe2\x99\xaa\xe2\x97\x99"},
-                      Utf8Case{"\x7f", "\xe2\x8c\x82"}));
+                      Utf8Case{"\x7f", "\xe2\x8c\x82"}),
+    [](const auto& tp) { return spelled_bytes(tp.param.cp866); });
 
 TEST(Cp866, EveryPrintableByteRoundTrips) {
   for (int b = 32; b < 256; ++b) {

@@ -330,7 +330,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineEditorClamp,
                          ::testing::Values(ClampCase{0, 0, 78, 256}, ClampCase{100, 20000, 78, 256},
                                            ClampCase{-3, -1, 78, 256}, ClampCase{1, 1, 1, 1},
                                            ClampCase{78, 16384, 78, 16384},
-                                           ClampCase{79, 16385, 78, 256}));
+                                           ClampCase{79, 16385, 78, 256}),
+                         [](const auto& tp) {
+                           const auto number = [](int n) {
+                             return n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n);
+                           };
+                           return "Length" + number(tp.param.length) + "Lmax" +
+                                  number(tp.param.lmax);
+                         });
 
 TEST_F(LineEditorTest, ClampedLmaxCutsTheText) {
   keys.enter();
