@@ -1,17 +1,28 @@
 #include "cli/driver_text.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "cli/completion.h"
 #include "params/rsp.h"
 #include "text/charset.h"
 #include "text/secure_clear.h"
+#include "text/text.h"
 
 namespace orv {
 namespace {
 
-constexpr std::string_view text_type = "s";
+constexpr char datagram_flag = 'D';
 constexpr std::string_view record_texts[] = {"VLSI", "LOGIN", "DESCRIPTION"};
+
+bool is_record_text(std::string_view datagram) {
+  std::string name, type, value;
+  rsp_datagram_split(datagram, name, type, value);
+  for (const std::string_view text : record_texts) {
+    if (iequals(name, text)) return true;
+  }
+  return false;
+}
 
 // The texts a parameter file gives the run, by their record names.
 struct RunText {
@@ -51,10 +62,14 @@ StepResult texts_from_outside(RunState& state) {
 }
 
 std::string record_to_outside(std::string_view rspstruct) {
+  // Each datagram is converted whole, not through its looked-up value, which loses the
+  // trailing blanks a login or description was typed with; the names are ASCII.
   std::string out(rspstruct);
-  for (const std::string_view name : record_texts) {
-    const std::string value = rspget(out, name);
-    if (!value.empty()) rspput(out, name, text_type, 0, text_to_outside(value));
+  std::int32_t number = 0;
+  for (const SsiElement& element : ssi_elements(rspstruct)) {
+    ++number;
+    if (element.flag != datagram_flag || !is_record_text(element.value)) continue;
+    ssiput(out, text_to_outside(element.value), std::string_view(&element.type, 1), number);
   }
   return out;
 }

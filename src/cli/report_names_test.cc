@@ -3,6 +3,7 @@
 // value that adds a line; and an encode's new code never lost to a failed report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,20 @@ TEST_F(ReportNamesTest, LineBreaksInValuesBecomeBlanksAndTheConsoleSaysSo) {
   EXPECT_EQ(cfg_value(read_file("r.cfg"), "DESCRIPTION"), "two lines ");
   EXPECT_NE(find_row("Report `r.cfg`: line breaks in FILE_DECODE, DESCRIPTION written as blanks"),
             0);
+}
+
+TEST_F(ReportNamesTest, TypedValuesKeepTheirTrailingBlanks) {
+  // Keys arrive as code page 866 bytes: "Иван  " and a description ending in blanks,
+  // which the report writes in UTF-8 exactly as typed.
+  ScriptedKeys typed;
+  typed.enter().text("Alice  ").enter().text("secret1").enter().text("week \xae\xe2  ").enter();
+  ASSERT_EQ(run({"e", "notes.txt", "typed.orv", "/r", "typed.cfg"}, typed), 0);
+  const std::vector<std::string> lines = report_lines("typed.cfg");
+  const auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("LOGIN=s:alice  ")) << read_file("typed.cfg");
+  EXPECT_TRUE(has("DESCRIPTION=s:week от  ")) << read_file("typed.cfg");
 }
 
 TEST(BlankLineBreaks, ChangesOnlyTheBreaksOfTheValuesThatHoldThem) {
