@@ -27,20 +27,48 @@ inline std::string spelled_bytes(std::string_view bytes) {
       continue;
     }
     switch (b) {
-      case 0x00: token("Nul"); break;
-      case 0x08: token("Backspace"); break;
-      case 0x09: token("Tab"); break;
-      case 0x0a: token("Lf"); break;
-      case 0x0d: token("Cr"); break;
-      case 0x1b: token("Esc"); break;
-      case 0x7f: token("Del"); break;
-      case ' ': token("Space"); break;
-      case '!': token("Bang"); break;
-      case '.': token("Dot"); break;
-      case ':': token("Colon"); break;
-      case ';': token("Semicolon"); break;
-      case '[': token("Bracket"); break;
-      case '~': token("Tilde"); break;
+      case 0x00:
+        token("Nul");
+        break;
+      case 0x08:
+        token("Backspace");
+        break;
+      case 0x09:
+        token("Tab");
+        break;
+      case 0x0a:
+        token("Lf");
+        break;
+      case 0x0d:
+        token("Cr");
+        break;
+      case 0x1b:
+        token("Esc");
+        break;
+      case 0x7f:
+        token("Del");
+        break;
+      case ' ':
+        token("Space");
+        break;
+      case '!':
+        token("Bang");
+        break;
+      case '.':
+        token("Dot");
+        break;
+      case ':':
+        token("Colon");
+        break;
+      case ';':
+        token("Semicolon");
+        break;
+      case '[':
+        token("Bracket");
+        break;
+      case '~':
+        token("Tilde");
+        break;
       default: {
         constexpr char hex[] = "0123456789ABCDEF";
         const char spelled[] = {'x', hex[b >> 4], hex[b & 15], '\0'};
