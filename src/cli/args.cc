@@ -112,6 +112,16 @@ std::vector<std::string> key_words(std::string_view strcommand) {
   return read_positional(split(strcommand, word_separators)).key_words;
 }
 
+std::vector<std::string> stray_words(std::string_view strcommand) {
+  std::vector<std::string> stray;
+  for (const std::string& word : key_words(strcommand)) {
+    if (word.starts_with('/')) break;
+    stray.push_back(word);
+    if (word.find('/') != std::string::npos) break;
+  }
+  return stray;
+}
+
 std::vector<std::string> key_items(std::string_view keys) {
   bool complete = true;
   return items_of(keys, complete);

@@ -25,6 +25,9 @@ std::string getargs(std::string_view strcommand, bool& complete);
 // The words of `strcommand` that getargs reads as key text, in order; joined, they are
 // the text its keys are taken from.
 std::vector<std::string> key_words(std::string_view strcommand);
+// The words of `strcommand` that getargs reads as key text although they stand where a
+// file name would: past the two file names, up to the first word that holds a "/".
+std::vector<std::string> stray_words(std::string_view strcommand);
 // The items of a key text that getargs makes keys of: the non-empty runs between "/",
 // the first 32 of them. Each item's first character is its key letter.
 std::vector<std::string> key_items(std::string_view keys);

@@ -1,5 +1,7 @@
 #include "cli/long_options.h"
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -9,19 +11,24 @@
 #include "cli/driver_args.h"
 #include "params/rsp.h"
 #include "text/product.h"
+#include "text/text.h"
 
 namespace orv {
 namespace {
 
 constexpr std::string_view end_of_options = "--";
 constexpr std::string_view option_prefix = "--";
-constexpr std::string_view short_help = "-h";
 constexpr std::string_view switch_on = "On";
 constexpr std::string_view text_type = "s";
 constexpr std::string_view see_help = " (see orv --help)";
 constexpr std::string_view program_name = "orv";
-// Stands in the tail for a name that holds blanks: one word of the grammar, no key.
+// Stands, with the name's number, in the tail for a name that holds blanks or is a path:
+// one word of the grammar, no key.
 constexpr char spaced_mark = '\x1f';
+// The keys that take a value, written alone as a word of their own ("/s") or at the end
+// of one ("/q/s"): a path right after it is the key's value.
+constexpr std::string_view valued_keys = "sri";
+constexpr std::string_view one_run = "a run takes one input and one output; `--each` takes many";
 
 enum class Kind { file, setting, flag, toggle, charset, help, version };
 
@@ -47,12 +54,31 @@ constexpr OptionSpec option_specs[] = {
     {"--force", Kind::toggle, "", nullptr, &LongOptions::force},
     {"--salvage", Kind::toggle, "", nullptr, &LongOptions::salvage},
     {"--help", Kind::help, ""},
-    {"-h", Kind::help, ""},
     {"--version", Kind::version, ""},
 };
 
-bool is_option_word(std::string_view word) {
-  return word.starts_with(option_prefix) || word == short_help;
+// The letters of the short options and the long ones they stand for.
+struct ShortOption {
+  char letter;
+  std::string_view name;
+};
+
+constexpr ShortOption short_options[] = {
+    {'h', "--help"},
+    {'V', "--version"},
+    {'f', "--force"},
+    {'q', "--quiet"},
+};
+
+// "-" alone is standard input or output; every other word beginning with "-" is an
+// option, long ("--log") or short ("-f", or several letters at once: "-fq").
+bool is_option_word(std::string_view word) { return word.size() > 1 && word.front() == '-'; }
+
+const ShortOption* find_short(char letter) {
+  for (const ShortOption& option : short_options) {
+    if (option.letter == letter) return &option;
+  }
+  return nullptr;
 }
 
 const OptionSpec* find_spec(std::string_view name) {
@@ -68,7 +94,41 @@ std::string usage_error(std::string_view text) {
 
 std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
-std::string spaced_marker(std::size_t index) { return spaced_mark + std::to_string(index); }
+std::string spaced_marker(std::size_t index) {
+  return spaced_mark + std::to_string(index) + spaced_mark;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool names_entry(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// An absolute path the key grammar would cut at its slashes: the text before its last
+// "/" is an existing directory other than the root, or the word names something that
+// exists. "/q", "/s/q" and "/slog.txt/r" stay keys, as no such directory is there.
+bool names_path(const std::string& word) {
+  if (!word.starts_with('/')) return false;
+  std::string directory = word.substr(0, word.find_last_of('/'));
+  while (directory.ends_with('/')) directory.pop_back();
+  if (!directory.empty() && is_directory(directory)) return true;
+  return word.find_first_not_of('/') != std::string::npos && names_entry(word);
+}
+
+// A word that ends with a key taking a value and given none: "/s", "/Q/r".
+bool ends_with_valued_key(std::string_view word) {
+  if (word.size() < 2 || word[word.size() - 2] != '/') return false;
+  return valued_keys.find(lcase_char(word.back())) != std::string_view::npos;
+}
+
+std::string one_file_too_many(std::string_view word) {
+  return std::string(program_name) + ": `" + std::string(word) +
+         "` is one file too many: " + std::string(one_run);
+}
 
 // A name the shell delimited that the blank-separated tail would split: it holds a blank
 // or a tab, something else besides, and is no key (no leading "/").
@@ -101,12 +161,19 @@ class Scanner {
         rest.push_back(word);
       }
     }
-    if (out_.action == LongAction::run) out_.tail = command_tail(place_spaced_names(rest));
+    if (out_.action == LongAction::run) {
+      const std::vector<std::string> words = place_file_words(rest);
+      if (out_.action == LongAction::run) {
+        out_.tail = command_tail(words);
+        refuse_file_lists();
+      }
+    }
     return out_;
   }
 
  private:
   void option(std::string_view word) {
+    if (!word.starts_with(option_prefix)) return short_option(word);
     const auto eq = word.find('=');
     const std::string_view name = word.substr(0, eq);
     const OptionSpec* spec = find_spec(name);
@@ -142,6 +209,20 @@ class Scanner {
     }
   }
 
+  // Each letter in turn, as its long option would be, up to the first that ends the pass.
+  void short_option(std::string_view word) {
+    for (const char letter : word.substr(1)) {
+      const ShortOption* short_spec = find_short(letter);
+      if (short_spec == nullptr) {
+        return fail(std::string(program_name) + ": unknown option " + quoted(word) +
+                    "; a file of that name goes after -- or as ./" + std::string(word) +
+                    std::string(see_help));
+      }
+      option(short_spec->name);
+      if (out_.action != LongAction::run) return;
+    }
+  }
+
   void charset_option(const std::optional<std::string>& value) {
     const std::optional<Charset> charset = value ? charset_named(*value) : std::nullopt;
     if (!charset) {
@@ -170,21 +251,28 @@ class Scanner {
     out_.entries.push_back({std::string(spec.entry), *value});
   }
 
-  // Each spaced name takes the file slot a one-word name would take where it stands
-  // (a marker holds its place in the tail); where the grammar would read it as key
-  // text, it fills the next free slot after parsing, as a name after "--" does.
-  std::vector<std::string> place_spaced_names(const std::vector<std::string>& rest) {
+  // Each spaced name, and each path, takes the file slot a one-word name would take
+  // where it stands (a marker holds its place in the tail); a path right after a key
+  // that takes a value is that value. Where the grammar would read it as key text, a
+  // spaced name fills the next free slot after parsing, as a name after "--" does, and
+  // a path ends the run: it names one file too many.
+  std::vector<std::string> place_file_words(const std::vector<std::string>& rest) {
     std::vector<std::string> kept;
     std::vector<std::string> unplaced;
     for (const std::string& word : rest) {
-      if (!is_spaced_name(word)) {
+      const bool path = names_path(word);
+      if (!path && !is_spaced_name(word)) {
         kept.push_back(word);
         continue;
       }
+      const bool key_value = path && !kept.empty() && ends_with_valued_key(kept.back());
       const std::string marker = spaced_marker(out_.spaced.size());
       kept.push_back(marker);
-      if (in_file_slot(getargs(command_tail(kept)), marker)) {
+      if (in_file_slot(getargs(command_tail(kept)), marker) || key_value) {
         out_.spaced.push_back(word);
+      } else if (path) {
+        fail(one_file_too_many(word));
+        return {};
       } else {
         kept.pop_back();
         unplaced.push_back(word);
@@ -192,6 +280,14 @@ class Scanner {
     }
     out_.files.insert(out_.files.begin(), unplaced.begin(), unplaced.end());
     return kept;
+  }
+
+  // A word the grammar reads as key text where a file name would stand (a third name,
+  // as a shell's "*.txt" gives) that names a file: the user meant a list of files.
+  void refuse_file_lists() {
+    for (const std::string& word : stray_words(out_.tail)) {
+      if (names_entry(word)) return fail(one_file_too_many(word));
+    }
   }
 
   void fail(std::string message) {
@@ -228,9 +324,18 @@ LongOptions parse_long_options(const std::vector<std::string>& args) { return Sc
 
 std::string apply_long_options(const LongOptions& options, std::string& argstruct) {
   for (std::size_t i = 0; i < options.spaced.size(); ++i) {
+    const std::string marker = spaced_marker(i);
+    const std::string& name = options.spaced[i];
     for (const std::string_view slot : {"FILE_IN", "FILE_OUT"}) {
-      if (rspget(argstruct, slot) != spaced_marker(i)) continue;
-      if (!store(argstruct, slot, options.spaced[i])) return too_long(options.spaced[i]);
+      if (rspget(argstruct, slot) != marker) continue;
+      if (!store(argstruct, slot, name)) return too_long(name);
+    }
+    for (const std::string_view key : {"key_s", "key_r", "key_i"}) {
+      std::string value = rspget(argstruct, key);
+      const auto at = value.find(marker);
+      if (at == std::string::npos) continue;
+      value.replace(at, marker.size(), name);
+      if (!store(argstruct, key, value)) return too_long(value);
     }
   }
   for (const LongEntry& entry : options.entries) {
@@ -252,15 +357,15 @@ std::vector<std::string> long_option_lines() {
       "  --input-data FILE   - Use input-data file (/I)",
       "  --credentials FILE  - Take VLSI, LOGIN, PASSWORD and DESCRIPTION from FILE",
       "  --name NAME         - Encode: the file name stored in the container",
-      "  --quiet             - Suppress VLSI code output on screen (/Q)",
+      "  --quiet, -q         - Suppress VLSI code output on screen (/Q)",
       "  --base-dir          - Use base directory for log-files (/B)",
       "  --keep-code         - Do not update VLSI (/V)",
-      "  --force             - Replace an existing output file without asking",
+      "  --force, -f         - Replace an existing output file without asking",
       "  --charset NAME      - Text outside the container: utf-8 (default) or cp866",
       "  --salvage           - D, T: keep packs that pass their CRC, zero-fill the rest",
       "  --salvage-map FILE  - With --salvage: list the kept and the lost ranges",
       "  --help, -h          - This screen",
-      "  --version           - Show the version",
+      "  --version, -V       - Show the version",
       "  --                  - Every later argument is a file name",
       "  A file name \"-\" is standard input (file_in) or standard output (file_out).",
   };

@@ -1,8 +1,7 @@
-// Long options for a Linux shell: a pass over the argument vector that takes out
-// --log, --report, --input-data, --credentials, --name, --quiet, --base-dir,
-// --keep-code, --charset, --force, --salvage, --salvage-map, --help/-h, --version and
-// "--", so that the rest reads through getargs as before and absolute paths, which the
-// key grammar cannot carry, can still be given.
+// Options for a Linux shell: a pass over the argument vector that takes out --log,
+// --report, --input-data, --credentials, --name, --quiet/-q, --base-dir, --keep-code,
+// --charset, --force/-f, --salvage, --salvage-map, --help/-h, --version/-V and "--",
+// and keeps absolute paths whole, so that the rest reads through getargs as before.
 #pragma once
 
 #include <string>
@@ -32,9 +31,11 @@ struct LongOptions {
   std::string tail;                // every other argument, joined by single blanks
   std::vector<LongEntry> entries;  // in the order given; a later one replaces an earlier
   std::vector<std::string> files;  // the arguments after "--", for the free file slots
-  // Arguments that hold a blank or a tab and do not begin with "/": each is one file
-  // name. Those the grammar places stand in `tail` as markers that apply_long_options
-  // replaces; the others lead `files`.
+  // Arguments the grammar would cut: one that holds a blank or a tab and does not begin
+  // with "/", and an absolute path (its directory, or the path itself, exists). Each is
+  // one name; those the grammar places, as a file or as the value of /s, /r or /i, stand
+  // in `tail` as markers that apply_long_options replaces. Spaced names it does not
+  // place lead `files`; a path it does not place ends the pass with an error.
   std::vector<std::string> spaced;
   Charset charset = Charset::utf8;  // --charset: the text form of everything outside
   bool force = false;               // --force: an existing output is replaced unasked
@@ -44,12 +45,14 @@ struct LongOptions {
   std::string stored_name;          // --name NAME ("" when not given)
 };
 
-// Only words beginning with "--", and exactly "-h", are options, up to a "--"; any other
-// word (a lone "-", "-5", "./--log") stays in the tail. The first help, version or error
-// met, reading from the left, decides the action.
+// Every word beginning with "-" but a lone "-" is an option, up to a "--": "--log" and
+// the like, or short ones ("-f", "-fq"); any other word ("-", "./--log", "./-v") stays in
+// the tail. The first help, version or error met, reading from the left, decides the
+// action. A word where the grammar reads key text that names an existing file (a third
+// file name, as a glob gives) is an error: a run takes one input and one output.
 LongOptions parse_long_options(const std::vector<std::string>& args);
 
-// Puts the spaced names in their slots of `argstruct` (a record from getargs), stores
+// Puts the spaced names and paths in their places in `argstruct` (a record from getargs), stores
 // the entries, replacing the key of the same letter, and puts the "--" names into
 // FILE_IN, then FILE_OUT, where these are empty. Returns "" on success, otherwise the
 // one-line error (no free file slot left, or a value the record cannot hold);

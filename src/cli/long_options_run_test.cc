@@ -154,6 +154,11 @@ TEST_F(LongOptionsRun, UsageErrorsShowTheirLineAloneAndEndWith64) {
       {{"e", "a.txt", "b.orv", "--log", log_, "--", out_},
        "orv: no free file slot for '" + out_ +
            "': an input and an output file are given already (see orv --help)"},
+      {{"-x", "e", "a.txt", "--log", log_},
+       "orv: unknown option '-x'; a file of that name goes after -- or as ./-x (see orv --help)"},
+      {{"e", "a.txt", "b.orv", "a.txt", "/s", log_},
+       "orv: `a.txt` is one file too many: a run takes one input and one output; `--each` takes "
+       "many"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.args), 64) << c.message;
@@ -164,7 +169,7 @@ TEST_F(LongOptionsRun, UsageErrorsShowTheirLineAloneAndEndWith64) {
 }
 
 TEST_F(LongOptionsRun, VersionPrintsTheBannerAndTheVersionOnly) {
-  for (const auto& args : {std::vector<std::string>{"--version"},
+  for (const auto& args : {std::vector<std::string>{"--version"}, std::vector<std::string>{"-V"},
                            std::vector<std::string>{"e", "a.txt", "--version", "--log", log_}}) {
     EXPECT_EQ(run(args), 0);
     EXPECT_EQ(lines(), (std::vector<std::string>{std::string(product_banner), "orv 3.00"}));

@@ -1,7 +1,12 @@
 #include "cli/long_options.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -84,7 +89,8 @@ TEST(LongOptions, TakesOptionsOutOfTheArguments) {
       {{"--", "e"}, "", {}, {"e"}},
       {{"e", "--"}, "e", {}, {}},
       // Words that are not options stay for the key grammar.
-      {{"-", "-5", "./--log", "-H", "-help", "-h=x"}, "- -5 ./--log -H -help -h=x", {}, {}},
+      {{"-", "./--log", "./-v", "a-b", "/s", "-"}, "- ./--log ./-v a-b /s -", {}, {}},
+      {{"-q", "e", "-fq"}, "e", {{"key_q", "On"}, {"key_q", "On"}}, {}},
       {{"--log", "-", "e"}, "e", {{"key_s", "-"}}, {}},
       {{"", "e", "a"}, "e a", {}, {}},
       {{}, "", {}, {}},
@@ -99,11 +105,15 @@ TEST(LongOptions, TakesOptionsOutOfTheArguments) {
 }
 
 TEST(LongOptions, ForceSetsNoKeyAndLeavesTheTail) {
-  const LongOptions forced = parse_long_options({"e", "--force", "a.txt", "b.orv"});
-  EXPECT_TRUE(forced.force);
-  EXPECT_EQ(forced.tail, "e a.txt b.orv");
-  EXPECT_TRUE(forced.entries.empty());
+  for (const Args& args : {Args{"e", "--force", "a.txt", "b.orv"},
+                           Args{"e", "-f", "a.txt", "b.orv"}, Args{"e", "a.txt", "b.orv", "-qf"}}) {
+    const LongOptions forced = parse_long_options(args);
+    EXPECT_TRUE(forced.force) << shown(args);
+    EXPECT_EQ(forced.tail, "e a.txt b.orv") << shown(args);
+  }
+  EXPECT_TRUE(parse_long_options({"--force"}).entries.empty());
   EXPECT_FALSE(parse_long_options({"e", "a.txt", "--", "--force"}).force);
+  EXPECT_FALSE(parse_long_options({"e", "a.txt", "--", "-f"}).force);
 }
 
 TEST(LongOptions, HelpVersionAndUsageErrors) {
@@ -144,6 +154,30 @@ TEST(LongOptions, HelpVersionAndUsageErrors) {
        LongAction::error,
        "orv: option '--version' takes no value (see orv --help)"},
       {{"--force=yes"}, LongAction::error, "orv: option '--force' takes no value (see orv --help)"},
+      // Short options: one letter each, or several in one word.
+      {{"-V"}, LongAction::version, ""},
+      {{"e", "a.txt", "-V", "-x"}, LongAction::version, ""},
+      {{"-fh"}, LongAction::help, ""},
+      {{"-hx"}, LongAction::help, ""},
+      {{"-v"},
+       LongAction::error,
+       "orv: unknown option '-v'; a file of that name goes after -- or as ./-v (see orv --help)"},
+      {{"e", "-5", "a.txt"},
+       LongAction::error,
+       "orv: unknown option '-5'; a file of that name goes after -- or as ./-5 (see orv --help)"},
+      {{"-xh"},
+       LongAction::error,
+       "orv: unknown option '-xh'; a file of that name goes after -- or as ./-xh (see orv --help)"},
+      {{"-f=yes"},
+       LongAction::error,
+       "orv: unknown option '-f=yes'; a file of that name goes after -- or as ./-f=yes "
+       "(see orv --help)"},
+      {{"-H"},
+       LongAction::error,
+       "orv: unknown option '-H'; a file of that name goes after -- or as ./-H (see orv --help)"},
+      {{"--log", "-v"},
+       LongAction::error,
+       "orv: option '--log' needs a file name (see orv --help)"},
   };
   for (const Case& c : cases) {
     const LongOptions o = parse_long_options(c.args);
@@ -278,6 +312,129 @@ TEST(LongOptions, RefusesWhatTheRecordCannotTake) {
   }
 }
 
+// Paths and file lists need a file system: a private directory, the current one while a
+// test runs, holding a.txt, b.txt, c.txt, slog/in.orv and the empty directory rep.
+class PathWords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orv-words-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    std::filesystem::create_directories("slog");
+    std::filesystem::create_directories("rep");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "slog/in.orv"}) std::ofstream(name) << "x";
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string abs(const std::string& relative) const { return (dir_ / relative).string(); }
+
+  std::filesystem::path dir_;
+  std::filesystem::path old_cwd_;
+};
+
+TEST_F(PathWords, AnAbsolutePathIsAFileNameOrTheValueOfTheKeyBeforeIt) {
+  struct Case {
+    Args args;
+    std::string command, file_in, file_out;
+    Entries keys;  // key_s, key_r, key_i and key_q as the record holds them
+  };
+  const std::string in = abs("slog/in.orv");
+  const Case cases[] = {
+      {{"t", in}, "t", in, "", {}},
+      {{in, "out.txt"}, "", in, "out.txt", {}},
+      {{"e", abs("rep/x")}, "e", abs("rep/x"), "", {}},  // its directory exists
+      {{"e", abs("rep/my notes.txt")}, "e", abs("rep/my notes.txt"), "", {}},
+      {{"d", in, abs("rep/")}, "d", in, abs("rep/"), {}},
+      {{"e", abs("rep")}, "e", abs("rep"), "", {}},  // it exists
+      {{"e", "a.txt", "/s", abs("rep/run.log")}, "e", "a.txt", "", {{"key_s", abs("rep/run.log")}}},
+      {{"e", in, abs("rep/a.orv"), "/R", abs("rep/r.cfg"), "/i", abs("rep/i.cfg")},
+       "e",
+       in,
+       abs("rep/a.orv"),
+       {{"key_r", abs("rep/r.cfg")}, {"key_i", abs("rep/i.cfg")}}},
+      {{"e", "a.txt", "/q/s", abs("rep/run.log"), "/b"},
+       "e",
+       "a.txt",
+       "",
+       {{"key_s", abs("rep/run.log")}, {"key_q", "On"}}},
+      {{"e", "a.txt", "/s", abs("rep/run.log"), "/s", "b.log"},
+       "e",
+       "a.txt",
+       "",
+       {{"key_s", "b.log"}}},
+      // Every other word keeps the grammar.
+      {{"e", "a.txt", "/s", "log", "/q"}, "e", "a.txt", "", {{"key_s", "log"}, {"key_q", "On"}}},
+      {{"e", "a.txt", "/slog.txt/r", "rep.cfg"},
+       "e",
+       "a.txt",
+       "",
+       {{"key_s", "log.txt"}, {"key_r", "rep.cfg"}}},
+      {{"e", "a.txt", "/s/q"}, "e", "a.txt", "", {{"key_s", "On"}, {"key_q", "On"}}},
+      {{"e", "a.txt", "/", "//q", "/s", "x"}, "e", "a.txt", "", {{"key_s", "x"}, {"key_q", "On"}}},
+      {{"e", "a.txt", "/s", "/no-such-directory-of-orv/x.log"},
+       "e",
+       "a.txt",
+       "",
+       {{"key_s", "On"}}},
+      {{"e", "a.txt", "/s" + abs("rep/x.log")},
+       "e",
+       "a.txt",
+       "",
+       {{"key_s", "On"}, {"key_r", "ep"}}},  // no directory "/s/..."
+      {{"/q", "e", "a.txt"}, "", "", "", {{"key_q", "ea.txt"}}},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse_all(c.args);
+    expect_slots(c.args, c.command, c.file_in, c.file_out, p);
+    Entries keys;
+    for (const char* name : {"key_s", "key_r", "key_i", "key_q"}) {
+      const std::string value = rspget(p.record, name);
+      if (!value.empty()) keys.emplace_back(name, value);
+    }
+    Entries expected = c.keys;
+    std::sort(expected.begin(), expected.end());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, expected) << shown(c.args);
+  }
+}
+
+TEST_F(PathWords, AFileWhereTheGrammarReadsKeyTextEndsTheRun) {
+  const std::string too_many =
+      " is one file too many: a run takes one input and one output; `--each` takes many";
+  const std::pair<Args, std::string> refused[] = {
+      {{"e", "--force", "--credentials", "k.cfg", "a.txt", "b.txt", "c.txt"}, "`c.txt`"},
+      {{"a.txt", "b.txt", "c.txt", "nothing.txt"}, "`c.txt`"},
+      {{"e", "a.txt", "b.txt", "nothing.txt", "c.txt"}, "`c.txt`"},
+      {{"e", "a.txt", "b.orv", abs("rep/c")}, "`" + abs("rep/c") + "`"},
+      {{"e", "a.txt", "/q", abs("rep/x.log")}, "`" + abs("rep/x.log") + "`"},
+      {{"e", "a.txt", "/slog", abs("slog/in.orv")}, "`" + abs("slog/in.orv") + "`"},
+      {{"e", abs("a.txt"), abs("b.txt"), abs("c.txt")}, "`" + abs("c.txt") + "`"},
+  };
+  for (const auto& [args, word] : refused) {
+    const LongOptions o = parse_long_options(args);
+    EXPECT_EQ(o.action, LongAction::error) << shown(args);
+    EXPECT_EQ(o.message, "orv: " + word + too_many) << shown(args);
+  }
+  // Words that name no file, or that are key values, read as before.
+  const std::pair<Args, std::string> kept[] = {
+      {{"e", "a.txt", "b.txt", "c"}, "e a.txt b.txt c"},
+      {{"e", "a.txt", "b.txt", "/q", "c.txt"}, "e a.txt b.txt /q c.txt"},
+      {{"e", "a.txt", "/s", "c.txt"}, "e a.txt /s c.txt"},
+      {{"e", "a.txt", "b.txt", "x/c.txt", "c.txt"}, "e a.txt b.txt x/c.txt c.txt"},
+      {{"e", "a.txt", "b.txt", "--", "c.txt"}, "e a.txt b.txt"},
+  };
+  for (const auto& [args, tail] : kept) {
+    const LongOptions o = parse_long_options(args);
+    EXPECT_EQ(o.action, LongAction::run) << shown(args) << ' ' << o.message;
+    EXPECT_EQ(o.tail, tail) << shown(args);
+  }
+}
+
 // Without long options every example of the command-line grammar reads exactly as it
 // does when the tail goes to getargs directly.
 TEST(LongOptions, GrammarExamplesUnchanged) {
@@ -297,7 +454,7 @@ TEST(LongOptions, GrammarExamplesUnchanged) {
       "",
       "e\ta.txt\t/q",
       "/help",
-      "- -5 /s -",
+      "- /s -",
   };
   for (const std::string tail : tails) {
     Args args;

@@ -12,13 +12,19 @@ make_plain notes.txt
 cp notes.txt notes.orig
 enc_answers=$'\nAlice\nsecret1\n\n'
 
-# orv e *.txt: the grammar makes b.txt the output.
+# orv e *.txt: a list of files is refused before anything is written; two names make
+# b.txt the output, which is kept.
 printf '%s' "$enc_answers" | "$ORV" e *.txt > glob.out 2>&1
-expect_eq "glob status" 2 $?
-expect_eq "glob message" "File: \`b.txt\` access error!" "$(tail -n 1 glob.out)"
+expect_eq "glob status" 64 $?
+expect_eq "glob message" \
+  'orv: `c.txt` is one file too many: a run takes one input and one output; `--each` takes many' \
+  "$(tail -n 1 glob.out)"
 cmp -s b.txt b.orig || fail "glob: b.txt changed"
-grep -qxF 'Word `c.txt` is taken as key text, not as a file name (a run takes two at most)' glob.out ||
-  fail "glob: no warning for c.txt"
+[[ -e a.orv ]] && fail "glob: a container was made"
+printf '%s' "$enc_answers" | "$ORV" e a.txt b.txt > two.out 2>&1
+expect_eq "two names status" 2 $?
+expect_eq "two names message" "File: \`b.txt\` access error!" "$(tail -n 1 two.out)"
+cmp -s b.txt b.orig || fail "two names: b.txt changed"
 
 # --force replaces on purpose.
 printf '%s' "$enc_answers" | "$ORV" e a.txt b.txt --force > force.out 2>&1
@@ -111,11 +117,12 @@ grep -qF 'Encoding file `my notes.txt` to `my notes.orv`' spaced.out || fail "sp
 cmp -s notes.txt notes.before || fail "spaced name: notes.txt changed"
 expect_eq "spaced name: my" mine "$(cat my)"
 
-# Keys nothing reads are named, one line each, and the run goes on.
-"$ORV" i notes.orv /s /tmp/x.log < /dev/null > keys.out 2>&1
+# Keys nothing reads are named, one line each, and the run goes on: a path whose
+# directory does not exist is cut into keys.
+"$ORV" i notes.orv /s /no-such-dir-of-orv/x.log < /dev/null > keys.out 2>&1
 expect_eq "unread keys: status" 0 $?
 expect_eq "unread keys: warnings" \
-  "Key /t is not used (absolute paths go after -- or into --log=...)|Key /x is not used (absolute paths go after -- or into --log=...)" \
+  "Key /n is not used (absolute paths go after -- or into --log=...)|Key /x is not used (absolute paths go after -- or into --log=...)" \
   "$(grep '^Key /' keys.out | paste -sd '|')"
 
 finish
