@@ -14,6 +14,16 @@ _orv_files() {
     done < <(compgen -f -- "$cur")
 }
 
+# True for a word that begins with "/" and names a path, as orv tells one from keys: the
+# text before its last "/" is an existing directory other than "/", or the word exists.
+_orv_is_path() {
+    local word=$1 dir
+    [[ $word == /* && $word == *[!/]* ]] || return 1
+    dir=${word%/*}
+    while [[ $dir == */ ]]; do dir=${dir%/}; done
+    [[ (-n $dir && -d $dir) || -e $word || -L $word ]]
+}
+
 _orv() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
@@ -21,12 +31,12 @@ _orv() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
     local long_value_opts="--log --report --input-data --credentials --salvage-map"
-    local long_opts="--log --log= --report --report= --input-data --input-data= --credentials --credentials= --name --name= --quiet --base-dir --keep-code --force --salvage --salvage-map --salvage-map= --charset --charset= --help -h --version --"
+    local long_opts="--log --log= --report --report= --input-data --input-data= --credentials --credentials= --name --name= --quiet -q --base-dir --keep-code --force -f --salvage --salvage-map --salvage-map= --charset --charset= --help -h --version -V --"
     local keys="/s /r /i /q /b /v"
 
-    # Walk the words before the cursor the way orv reads them: long options (and the
-    # value after --log, --report, --input-data) are taken out first, then the command
-    # letter, up to two file names and the key section.
+    # Walk the words before the cursor the way orv reads them: options (and the value
+    # after --log, --report, --input-data, ...) are taken out first, then the command
+    # letter, up to two file names (an absolute path among them) and the key section.
     local i word command="" positional=0 in_keys=0 after_dashdash=0 skip_value=0 first=1
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
@@ -41,14 +51,14 @@ _orv() {
         case $word in
             --) after_dashdash=1; continue ;;
             --log | --report | --input-data | --credentials | --name | --salvage-map | --charset) skip_value=1; continue ;;
-            --*=* | --* | -h) continue ;;
+            -?*) continue ;;
         esac
         if ((in_keys)); then
             continue
         fi
         if ((first)) && [[ ${#word} == 1 && edit == *"${word,,}"* ]]; then
             command=${word,,}
-        elif [[ $word == /* ]]; then
+        elif [[ $word == /* ]] && ! _orv_is_path "$word"; then
             in_keys=1
         elif ((positional < 2)); then
             ((positional++))
@@ -104,15 +114,14 @@ _orv() {
         return
     fi
 
-    # The file after a key that takes one (/s, /r, /i): a plain name, since a key value
-    # cannot hold "/".
+    # The file after a key that takes one (/s, /r, /i): any name, an absolute path
+    # included (the keys too, for a word that begins with "/").
     if ((in_keys)); then
         case ${prev,,} in
-            /s | /r | /i)
-                if [[ $cur != /* ]]; then
-                    mapfile -t COMPREPLY < <(_orv_files "$cur" 0)
-                    return
-                fi
+            */s | */r | */i)
+                mapfile -t COMPREPLY < <(_orv_files "$cur" 0)
+                [[ $cur == /* ]] && mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "$keys" -- "${cur,,}")
+                return
                 ;;
         esac
     fi
@@ -126,10 +135,16 @@ _orv() {
             return
             ;;
         /*)
-            compopt +o filenames 2>/dev/null
-            local offer=$keys
+            local offer=$keys files=()
             ((first)) && offer="$keys /help /?"
+            # An absolute path is a file name where one may stand (from its second "/" on,
+            # so that "/s" offers the keys alone).
+            if ((!in_keys)) && [[ $cur == /*/* ]]; then
+                mapfile -t files < <(_orv_files "$cur" "$only_containers")
+            fi
+            ((${#files[@]})) || compopt +o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -W "$offer" -- "${cur,,}")
+            COMPREPLY+=("${files[@]}")
             return
             ;;
     esac
