@@ -7,6 +7,17 @@
 
 namespace orv {
 
+// The words spelled_bytes() gives common controls and punctuation.
+struct ByteWord {
+  unsigned char byte;
+  const char* word;
+};
+inline constexpr ByteWord byte_words[] = {
+    {0x00, "Nul"},  {0x08, "Backspace"}, {0x09, "Tab"},    {0x0a, "Lf"},   {0x0d, "Cr"},
+    {0x1b, "Esc"},  {0x7f, "Del"},       {' ', "Space"},   {'!', "Bang"},  {'.', "Dot"},
+    {':', "Colon"}, {';', "Semicolon"},  {'[', "Bracket"}, {'~', "Tilde"},
+};
+
 // Spells bytes with letters, digits and underscores only: letters and digits stay, common
 // controls and punctuation get a word ("Esc", "Cr", "Bracket"), any other byte is "x" and two
 // hex digits. Runs of letters and digits stay together; other tokens are set apart by "_".
@@ -26,54 +37,16 @@ inline std::string spelled_bytes(std::string_view bytes) {
       in_word = true;
       continue;
     }
-    switch (b) {
-      case 0x00:
-        token("Nul");
-        break;
-      case 0x08:
-        token("Backspace");
-        break;
-      case 0x09:
-        token("Tab");
-        break;
-      case 0x0a:
-        token("Lf");
-        break;
-      case 0x0d:
-        token("Cr");
-        break;
-      case 0x1b:
-        token("Esc");
-        break;
-      case 0x7f:
-        token("Del");
-        break;
-      case ' ':
-        token("Space");
-        break;
-      case '!':
-        token("Bang");
-        break;
-      case '.':
-        token("Dot");
-        break;
-      case ':':
-        token("Colon");
-        break;
-      case ';':
-        token("Semicolon");
-        break;
-      case '[':
-        token("Bracket");
-        break;
-      case '~':
-        token("Tilde");
-        break;
-      default: {
-        constexpr char hex[] = "0123456789ABCDEF";
-        const char spelled[] = {'x', hex[b >> 4], hex[b & 15], '\0'};
-        token(spelled);
-      }
+    const char* word = nullptr;
+    for (const auto& [byte, name] : byte_words) {
+      if (byte == b) word = name;
+    }
+    if (word != nullptr) {
+      token(word);
+    } else {
+      constexpr char hex[] = "0123456789ABCDEF";
+      const char spelled[] = {'x', hex[b >> 4], hex[b & 15], '\0'};
+      token(spelled);
     }
   }
   return out.empty() ? "Empty" : out;
