@@ -89,9 +89,9 @@ class Run {
   // flag a salvage found.
   int finish() {
     Console& console = routes_.console();
-    console.newline();
+    console.print_line("");
     console.print_line(product_banner);
-    console.newline();
+    console.print_line("");
     if (StepResult end = console_failure(console)) {
       // The container is in place: a new code shown only on the lost console goes with
       // the message, unless a report holds it.

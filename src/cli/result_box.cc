@@ -38,7 +38,7 @@ void name_row(Console& console, std::string_view rspstruct, std::string_view lab
 }  // namespace
 
 void print_result_box(Console& console, std::string_view rspstruct, const std::string& login) {
-  console.newline();
+  console.print_line("");
   console.print_line(file_frame);
   name_row(console, rspstruct, "|FILE_ENCODE: ", "FILE_ENCODE");
   name_row(console, rspstruct, "|FILE_DECODE: ", "FILE_DECODE");
@@ -50,14 +50,14 @@ void print_result_box(Console& console, std::string_view rspstruct, const std::s
   row(console, "|LOGIN      : ", login);
   row(console, "|PASSWORD   : ", password_shown);
   console.print_line(closing_frame);
-  console.newline();
+  console.print_line("");
 }
 
 void show_vlsi(Console& console, const std::string& vlsi) {
   console.color(code_fg, normal_bg);
-  console.newline();
+  console.print_line("");
   console.print_line("   VLSI: " + vlsi);
-  console.newline();
+  console.print_line("");
   console.color(normal_fg, normal_bg);
 }
 

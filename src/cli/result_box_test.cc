@@ -67,6 +67,22 @@ TEST(ResultBox, RowsFramesAndColoursCellByCell) {
   EXPECT_EQ(screen.at(12, 80), '+');
 }
 
+TEST(ResultBox, RowsDrawnOverOlderTextKeepNothingOfIt) {
+  MemoryScreen screen;
+  for (int r = 1; r <= 14; ++r)
+    screen.print_line("tar: dir/some/long/member/name-" + std::to_string(r));
+  screen.locate(1, 1);
+  std::string rec;
+  rspput(rec, "FILE_DECODE", "s", 0, "-");
+  print_result_box(screen, rec, "alice");
+  EXPECT_EQ(screen.row_text(1), "");
+  EXPECT_EQ(screen.row_text(4), "|FILE_DECODE: -");
+  EXPECT_EQ(screen.row_text(5), "|DESCRIPTION:");
+  EXPECT_EQ(screen.row_text(11), "|PASSWORD   : ****************");
+  EXPECT_EQ(screen.row_text(13), "");
+  EXPECT_EQ(screen.row_text(14), "tar: dir/some/long/member/name-14");  // below the box
+}
+
 TEST(ResultBox, MissingValuesShowAsNothingAndThePasswordIsNeverShown) {
   MemoryScreen screen;
   std::string rec;

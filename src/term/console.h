@@ -34,6 +34,9 @@ class Console {
   virtual void print(std::string_view text) = 0;
   // Ends the line: the cursor goes to column 1 of the next row (scrolling at the bottom).
   virtual void newline() = 0;
+  // Blanks the row from the cursor to its end in the current colours, so a row drawn over
+  // an older one keeps nothing of it; after a byte in column 80 (a full row) nothing.
+  virtual void clear_line_end() = 0;
   // Says no to a key (the terminal's bell); nothing is drawn.
   virtual void bell() {}
 
@@ -44,8 +47,10 @@ class Console {
   // the first write error.
   virtual std::string failure() const { return {}; }
 
+  // Every line clears what was left on its row after its text.
   void print_line(std::string_view text) {
     print(text);
+    clear_line_end();
     newline();
   }
   // print_line, except that off a terminal (a file, a pipe) the text stays one line

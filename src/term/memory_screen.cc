@@ -49,6 +49,11 @@ void MemoryScreen::newline() {
   next_row();
 }
 
+void MemoryScreen::clear_line_end() {
+  if (wrap_pending_) return;
+  for (int c = cursor_col_; c <= columns; ++c) cell_ref(cursor_row_, c) = Cell{' ', fg_, bg_};
+}
+
 std::string MemoryScreen::row_full(int row) const {
   std::string out;
   for (int c = 1; c <= columns; ++c) out.push_back(at(row, c));

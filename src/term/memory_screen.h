@@ -30,6 +30,7 @@ class MemoryScreen : public Console {
   void color(int foreground, int background) override;
   void print(std::string_view text) override;
   void newline() override;
+  void clear_line_end() override;
   void bell() override { ++bells_; }
   int bells() const { return bells_; }
   bool on_terminal() const override { return on_terminal_; }

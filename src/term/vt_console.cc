@@ -174,6 +174,16 @@ void VtConsole::newline() {
   pos_.line_end();
 }
 
+void VtConsole::clear_line_end() {
+  if (pos_.wrap_pending()) return;
+  if (escapes()) {
+    emit("\x1b[K");
+    return;
+  }
+  const auto at = static_cast<std::size_t>(pos_.column() - 1);
+  if (line_.size() > at) line_.resize(at);
+}
+
 void VtConsole::finish_line() {
   if (!escapes() && !line_.empty()) plain_end_line();
 }

@@ -41,6 +41,7 @@ class VtConsole : public Console {
   void color(int foreground, int background) override;
   void print(std::string_view text) override;
   void newline() override;
+  void clear_line_end() override;
   void bell() override;
   bool on_terminal() const override { return on_terminal_; }
   std::string failure() const override;

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x1b[2 q"},
         BytesCase{"blocks_as_utf8", [](Console& c) { c.print("\xdb\xdd:"); },
                   "\xe2\x96\x88\xe2\x96\x8c:", "\xe2\x96\x88\xe2\x96\x8c:"},
-        BytesCase{"line_end", [](Console& c) { c.print_line("ok"); }, "ok\r\n", "ok\r\n"},
+        BytesCase{"line_end", [](Console& c) { c.print_line("ok"); }, "ok\x1b[K\r\n",
+                  "ok\x1b[K\r\n"},
         BytesCase{"control_bytes_shown_not_obeyed", [](Console& c) { c.print("\x1b[2J"); },
                   "\xe2\x86\x90[2J", "\xe2\x86\x90[2J"}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -138,6 +139,21 @@ TEST(VtConsole, PlainStyleWritesNoEscapeAndOneLinePerRow) {
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(out, "Enter name: xyzw      \n\n  Keys: \n" + std::string(80, '-') + "\n" +
                      std::string(80, '=') + "\n==\n  \xe2\x96\x88\xe2\x96\x8c\nlast\n");
+}
+
+TEST(VtConsole, ALineClearsTheRestOfItsRowExceptAfterAFullRow) {
+  const std::string row(80, 'x');
+  const std::string vt = output_of(OutputStyle::vt, [&](Console& c) {
+    c.print_line(row);
+    c.print_line("short");
+  });
+  EXPECT_EQ(vt, row + "\r\nshort\x1b[K\r\n");  // no erase at column 80: it takes the last cell
+  const std::string plain = output_of(OutputStyle::plain, [](Console& c) {
+    c.print("Complete 100% /10 pack of 10");
+    c.locate(1, 1);
+    c.print_line("Complete 50% /5 pack of 10");  // the same row, drawn again shorter
+  });
+  EXPECT_EQ(plain, "Complete 50% /5 pack of 10\n");
 }
 
 TEST(VtConsole, PlainStyleKeepsTrackingThePosition) {
