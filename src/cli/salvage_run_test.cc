@@ -17,6 +17,7 @@
 #include "ops/op_rig.h"
 #include "ops/ops_testing.h"
 #include "ops/status.h"
+#include "ui/progress_bar.h"
 
 namespace orv {
 namespace {
@@ -93,6 +94,27 @@ TEST_F(SalvageRun, TestReportsTheRangesAndWritesOnlyTheMap) {
   // Without --salvage, test stops at the damaged pack as before.
   EXPECT_EQ(run({"t", "d.orv"}, credentials()), retf::auth_failed);
   expect_alone("Authentication error: Login/Password!");
+}
+
+TEST_F(SalvageRun, TheSecondPassDrawsOverTheFirstSoOneBarStays) {
+  write_file("d.orv", damaged(2));
+  const auto bar_rows = [&] {
+    std::vector<int> rows;
+    for (int r = 1; r <= Console::rows; ++r) {
+      if (screen.at(r, 1) == ProgressBar::full_block) rows.push_back(r);
+    }
+    return rows;
+  };
+  for (const char* command : {"d", "t"}) {
+    SCOPED_TRACE(command);
+    std::filesystem::remove("out.bin");
+    EXPECT_EQ(run({command, "d.orv", "out.bin", "--salvage"}, credentials()), retf::auth_failed);
+    const std::vector<int> bars = bar_rows();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(screen.row_text(bars[0] + 1), "Complete 100% / 3 pack of 3");
+    const std::string title = screen.row_text(bars[0] - 1);
+    EXPECT_EQ(title, *command == 'd' ? "Salvaging file `d.orv` to `out.bin`" : "Test file `d.orv`");
+  }
 }
 
 TEST_F(SalvageRun, SoundContainerEndsWithSuccess) {

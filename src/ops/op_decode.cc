@@ -6,6 +6,7 @@
 #include "ops/op_common.h"
 #include "ops/operations.h"
 #include "ops/pack_codec.h"
+#include "ops/pack_progress.h"
 #include "ops/safe_output.h"
 #include "ops/salvage.h"
 #include "ops/stdout_output.h"
@@ -61,13 +62,14 @@ int open_output(OpContext& ctx, const std::string& filein, std::string& fileout,
 // The packs that pass their CRC at their place, the rest zero-filled. Nothing is written
 // when no pack passes: the credentials are then as likely wrong as the data damaged.
 int salvage_container(OpContext& ctx, const std::string& filein, std::string& fileout,
-                      DecodeRun& run, SalvageReport& report) {
+                      DecodeRun& run, SalvageReport& report, int title_row = 0) {
   run.file.discard();
   SalvagePlan plan(run.in, PackCodec(run.key));
   int status = retf::ok;
   if (!plan.start(ctx, run.heads, status)) return status;
   status = open_output(ctx, filein, fileout, run);
   if (status != retf::ok) return status;
+  back_to_first_pass(ctx.console, title_row, false);
   ctx.console.print_line(file_line("Salvaging", filein, &fileout));
   status = plan.finish(ctx, run.in, run.out, run.add, report);
   if (status != retf::ok) return status;
@@ -80,9 +82,10 @@ int salvage_container(OpContext& ctx, const std::string& filein, std::string& fi
 int decode_container(OpContext& ctx, const std::string& filein, std::string& fileout,
                      DecodeRun& run, SalvageReport* salvage) {
   log_line(ctx, "----------------------------- Load file");
+  int title_row = 0;
   const auto rescue = [&](int status) {
     return salvage != nullptr && salvage_can_help(status)
-               ? salvage_container(ctx, filein, fileout, run, *salvage)
+               ? salvage_container(ctx, filein, fileout, run, *salvage, title_row)
                : status;
   };
   if (salvage != nullptr && ctx.stdout_output)
@@ -96,6 +99,7 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
   if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) {
     return rescue(status);
   }
+  title_row = ctx.console.row();
   ctx.console.print_line(file_line("Decoding", filein, &fileout));
   const PackCodec codec(run.key, longest_stored_pack(run.in.size()));
   const int packs = decode_packs(ctx, run.in, run.out, codec, run.heads.count);

@@ -4,6 +4,7 @@
 #include "ops/operations.h"
 #include "ops/output_sink.h"
 #include "ops/pack_codec.h"
+#include "ops/pack_progress.h"
 #include "ops/salvage.h"
 #include "text/secure_clear.h"
 
@@ -19,10 +20,11 @@ struct TestRun {
 };
 
 // Every pack checked where the chain of lengths breaks, as salvage would write them.
-int salvage_test(OpContext& ctx, TestRun& run, SalvageReport& report) {
+int salvage_test(OpContext& ctx, TestRun& run, SalvageReport& report, int title_row) {
   SalvagePlan plan(run.in, PackCodec(run.key));
   int status = retf::ok;
   if (!plan.start(ctx, run.heads, status)) return status;
+  back_to_first_pass(ctx.console, title_row, true);
   return plan.finish(ctx, run.in, nullptr, run.add, report);
 }
 
@@ -46,9 +48,11 @@ class CountingSink : public OutputSink {
 
 int test_container(OpContext& ctx, const std::string& filein, TestRun& run,
                    SalvageReport* salvage) {
+  int title_row = 0;
   const auto rescue = [&](int status) {
-    return salvage != nullptr && salvage_can_help(status) ? salvage_test(ctx, run, *salvage)
-                                                          : status;
+    return salvage != nullptr && salvage_can_help(status)
+               ? salvage_test(ctx, run, *salvage, title_row)
+               : status;
   };
   log_line(ctx, "----------------------------- Load file");
   if (const int status = load_front_heads(ctx, run.in, run.heads); status != retf::ok) {
@@ -57,6 +61,7 @@ int test_container(OpContext& ctx, const std::string& filein, TestRun& run,
   if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) {
     return rescue(status);
   }
+  title_row = ctx.console.row();
   ctx.console.print_line(file_line("Test", filein, nullptr));
   CountingSink counted;
   OutputSink* out = salvage != nullptr ? &counted : nullptr;

@@ -34,4 +34,11 @@ void PackProgress::show(std::int64_t i) {
   ctx_.console.print_line("Complete" + num(percent) + "% /" + num(i) + " pack of" + num(count_));
 }
 
+void back_to_first_pass(Console& console, int title_row, bool keep_title) {
+  constexpr int pass_rows = 3;
+  if (title_row == 0 || !console.on_terminal() || console.column() != 1) return;
+  if (console.row() - title_row != pass_rows) return;
+  console.locate(keep_title ? title_row + 1 : title_row, 1);
+}
+
 }  // namespace orv

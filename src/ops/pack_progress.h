@@ -29,4 +29,11 @@ class PackProgress {
   std::int64_t percent_ = -1;
 };
 
+// A second pass over the same packs (salvage after a failed decode or test) draws over
+// the first: on a terminal whose last three rows are the first pass's title (on
+// `title_row`), bar and "Complete" line, the cursor goes back to the title row, or with
+// `keep_title` to the bar's row, so one bar stays on the screen. Otherwise, or with
+// `title_row` 0 (no pass was drawn), the cursor stays.
+void back_to_first_pass(Console& console, int title_row, bool keep_title);
+
 }  // namespace orv
