@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/batch_run.h"
 #include "cli/completion.h"
 #include "cli/driver_args.h"
 #include "cli/driver_dispatch.h"
@@ -179,6 +180,7 @@ int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, Driv
   const LongOptions options = parse_long_options(args);
   set_outside_charset(options.charset);
   if (options.action == LongAction::version) return show_version(routes);
+  if (options.action == LongAction::run && options.each) return run_batch(options, routes, env);
   RunState state;
   // However the run ends, the password and the input data that carried it are cleared.
   const ClearOnExit clear_password(state.password);

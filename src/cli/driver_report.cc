@@ -26,8 +26,8 @@ RunEnd report_denied(const RunState& s, const std::string& why = "") {
   return abort_end("File report `" + s.reportfile + "` access denied" + reason);
 }
 
-// The report goes through a temporary file, so a failed write leaves the old report;
-// `why` gets the reason when the file is refused or was changed meanwhile.
+}  // namespace
+
 bool write_report_file(const std::string& path, std::string_view text, std::string& why) {
   SafeOutput out;
   if (!out.open_private(path)) {
@@ -38,6 +38,8 @@ bool write_report_file(const std::string& path, std::string_view text, std::stri
   if (out.target_changed()) why = "it was replaced meanwhile";
   return false;
 }
+
+namespace {
 
 // The report and the salvage map are made beside their names and renamed onto them:
 // the directory must take a new file. "" when it does, else what stands in the way.

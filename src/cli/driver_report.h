@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/driver_state.h"
@@ -23,6 +24,10 @@ std::string salvage_map_denied(const std::string& path, const std::string& why);
 // Each CR and LF inside a value of `record` turned into a blank, since a report line
 // cannot carry them; the names of the values changed, in record order.
 std::vector<std::string> blank_line_breaks(std::string& record);
+
+// Puts a report's whole text at `path` through a temporary file, so a failed write leaves
+// the old report; `why` gets the reason when the file is refused or was changed meanwhile.
+bool write_report_file(const std::string& path, std::string_view text, std::string& why);
 
 // Writes the result record to the report file when one is named, else shows the box.
 // A value that held a line break is reported on the console. When the report of an

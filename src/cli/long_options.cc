@@ -28,6 +28,7 @@ constexpr char spaced_mark = '\x1f';
 // The keys that take a value, written alone as a word of their own ("/s") or at the end
 // of one ("/q/s"): a path right after it is the key's value.
 constexpr std::string_view valued_keys = "sri";
+constexpr std::string_view command_letters = "edit";
 constexpr std::string_view one_run = "a run takes one input and one output; `--each` takes many";
 
 enum class Kind { file, setting, flag, toggle, charset, help, version };
@@ -53,6 +54,7 @@ constexpr OptionSpec option_specs[] = {
     {"--charset", Kind::charset, ""},
     {"--force", Kind::toggle, "", nullptr, &LongOptions::force},
     {"--salvage", Kind::toggle, "", nullptr, &LongOptions::salvage},
+    {"--each", Kind::toggle, "", nullptr, &LongOptions::each},
     {"--help", Kind::help, ""},
     {"--version", Kind::version, ""},
 };
@@ -68,11 +70,16 @@ constexpr ShortOption short_options[] = {
     {'V', "--version"},
     {'f', "--force"},
     {'q', "--quiet"},
+    {'m', "--each"},
 };
 
 // "-" alone is standard input or output; every other word beginning with "-" is an
 // option, long ("--log") or short ("-f", or several letters at once: "-fq").
 bool is_option_word(std::string_view word) { return word.size() > 1 && word.front() == '-'; }
+
+bool is_command_letter(std::string_view word) {
+  return word.size() == 1 && command_letters.find(lcase_char(word[0])) != std::string_view::npos;
+}
 
 const ShortOption* find_short(char letter) {
   for (const ShortOption& option : short_options) {
@@ -161,7 +168,9 @@ class Scanner {
         rest.push_back(word);
       }
     }
-    if (out_.action == LongAction::run) {
+    if (out_.action == LongAction::run && out_.each) {
+      out_.tail = command_tail(take_each_files(rest));
+    } else if (out_.action == LongAction::run) {
       const std::vector<std::string> words = place_file_words(rest);
       if (out_.action == LongAction::run) {
         out_.tail = command_tail(words);
@@ -290,6 +299,32 @@ class Scanner {
     }
   }
 
+  // --each: every word is an input file but the command, the keys and a key's value
+  // (a path right after a key that takes one); the "--" names follow them. The command
+  // and the keys stay for the grammar, a path as a key's value behind its marker.
+  std::vector<std::string> take_each_files(const std::vector<std::string>& rest) {
+    std::vector<std::string> kept;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const std::string& word = rest[i];
+      const bool path = names_path(word);
+      const bool after_key = !kept.empty() && ends_with_valued_key(kept.back());
+      if (path && after_key) {
+        kept.push_back(spaced_marker(out_.spaced.size()));
+        out_.spaced.push_back(word);
+      } else if ((i == 0 && is_command_letter(word)) || (word.starts_with('/') && !path) ||
+                 after_key) {
+        kept.push_back(word);
+      } else {
+        files.push_back(word);
+      }
+    }
+    files.insert(files.end(), out_.files.begin(), out_.files.end());
+    out_.files.clear();
+    out_.each_files = std::move(files);
+    return kept;
+  }
+
   void fail(std::string message) {
     out_.action = LongAction::error;
     out_.message = std::move(message);
@@ -364,6 +399,8 @@ std::vector<std::string> long_option_lines() {
       "  --charset NAME      - Text outside the container: utf-8 (default) or cp866",
       "  --salvage           - D, T: keep packs that pass their CRC, zero-fill the rest",
       "  --salvage-map FILE  - With --salvage: list the kept and the lost ranges",
+      "  --each, -m          - Every file named is an input: FILE.orv beside each (E),",
+      "                        the stored name beside each (D); one set of credentials",
       "  --help, -h          - This screen",
       "  --version, -V       - Show the version",
       "  --                  - Every later argument is a file name",

@@ -43,6 +43,10 @@ struct LongOptions {
   std::string salvage_map;          // --salvage-map: where salvage lists the ranges
   std::string credentials;          // --credentials FILE ("" when not given)
   std::string stored_name;          // --name NAME ("" when not given)
+  // --each, -m: every file word is an input of its own. `tail` then holds the command
+  // and the keys only, and `each_files` the file words in order ("--" names included).
+  bool each = false;
+  std::vector<std::string> each_files;
 };
 
 // Every word beginning with "-" but a lone "-" is an option, up to a "--": "--log" and

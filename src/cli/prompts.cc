@@ -142,6 +142,19 @@ StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
   return std::nullopt;
 }
 
+StepResult ask_replace_each(Console& console, KeySource& keys, LineEditor& editor,
+                            const std::string& target, ReplaceAnswer& answer) {
+  const std::string label =
+      "File `" + name_from_outside(target) + "` exists. Replace it? (y/N/a=all) ";
+  const Field field{label, answer_field, answer_field};
+  std::string text;
+  answer = ReplaceAnswer::no;
+  if (!ask(console, keys, editor, field, text)) return broken();
+  if (text == "y" || text == "Y") answer = ReplaceAnswer::yes;
+  if (text == "a" || text == "A") answer = ReplaceAnswer::all;
+  return std::nullopt;
+}
+
 StepResult ask_values(Console& console, KeySource* key_source, LineEditor& editor,
                       RunState& state) {
   if (key_source == nullptr) return no_terminal(state);

@@ -18,4 +18,10 @@ StepResult ask_values(Console& console, KeySource* keys, LineEditor& editor, Run
 StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
                        const std::string& target, bool& yes);
 
+// The question of a run over many files: "File `NAME` exists. Replace it? (y/N/a=all) ";
+// "a" or "A" replaces this file and every later one unasked.
+enum class ReplaceAnswer { no, yes, all };
+StepResult ask_replace_each(Console& console, KeySource& keys, LineEditor& editor,
+                            const std::string& target, ReplaceAnswer& answer);
+
 }  // namespace orv

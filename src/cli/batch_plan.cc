@@ -1,0 +1,98 @@
+#include "cli/batch_plan.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string_view>
+
+#include "cli/driver_status.h"
+#include "ops/operations.h"
+#include "ops/path_parts.h"
+#include "ops/status.h"
+
+namespace orv {
+namespace {
+
+constexpr std::string_view container_suffix = ".orv";
+
+std::string quoted(const std::string& name) { return "`" + name + "`"; }
+
+// The directory part of `path` as typed, with its last "/" ("" for a bare name).
+std::string typed_directory(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string system_identity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    return "=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+  char buf[PATH_MAX];
+  if (::realpath(path_directory(path).c_str(), buf) == nullptr) return "/" + path;
+  return std::string(buf) + "/" + path_name(path);
+}
+
+BatchRefusal twice(const std::string& first, const std::string& second) {
+  std::string message = "File: " + quoted(first) + " is given twice";
+  if (second != first) message += " (also as " + quoted(second) + ")";
+  return {message + ": --each takes each file once", exit_status::abnormal};
+}
+
+BatchRefusal output_is_input(const std::string& output, const std::string& of) {
+  return {"File: " + quoted(output) + " is both an input and the output of " + quoted(of) + "!",
+          retf::output_unusable};
+}
+
+BatchRefusal one_output(const std::string& output, const std::string& a, const std::string& b) {
+  return {"File: " + quoted(output) + " is the output of both " + quoted(a) + " and " +
+              quoted(b) + "!",
+          retf::output_unusable};
+}
+
+}  // namespace
+
+PlanLookups system_lookups() { return {system_identity, stored_output_name}; }
+
+std::string batch_output(char action, const std::string& input, const PlanLookups& lookups) {
+  if (action == 'e') return input + std::string(container_suffix);
+  if (action != 'd') return {};
+  const std::string stored = path_name(lookups.stored_name(input));
+  if (stored.empty()) return {};
+  return typed_directory(input) + stored;
+}
+
+BatchPlan plan_batch(char action, const std::vector<std::string>& inputs,
+                     const PlanLookups& lookups) {
+  BatchPlan plan;
+  std::map<std::string, std::size_t> input_at;  // identity -> index of the input
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i];
+    const auto [at, fresh] = input_at.emplace(lookups.identity(input), i);
+    if (!fresh) {
+      plan.refusal = twice(inputs[at->second], input);
+      return plan;
+    }
+    plan.files.push_back({input, batch_output(action, input, lookups)});
+  }
+  std::map<std::string, std::size_t> output_at;
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const BatchFile& file = plan.files[i];
+    if (file.output.empty()) continue;
+    const std::string id = lookups.identity(file.output);
+    if (input_at.contains(id)) {
+      plan.refusal = output_is_input(file.output, file.input);
+      return plan;
+    }
+    const auto [at, fresh] = output_at.emplace(id, i);
+    if (!fresh) {
+      plan.refusal = one_output(file.output, plan.files[at->second].input, file.input);
+      return plan;
+    }
+  }
+  return plan;
+}
+
+}  // namespace orv

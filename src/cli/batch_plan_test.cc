@@ -1,0 +1,109 @@
+#include "cli/batch_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+// Names are files by their text, less a leading "./"; `links` makes two names one file.
+// Containers store the names of `stored`.
+PlanLookups fake_lookups(std::map<std::string, std::string> stored,
+                         std::map<std::string, std::string> links = {}) {
+  return {[links](const std::string& path) {
+            std::string name = path.starts_with("./") ? path.substr(2) : path;
+            const auto link = links.find(name);
+            return link == links.end() ? name : link->second;
+          },
+          [stored](const std::string& container) {
+            const auto found = stored.find(container);
+            return found == stored.end() ? std::string() : found->second;
+          }};
+}
+
+TEST(BatchPlan, EachInputGetsItsOutput) {
+  const PlanLookups lookups = fake_lookups({
+      {"notes.orv", "notes.txt"},
+      {"dir/x.orv", "report.txt"},
+      {"deep/y.orv", "sub/dir/inner.txt"},  // reduced to its base name
+      {"/abs/z.orv", "z.txt"},
+  });
+  struct Case {
+    char action;
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {'e', "a.2024.txt", "a.2024.txt.orv"},  // appended: no collision with a.2025.txt
+      {'e', "dir/notes", "dir/notes.orv"},
+      {'e', "x.orv", "x.orv.orv"},
+      {'d', "notes.orv", "notes.txt"},
+      {'d', "dir/x.orv", "dir/report.txt"},  // beside the container, not in the cwd
+      {'d', "deep/y.orv", "deep/inner.txt"},
+      {'d', "/abs/z.orv", "/abs/z.txt"},
+      {'d', "unreadable.orv", ""},  // its run fails as a single decode would
+      {'t', "notes.orv", ""},
+      {'i', "notes.orv", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(batch_output(c.action, c.input, lookups), c.output) << c.action << " " << c.input;
+  }
+}
+
+TEST(BatchPlan, KeepsTheGivenOrder) {
+  const BatchPlan plan = plan_batch('e', {"b.txt", "a.txt", "c/d.txt"}, fake_lookups({}));
+  ASSERT_FALSE(plan.refusal);
+  ASSERT_EQ(plan.files.size(), 3u);
+  EXPECT_EQ(plan.files[0].input, "b.txt");
+  EXPECT_EQ(plan.files[1].output, "a.txt.orv");
+  EXPECT_EQ(plan.files[2].output, "c/d.txt.orv");
+}
+
+TEST(BatchPlan, RefusesBeforeAnythingIsWritten) {
+  const PlanLookups lookups =
+      fake_lookups({{"x/one.orv", "same.txt"}, {"x/two.orv", "same.txt"}, {"y/three.orv", "same.txt"},
+                    {"self.orv", "self.orv"}, {"p.orv", "q.orv"}},
+                   {{"hard.txt", "a.txt"}});
+  struct Case {
+    char action;
+    std::vector<std::string> inputs;
+    const char* message;  // "" when the plan is taken
+    int status;
+  };
+  const Case cases[] = {
+      {'e', {"a.txt", "b.txt", "a.txt"}, "File: `a.txt` is given twice: --each takes each file once",
+       64},
+      {'t', {"a.txt", "./a.txt"},
+       "File: `a.txt` is given twice (also as `./a.txt`): --each takes each file once", 64},
+      {'e', {"a.txt", "hard.txt"},  // one file under two names
+       "File: `a.txt` is given twice (also as `hard.txt`): --each takes each file once", 64},
+      {'e', {"a.txt", "a.txt.orv"}, "File: `a.txt.orv` is both an input and the output of `a.txt`!",
+       2},
+      {'e', {"a.txt.orv", "a.txt"},  // whichever comes first
+       "File: `a.txt.orv` is both an input and the output of `a.txt`!", 2},
+      {'d', {"x/one.orv", "x/two.orv"},
+       "File: `x/same.txt` is the output of both `x/one.orv` and `x/two.orv`!", 2},
+      {'d', {"x/one.orv", "y/three.orv"}, "", 0},  // one name, two directories
+      {'d', {"self.orv"}, "File: `self.orv` is both an input and the output of `self.orv`!", 2},
+      {'d', {"p.orv", "q.orv"}, "File: `q.orv` is both an input and the output of `p.orv`!", 2},
+      {'t', {"x/one.orv", "x/two.orv"}, "", 0},  // test writes nothing
+      {'d', {"bad1.orv", "bad2.orv"}, "", 0},   // no stored names: no outputs to clash
+  };
+  for (const Case& c : cases) {
+    const BatchPlan plan = plan_batch(c.action, c.inputs, lookups);
+    if (c.message[0] == '\0') {
+      EXPECT_FALSE(plan.refusal) << plan.refusal->message;
+      EXPECT_EQ(plan.files.size(), c.inputs.size());
+      continue;
+    }
+    ASSERT_TRUE(plan.refusal) << c.message;
+    EXPECT_EQ(plan.refusal->message, c.message);
+    EXPECT_EQ(plan.refusal->status, c.status) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace orv
