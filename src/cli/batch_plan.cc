@@ -47,9 +47,9 @@ BatchRefusal output_is_input(const std::string& output, const std::string& of) {
 }
 
 BatchRefusal one_output(const std::string& output, const std::string& a, const std::string& b) {
-  return {"File: " + quoted(output) + " is the output of both " + quoted(a) + " and " +
-              quoted(b) + "!",
-          retf::output_unusable};
+  return {
+      "File: " + quoted(output) + " is the output of both " + quoted(a) + " and " + quoted(b) + "!",
+      retf::output_unusable};
 }
 
 }  // namespace

@@ -63,10 +63,12 @@ TEST(BatchPlan, KeepsTheGivenOrder) {
 }
 
 TEST(BatchPlan, RefusesBeforeAnythingIsWritten) {
-  const PlanLookups lookups =
-      fake_lookups({{"x/one.orv", "same.txt"}, {"x/two.orv", "same.txt"}, {"y/three.orv", "same.txt"},
-                    {"self.orv", "self.orv"}, {"p.orv", "q.orv"}},
-                   {{"hard.txt", "a.txt"}});
+  const PlanLookups lookups = fake_lookups({{"x/one.orv", "same.txt"},
+                                            {"x/two.orv", "same.txt"},
+                                            {"y/three.orv", "same.txt"},
+                                            {"self.orv", "self.orv"},
+                                            {"p.orv", "q.orv"}},
+                                           {{"hard.txt", "a.txt"}});
   struct Case {
     char action;
     std::vector<std::string> inputs;
@@ -74,23 +76,35 @@ TEST(BatchPlan, RefusesBeforeAnythingIsWritten) {
     int status;
   };
   const Case cases[] = {
-      {'e', {"a.txt", "b.txt", "a.txt"}, "File: `a.txt` is given twice: --each takes each file once",
+      {'e',
+       {"a.txt", "b.txt", "a.txt"},
+       "File: `a.txt` is given twice: --each takes each file once",
        64},
-      {'t', {"a.txt", "./a.txt"},
-       "File: `a.txt` is given twice (also as `./a.txt`): --each takes each file once", 64},
-      {'e', {"a.txt", "hard.txt"},  // one file under two names
-       "File: `a.txt` is given twice (also as `hard.txt`): --each takes each file once", 64},
-      {'e', {"a.txt", "a.txt.orv"}, "File: `a.txt.orv` is both an input and the output of `a.txt`!",
+      {'t',
+       {"a.txt", "./a.txt"},
+       "File: `a.txt` is given twice (also as `./a.txt`): --each takes each file once",
+       64},
+      {'e',
+       {"a.txt", "hard.txt"},  // one file under two names
+       "File: `a.txt` is given twice (also as `hard.txt`): --each takes each file once",
+       64},
+      {'e',
+       {"a.txt", "a.txt.orv"},
+       "File: `a.txt.orv` is both an input and the output of `a.txt`!",
        2},
-      {'e', {"a.txt.orv", "a.txt"},  // whichever comes first
-       "File: `a.txt.orv` is both an input and the output of `a.txt`!", 2},
-      {'d', {"x/one.orv", "x/two.orv"},
-       "File: `x/same.txt` is the output of both `x/one.orv` and `x/two.orv`!", 2},
+      {'e',
+       {"a.txt.orv", "a.txt"},  // whichever comes first
+       "File: `a.txt.orv` is both an input and the output of `a.txt`!",
+       2},
+      {'d',
+       {"x/one.orv", "x/two.orv"},
+       "File: `x/same.txt` is the output of both `x/one.orv` and `x/two.orv`!",
+       2},
       {'d', {"x/one.orv", "y/three.orv"}, "", 0},  // one name, two directories
       {'d', {"self.orv"}, "File: `self.orv` is both an input and the output of `self.orv`!", 2},
       {'d', {"p.orv", "q.orv"}, "File: `q.orv` is both an input and the output of `p.orv`!", 2},
       {'t', {"x/one.orv", "x/two.orv"}, "", 0},  // test writes nothing
-      {'d', {"bad1.orv", "bad2.orv"}, "", 0},   // no stored names: no outputs to clash
+      {'d', {"bad1.orv", "bad2.orv"}, "", 0},    // no stored names: no outputs to clash
   };
   for (const Case& c : cases) {
     const BatchPlan plan = plan_batch(c.action, c.inputs, lookups);

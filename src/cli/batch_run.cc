@@ -69,7 +69,8 @@ std::string option_conflict(const LongOptions& options, const RunState& s) {
     }
   }
   if (!s.stored_name.empty()) return each_usage("--name names one container, not those of --each");
-  if (!s.salvage_map.empty()) return each_usage("--salvage-map lists one file's ranges, not --each's");
+  if (!s.salvage_map.empty())
+    return each_usage("--salvage-map lists one file's ranges, not --each's");
   return {};
 }
 
@@ -84,8 +85,8 @@ std::string one_line(std::string text) {
 // The heads of a container in a line, as the result box shows them: stored name, date,
 // time, description.
 std::string info_text(const std::string& rec) {
-  return rspget(rec, "FILE_DECODE") + ", " + rspget(rec, "DATE") + " " + rspget(rec, "TIME") + ", \"" + rspget(rec, "DESCRIPTION") +
-         "\"";
+  return rspget(rec, "FILE_DECODE") + ", " + rspget(rec, "DATE") + " " + rspget(rec, "TIME") +
+         ", \"" + rspget(rec, "DESCRIPTION") + "\"";
 }
 
 struct FileResult {
@@ -129,7 +130,8 @@ class Batch {
     Console& failures = routes_.failures();
     failures.print_whole_line(text);
     if (!end.vlsi.empty()) show_vlsi(failures, end.vlsi);
-    return signal_ != 0 ? batch_status(outcomes(), signal_) : end.status | batch_status(outcomes(), 0);
+    return signal_ != 0 ? batch_status(outcomes(), signal_)
+                        : end.status | batch_status(outcomes(), 0);
   }
 
   StepResult prepare() {

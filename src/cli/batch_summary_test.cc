@@ -48,7 +48,9 @@ TEST(BatchSummary, FileLines) {
   const Case cases[] = {
       {{"a.txt", 0}, "a.txt.orv", "", "a.txt: done -> a.txt.orv"},
       {{"a.orv", 0}, "", "", "a.orv: done"},
-      {{"f2.orv", 16}, "f2", "File's data integrity error: `f2.orv`",
+      {{"f2.orv", 16},
+       "f2",
+       "File's data integrity error: `f2.orv`",
        "f2.orv: damaged: File's data integrity error: `f2.orv`"},
       {{"x", 0, false}, "x.orv", "", "x: not started"},
   };

@@ -66,11 +66,7 @@ struct ShortOption {
 };
 
 constexpr ShortOption short_options[] = {
-    {'h', "--help"},
-    {'V', "--version"},
-    {'f', "--force"},
-    {'q', "--quiet"},
-    {'m', "--each"},
+    {'h', "--help"}, {'V', "--version"}, {'f', "--force"}, {'q', "--quiet"}, {'m', "--each"},
 };
 
 // "-" alone is standard input or output; every other word beginning with "-" is an

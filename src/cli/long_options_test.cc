@@ -470,5 +470,42 @@ TEST(LongOptions, GrammarExamplesUnchanged) {
   }
 }
 
+TEST_F(PathWords, EachTakesEveryFileWordAsAnInput) {
+  struct Case {
+    Args args;
+    std::string command;
+    Args files;
+    Entries keys;  // key_s, key_r, key_i and key_q as the record holds them
+  };
+  const std::string log = abs("slog/run.log");
+  const std::vector<Case> cases = {
+      {{"e", "--each", "a.txt", "b.txt", "c.txt"}, "e", {"a.txt", "b.txt", "c.txt"}, {}},
+      {{"-m", "a.txt", "b.txt"}, "", {"a.txt", "b.txt"}, {}},  // the command defaults later
+      {{"d", "-m", "x.orv", "/q", "y.orv"}, "d", {"x.orv", "y.orv"}, {{"key_q", "On"}}},
+      {{"t", "-m", "/s", "run.log", "x.orv"}, "t", {"x.orv"}, {{"key_s", "run.log"}}},
+      {{"t", "-m", "/s", log, abs("a.txt")}, "t", {abs("a.txt")}, {{"key_s", log}}},
+      {{"e", "-m", "e", "my notes.txt", "--", "-x", "--each"},  // a file named "e"
+       "e",
+       {"e", "my notes.txt", "-x", "--each"},
+       {}},
+      {{"e", "--log", log, "-mq", "a.txt"}, "e", {"a.txt"}, {{"key_s", log}, {"key_q", "On"}}},
+  };
+  for (const Case& c : cases) {
+    const LongOptions o = parse_long_options(c.args);
+    ASSERT_EQ(o.action, LongAction::run) << shown(c.args) << ' ' << o.message;
+    EXPECT_TRUE(o.each) << shown(c.args);
+    EXPECT_EQ(o.each_files, c.files) << shown(c.args);
+    std::string record = getargs(o.tail);
+    EXPECT_EQ(apply_long_options(o, record), "") << shown(c.args);
+    EXPECT_EQ(rspget(record, "COMMAND"), c.command) << shown(c.args);
+    EXPECT_EQ(rspget(record, "FILE_IN"), "") << shown(c.args);
+    Entries keys;
+    for (const char* key : {"key_s", "key_r", "key_i", "key_q"}) {
+      if (const std::string v = rspget(record, key); !v.empty()) keys.emplace_back(key, v);
+    }
+    EXPECT_EQ(keys, c.keys) << shown(c.args);
+  }
+}
+
 }  // namespace
 }  // namespace orv
