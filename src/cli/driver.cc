@@ -13,6 +13,7 @@
 #include "cli/output_names.h"
 #include "cli/prompts.h"
 #include "cli/session_log.h"
+#include "ops/env.h"
 #include "ops/op_context.h"
 #include "ops/status.h"
 #include "text/product.h"
@@ -53,6 +54,14 @@ StepResult console_failure(Console& console) {
   return abort_end("Orvantis aborted. " + failure);
 }
 
+// An input named on the command line that its operation would refuse at once (missing,
+// empty, a directory, unreadable): the run ends as the operation would end it, but
+// before any question is asked.
+bool input_refused(const RunState& s) {
+  return s.orv_keyi.empty() && !s.stdin_file && !s.filein.empty() &&
+         exists(s.filein, "") == exists_missing;
+}
+
 // The run from the opened log on: every step that can end it returns its end.
 class Run {
  public:
@@ -60,7 +69,8 @@ class Run {
       : routes_(routes), env_(env), s_(state), log_(log) {}
 
   StepResult steps() {
-    const StepResult values = obtain_values();
+    const bool refused = input_refused(s_);
+    const StepResult values = refused ? std::nullopt : obtain_values();
     // No file of the run is touched, the log included, before they are known apart.
     const std::string output = values ? std::string() : planned_output(s_);
     if (StepResult end = check_distinct(s_, output)) return end;
@@ -73,7 +83,11 @@ class Run {
     Console& console = routes_.console();
     OpContext ctx{console, log_, bar_, env_.random, env_.clock, {}, 0};
     ctx.approve_output = [this](const std::string& target) { return approve(target); };
-    dispatch(ctx, s_);
+    if (refused) {
+      s_.retf = retf::input_missing;
+    } else {
+      dispatch(ctx, s_);
+    }
     // The password has done its work: nothing after the operation shows or stores it.
     secure_clear(s_.password);
     if (question_end_) return question_end_;

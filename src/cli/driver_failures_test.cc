@@ -159,6 +159,30 @@ TEST_F(FailuresTest, EachFailureShowsItsMessageAloneAndEndsWithItsStatus) {
   }
 }
 
+TEST_F(FailuresTest, AnInputThatCannotBeReadEndsTheRunBeforeAnyQuestion) {
+  write_file("empty.orv", "");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"e", "none.txt"}, "none.txt"},
+      {{"d", "none.orv", "b.txt"}, "none.orv"},
+      {{"t", "empty.orv"}, "empty.orv"},
+      {{"i", "outdir"}, "outdir"},
+      {{"e", "outdir", "x.orv"}, "outdir"},
+      {{"t", "none.orv", "--credentials", "none.cfg"}, "none.orv"},  // the input comes first
+  };
+  for (const auto& [args, input] : cases) {
+    SCOPED_TRACE(args.back());
+    std::vector<std::string> with_log = args;
+    with_log.insert(with_log.end(), {"/s", "run.log"});
+    const std::string message = "File: `" + input + "` not found!";
+    EXPECT_EQ(run(with_log, answers({"", code_slot, "alice", "secret1", ""}, code_)), 1);
+    EXPECT_EQ(keys_used.reads(), 0);  // nothing was asked
+    expect_alone(message);
+    EXPECT_TRUE(read_file("run.log").ends_with(log_tail(message))) << read_file("run.log");
+  }
+  EXPECT_FALSE(testing::fs::exists("x.orv"));
+  EXPECT_FALSE(testing::fs::exists("b.txt"));
+}
+
 TEST_F(FailuresTest, AFileTooLargeForAContainerIsRefusedWithItsOwnStatus) {
   EXPECT_EQ(run({"e", "big.bin", "big.orv"}, answers({"", "alice", "secret1", ""}, "")), 32);
   EXPECT_EQ(screen.row_text(1).rfind("File: `big.bin` is too large", 0), 0u) << screen.row_text(1);

@@ -109,9 +109,12 @@ TEST_F(PromptsTest, EachCommandAsksOnlyWhatItNeeds) {
       {{"d", "in.orv", "out.txt"}, {"Enter VLSI (32 chars):", "Enter Login:", "Enter Password:"}},
       {{"i", "in.orv"}, {}},
   };
+  // Inputs that are no container: an input that cannot be read ends a run before it asks.
+  testing::write_file("in.txt", "plain text\n");
+  testing::write_file("in.orv", "no container\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    // An answer that passes every field's check; the missing input file then ends the run.
+    // An answer that passes every field's check; the input then ends the run.
     ScriptedKeys keys = answers(std::vector<std::string>(6, code));
     run(c.args, std::move(keys));
     EXPECT_EQ(prompt_labels(lines()), c.labels);
@@ -119,6 +122,8 @@ TEST_F(PromptsTest, EachCommandAsksOnlyWhatItNeeds) {
 }
 
 TEST_F(PromptsTest, TheOutputFieldStartsWithTheDefaultNameForEncodeOnly) {
+  testing::write_file("Report.Tar.gz", "plain\n");
+  testing::write_file("Report.orv", "no container\n");
   run({"e", "Report.Tar.gz"}, answers({}));
   EXPECT_EQ(lines()[0].substr(0, 27), "Enter FileOUT:  Report.orv ");
   run({"d", "Report.orv"}, answers({}));
@@ -138,9 +143,10 @@ TEST_F(PromptsTest, TheVlsiLineTellsWhetherTheEnteredCodeIsKept) {
       {"", true, "VLSI updated!"},
       {"", false, "VLSI updated!"},
   };
+  testing::write_file("plain.txt", "plain\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code.size());
-    std::vector<std::string> args = {"e", "none.txt", "none.orv"};
+    std::vector<std::string> args = {"e", "plain.txt", "none.orv"};
     if (c.keep_key) args.push_back("/v");
     run(args, answers({c.code, "", ""}));
     ASSERT_GE(lines().size(), 2u);

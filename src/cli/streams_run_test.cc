@@ -121,6 +121,7 @@ TEST_F(StreamsRun, ParameterFilesMayBeFifos) {
 TEST_F(StreamsRun, UnusableCredentialsFilesEndTheRun) {
   write_file("empty.cfg", "");
   ::mkdir("dir.cfg", 0700);
+  write_file("c.orv", "no container");  // an input that can be read
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"t", "c.orv", "--credentials", "missing.cfg"},
        "Orvantis aborted. File credentials `missing.cfg` ERROR"},
@@ -141,16 +142,17 @@ TEST_F(StreamsRun, UnusableCredentialsFilesEndTheRun) {
 }
 
 TEST_F(StreamsRun, WithoutATerminalTheFirstMissingValueIsNamed) {
+  write_file("box.orv", "no container");  // an input that can be read
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"i"},
        "Orvantis aborted. No terminal to ask for the input file name: name it on the command line"},
-      {{"d", "c.orv"},
+      {{"d", "box.orv"},
        "Orvantis aborted. No terminal to ask for the output file name: name it on the command "
        "line"},
       {{"e", "a.txt", "c.orv"},
        "Orvantis aborted. No terminal to ask for the VLSI code: give it with --credentials FILE or "
        "--input-data FILE"},
-      {{"t", "c.orv"},
+      {{"t", "box.orv"},
        "Orvantis aborted. No terminal to ask for the VLSI code: give it with --credentials FILE or "
        "--input-data FILE"},
   };

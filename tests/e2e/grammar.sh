@@ -76,4 +76,17 @@ printf 'old\n' > v.orv
 expect_eq "-f with a file named -v: status" 0 $?
 grep -qF 'Encoding file `-v` to `v.orv`' v.out || fail "-f: $(grep Encoding v.out)"
 
+# orv e missing.txt: the input is looked at before the questions, not after them.
+printf '\n\nalice\nsecret1\n\n' | "$ORV" e missing.txt > missing.out 2>&1
+expect_eq "missing input: status" 1 $?
+expect_eq "missing input: output" 'File: `missing.txt` not found!' "$(cat missing.out)"
+mkdir a-directory
+: > empty.txt
+for input in a-directory empty.txt; do
+  printf '\n\nalice\nsecret1\n\n' | "$ORV" e "$input" > unusable.out 2>&1
+  expect_eq "$input as the input: status" 1 $?
+  grep -q '^Enter' unusable.out && fail "$input as the input: asked $(grep '^Enter' unusable.out)"
+done
+[[ -e missing.orv || -e a-directory.orv || -e empty.orv ]] && fail "a container of a missing input"
+
 finish
