@@ -43,6 +43,7 @@ class QuietConsole : public Console {
   void color(int, int) override {}
   void print(std::string_view) override {}
   void newline() override {}
+  void clear_line_end() override {}
   bool on_terminal() const override { return false; }
 };
 
