@@ -12,7 +12,7 @@
 #include <string>
 
 #include "codec/random_source.h"
-#include "format/datetime.h"
+#include "format/datetime_testing.h"
 #include "ops/operations.h"
 #include "ops/salvage.h"
 #include "term/memory_screen.h"

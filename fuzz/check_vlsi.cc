@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "codec/random_source.h"
+#include "codec/random_source_testing.h"
 #include "fuzz_checks.h"
 #include "ops/vlsi.h"
 #include "text/text.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "codec/checksum.h"
-#include "codec/random_source.h"
+#include "codec/random_source_testing.h"
 #include "ops/vlsi.h"
 
 namespace orv::fuzz {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "cli/driver.h"
-#include "codec/random_source.h"
-#include "format/datetime.h"
+#include "codec/random_source_testing.h"
+#include "format/datetime_testing.h"
 #include "ops/op_rig.h"
 #include "term/interrupt.h"
 #include "term/memory_screen.h"

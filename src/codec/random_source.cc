@@ -21,9 +21,4 @@ double ClockRandom::next() {
   return (high * two_to_26 + low) / two_to_53;
 }
 
-double ScriptedRandom::next() {
-  if (values_.empty()) return 0.0;
-  return values_[draws_++ % values_.size()];
-}
-
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codec/codec_testing.h"
+#include "codec/random_source_testing.h"
 
 namespace orv {
 namespace {

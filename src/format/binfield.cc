@@ -1,13 +1,9 @@
 #include "format/binfield.h"
 
-#include <cmath>
-#include <limits>
-
 namespace orv {
 namespace {
 
 constexpr int bits_per_byte = 8;
-constexpr double two_pow_32 = 4294967296.0;
 
 int field_width(int bytes) {
   return (bytes < 1 || bytes > max_field_bytes) ? default_field_bytes : bytes;
@@ -32,15 +28,6 @@ std::string mk(std::int64_t value, int bytes) {
     rest >>= bits_per_byte;
   }
   return out;
-}
-
-std::string mk_single(double value, int bytes) {
-  // Beyond the single range the value would be an infinity, which has no whole form.
-  const bool fits = std::fabs(value) <= std::numeric_limits<float>::max();
-  const float single = fits ? static_cast<float>(value) : 0.0f;
-  // nearbyint rounds halves to even in the default rounding mode.
-  const double whole = std::fmod(std::nearbyint(static_cast<double>(single)), two_pow_32);
-  return mk(static_cast<std::int64_t>(whole), bytes);
 }
 
 std::uint32_t cv(std::string_view value, int bytes) {

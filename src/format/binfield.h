@@ -16,11 +16,6 @@ inline constexpr int max_field_bytes = 4;
 // written as its 32-bit two's complement; every value is kept modulo 256^bytes.
 std::string mk(std::int64_t value, int bytes);
 
-// `value` as a single-precision number holds it, rounded to a whole number with halves to
-// even (2.5 -> 2, 3.5 -> 4), then written as mk() does. A value whose rounded form lies
-// outside the 32-bit range is reduced modulo 2^32; NaN and infinities give 0.
-std::string mk_single(double value, int bytes);
-
 // The unsigned little-endian value of the first `bytes` bytes of `value`; the width is cut
 // to the length of `value`, so an empty string gives 0.
 std::uint32_t cv(std::string_view value, int bytes);

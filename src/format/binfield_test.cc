@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "format/binfield_testing.h"
+
 namespace orv {
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace orv {
 
@@ -22,7 +21,8 @@ std::string format_date(std::string_view fd, std::string_view dword);
 //   other   ""
 std::string format_time(std::string_view ft, std::string_view tword);
 
-// Where the operations take the current date and time from.
+// Where the operations take the current date and time from (tests: FixedClock in
+// format/datetime_testing.h).
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -35,23 +35,6 @@ class SystemClock : public Clock {
  public:
   std::string date() override;
   std::string time() override;
-};
-
-// A clock that always shows the same moment (tests, reproducible runs).
-class FixedClock : public Clock {
- public:
-  FixedClock(std::string date_text, std::string time_text)
-      : date_(std::move(date_text)), time_(std::move(time_text)) {}
-  std::string date() override { return date_; }
-  std::string time() override { return time_; }
-  void set(std::string date_text, std::string time_text) {
-    date_ = std::move(date_text);
-    time_ = std::move(time_text);
-  }
-
- private:
-  std::string date_;
-  std::string time_;
 };
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "format/datetime_testing.h"
 #include "format/decimal_value.h"
 #include "text/text.h"
 

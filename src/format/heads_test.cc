@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codec/checksum.h"
-#include "codec/random_source.h"
+#include "codec/random_source_testing.h"
 #include "text/product.h"
 
 namespace orv {

@@ -16,8 +16,8 @@
 
 #include "codec/checksum.h"
 #include "codec/crc16.h"
-#include "codec/random_source.h"
-#include "format/datetime.h"
+#include "codec/random_source_testing.h"
+#include "format/datetime_testing.h"
 #include "format/version.h"
 #include "ops/log_sink.h"
 #include "ops/op_common.h"

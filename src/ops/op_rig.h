@@ -16,10 +16,10 @@
 #include <string_view>
 
 #include "codec/checksum.h"
-#include "codec/random_source.h"
+#include "codec/random_source_testing.h"
 #include "codec/tcd04.h"
 #include "format/binfield.h"
-#include "format/datetime.h"
+#include "format/datetime_testing.h"
 #include "format/heads.h"
 #include "ops/log_sink.h"
 #include "ops/op_context.h"

@@ -8,6 +8,7 @@
 
 #include "ops/op_common.h"
 #include "ops/op_rig.h"
+#include "ui/progress_bar_testing.h"
 
 namespace orv {
 namespace {
@@ -19,8 +20,8 @@ void draw_every_pack(Screen& s, std::int64_t count) {
   for (std::int64_t i = 1; i <= count; ++i) {
     int max = ProgressBar::full_width;
     s.screen.color(11, 1);
-    s.bar.virtual_statusbar(s.screen, 1, 1, max,
-                            static_cast<int>(ProgressBar::full_width * i / count));
+    advance_and_draw(s.bar, s.screen, 1, 1, max,
+                     static_cast<int>(ProgressBar::full_width * i / count));
     s.screen.color(7, 0);
     s.screen.print_line("Complete" + num(100 * i / count) + "% /" + num(i) + " pack of" +
                         num(count));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "codec/random_source.h"
+#include "codec/random_source_testing.h"
 
 namespace orv {
 namespace {

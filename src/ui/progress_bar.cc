@@ -17,12 +17,6 @@ int half_to_even(int n) {
 
 }  // namespace
 
-void ProgressBar::virtual_statusbar(Console& console, int pos_row, int pos_col, int& max,
-                                    int init) {
-  advance(max, init);
-  draw(console, pos_row, pos_col, max);
-}
-
 bool ProgressBar::advance(int& max, int init) {
   const int before = dots_;
   if (max <= 0 || max > full_width) max = full_width;

@@ -15,15 +15,13 @@ class ProgressBar {
   static constexpr char half_block = '\xDD';  // code page 866 221
   static constexpr char unfilled = ':';
 
-  // Draws at (pos_row, pos_col) in the current colours and leaves the cursor after the
-  // bar. `max` (half cells) outside 1..160 becomes 160, and is widened to `init` when
-  // `init` exceeds it; both corrections reach the caller. `init` 0 advances the fill by
-  // one half cell (stopping at `max`); any other value sets it.
-  void virtual_statusbar(Console& console, int pos_row, int pos_col, int& max, int init);
-
-  // The two halves of virtual_statusbar(): the fill and `max` corrections, which return
-  // whether the fill changed, and the drawing of the current fill.
+  // Moves the fill. `max` (half cells) outside 1..160 becomes 160, and is widened to
+  // `init` when `init` exceeds it; both corrections reach the caller. `init` 0 advances
+  // the fill by one half cell (stopping at `max`); any other value sets it. True when the
+  // fill changed.
   bool advance(int& max, int init);
+  // Draws the current fill at (pos_row, pos_col) in the current colours and leaves the
+  // cursor after the bar.
   void draw(Console& console, int pos_row, int pos_col, int max) const;
 
   int dots() const { return dots_; }

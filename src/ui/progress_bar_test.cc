@@ -5,6 +5,7 @@
 #include <string>
 
 #include "term/memory_screen.h"
+#include "ui/progress_bar_testing.h"
 
 namespace orv {
 namespace {
@@ -33,7 +34,7 @@ TEST(ProgressBar, DrawsTheFillLevelSetByInit) {
     ProgressBar progress;
     screen.color(11, 1);
     int max = 160;
-    progress.virtual_statusbar(screen, 3, 1, max, c.init);
+    advance_and_draw(progress, screen, 3, 1, max, c.init);
     EXPECT_EQ(screen.row_full(3), c.row) << "init " << c.init;
     EXPECT_EQ(max, 160);
     EXPECT_EQ(screen.fg(3, 1), 11);
@@ -47,10 +48,10 @@ TEST(ProgressBar, StepModeGrowsByOneHalfCellAndStopsAtMax) {
   int max = 10;  // five cells
   const char* expected[] = {"\xDD::::", "\xDB::::", "\xDB\xDD:::", "\xDB\xDB:::", "\xDB\xDB\xDD::"};
   for (const char* row : expected) {
-    progress.virtual_statusbar(screen, 1, 1, max, 0);
+    advance_and_draw(progress, screen, 1, 1, max, 0);
     EXPECT_EQ(screen.row_text(1), row);
   }
-  for (int i = 0; i < 7; ++i) progress.virtual_statusbar(screen, 1, 1, max, 0);
+  for (int i = 0; i < 7; ++i) advance_and_draw(progress, screen, 1, 1, max, 0);
   EXPECT_EQ(progress.dots(), 10);
   EXPECT_EQ(screen.row_text(1), std::string(5, F));
 }
@@ -59,8 +60,8 @@ TEST(ProgressBar, FillLevelCarriesOverToTheNextBar) {
   MemoryScreen screen;
   ProgressBar progress;
   int max = 160;
-  progress.virtual_statusbar(screen, 1, 1, max, 4);
-  progress.virtual_statusbar(screen, 2, 1, max, 0);
+  advance_and_draw(progress, screen, 1, 1, max, 4);
+  advance_and_draw(progress, screen, 2, 1, max, 0);
   EXPECT_EQ(screen.row_full(2), bar(2, true, 77));
 }
 
@@ -69,7 +70,7 @@ TEST(ProgressBar, OutOfRangeMaxBecomes160InTheCallersVariable) {
     MemoryScreen screen;
     ProgressBar progress;
     int max = given;
-    progress.virtual_statusbar(screen, 1, 1, max, 2);
+    advance_and_draw(progress, screen, 1, 1, max, 2);
     EXPECT_EQ(max, 160) << given;
     EXPECT_EQ(screen.row_full(1), bar(1, false, 79)) << given;
   }
@@ -79,7 +80,7 @@ TEST(ProgressBar, InitAboveMaxWidensMaxSoNoColonsFollow) {
   MemoryScreen screen;
   ProgressBar progress;
   int max = 20;
-  progress.virtual_statusbar(screen, 1, 5, max, 30);
+  advance_and_draw(progress, screen, 1, 5, max, 30);
   EXPECT_EQ(max, 30);
   EXPECT_EQ(screen.row_text(1), std::string(4, ' ') + std::string(15, F));
 }
@@ -88,7 +89,7 @@ TEST(ProgressBar, LeavesTheCursorAfterTheBar) {
   MemoryScreen screen;
   ProgressBar progress;
   int max = 40;
-  progress.virtual_statusbar(screen, 4, 11, max, 5);
+  advance_and_draw(progress, screen, 4, 11, max, 5);
   EXPECT_EQ(screen.row(), 4);
   EXPECT_EQ(screen.column(), 31);
 }
