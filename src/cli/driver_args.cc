@@ -103,11 +103,6 @@ bool is_help_request(std::string_view strcommand) {
   return word == "/help" || word == "/?";
 }
 
-void read_command(RunState& state) {
-  state.argstruct = getargs(state.strcommand);
-  read_argstruct(state);
-}
-
 StepResult read_command(RunState& state, const LongOptions& options) {
   if (options.action == LongAction::error) return abort_end(options.message);
   state.argstruct = getargs(state.strcommand);

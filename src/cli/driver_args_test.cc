@@ -54,7 +54,7 @@ RunState parsed(const std::string& tail, const std::string& directory = "/opt/or
   RunState s;
   s.directory = directory;
   s.strcommand = tail;
-  read_command(s);
+  read_command(s, LongOptions{});
   return s;
 }
 

@@ -13,7 +13,6 @@
 namespace orv {
 namespace {
 
-constexpr mode_t report_mode = 0600;
 constexpr std::size_t read_chunk = 65536;
 
 // An input-data file holds the password: its text is read into room taken at once from
@@ -37,53 +36,12 @@ std::optional<std::string> read_all(int fd) {
   }
 }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 std::optional<std::string> read_file(const std::string& filename) {
   const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   auto text = read_all(fd);
   ::close(fd);
   return text;
-}
-
-// A report file opened for writing, emptied; `created` tells whether this run made it.
-struct OpenedReport {
-  int fd = -1;
-  bool created = false;
-};
-
-OpenedReport open_report(const std::string& filename) {
-  const int fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, report_mode);
-  if (fd >= 0 || errno != EEXIST) return {fd, fd >= 0};
-  return {::open(filename.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC), false};
-}
-
-// After a failed write no partial report stays: a file this run made goes, an existing
-// one is left empty, as opening it for writing had already left it.
-void discard_report(const std::string& filename, bool created) {
-  const int rc = created ? ::unlink(filename.c_str()) : ::truncate(filename.c_str(), 0);
-  static_cast<void>(rc);
-}
-
-bool write_report(const std::string& filename, std::string_view text) {
-  const OpenedReport out = open_report(filename);
-  if (out.fd < 0) return false;
-  const bool written = write_all(out.fd, text);
-  const bool closed = ::close(out.fd) == 0;
-  if (written && closed) return true;
-  discard_report(filename, out.created);
-  return false;
 }
 
 }  // namespace
@@ -96,15 +54,6 @@ void rsp_load_cfg(const std::string& filename, std::string& rspstruct, int& stat
   const ClearOnExit clear_text(*text);
   if (cfg_parse(*text, rspstruct, warn) != SsiStatus::stored) return;
   status = cfg_status_ok;
-}
-
-void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status) {
-  rsp_save_cfg(filename, rspstruct, status, cfg_stamp_now());
-}
-
-void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
-                  const CfgStamp& stamp) {
-  rsp_save_cfg(filename, rspstruct, status, stamp, write_report);
 }
 
 void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,

@@ -19,16 +19,10 @@ inline constexpr int cfg_status_failed = 0;
 void rsp_load_cfg(const std::string& filename, std::string& rspstruct, int& status,
                   const MessageSink& warn = {});
 
-// Writes `rspstruct` to `filename`, replacing its contents; a new file gets mode 0600
-// because a report holds the credentials code, an existing one keeps its mode. Status 0
-// when the file cannot be created or written; a failed write leaves no partial report.
-void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status);
-void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
-                  const CfgStamp& stamp);
-
 // Puts a parameter file's whole text at `filename`; true when it is there.
 using CfgWriter = std::function<bool(const std::string& filename, std::string_view text)>;
-// The same, the file written by `write` (the driver's goes through a temporary file).
+// Writes `rspstruct`, stamped with `stamp`, to `filename` through `write` (the driver's
+// goes through a temporary file). Status 0 when `write` fails.
 void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
                   const CfgStamp& stamp, const CfgWriter& write);
 

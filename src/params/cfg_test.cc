@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "params/cfg_testing.h"
 #include "params/rsp.h"
 #include "params/ssi_testing.h"
 

@@ -36,14 +36,23 @@ std::string i16_bytes(std::size_t v) {
 
 std::string_view empty_value(char type) { return type == text_type ? "" : "0"; }
 
+// The header's fields; 0 for a string shorter than the header.
+std::int32_t length_field(std::string_view rec) {
+  return rec.size() < ssi_header_size ? 0 : get_i16(rec, length_offset);
+}
+
+std::int32_t count_field(std::string_view rec) {
+  return rec.size() < ssi_header_size ? 0 : get_i16(rec, count_offset);
+}
+
 // Where the elements end for reading: the length field, never beyond the string.
 std::size_t read_end(std::string_view rec) {
-  const std::int32_t field = ssigetlength(rec);
+  const std::int32_t field = length_field(rec);
   if (field <= 0) return 0;
   return std::min(static_cast<std::size_t>(field), rec.size());
 }
 
-std::int32_t count_of(std::string_view rec) { return std::max<std::int32_t>(ssigetsize(rec), 0); }
+std::int32_t count_of(std::string_view rec) { return std::max<std::int32_t>(count_field(rec), 0); }
 
 struct Located {
   SsiElement element;
@@ -119,30 +128,7 @@ SsiStatus replace(std::string& rec, std::int32_t number, const std::string& elem
   return SsiStatus::stored;
 }
 
-void give_result(const SsiElement& e, std::string& value, std::string& ts) {
-  value.assign(e.value);
-  ts.assign(1, e.type);
-}
-
-void give_missing(std::string& value, std::string& ts) {
-  value.clear();
-  ts.assign(1, text_type);
-}
-
 }  // namespace
-
-SsiCursor& ssi_cursor() {
-  static SsiCursor shared;
-  return shared;
-}
-
-std::int32_t ssigetlength(std::string_view rec) {
-  return rec.size() < ssi_header_size ? 0 : get_i16(rec, length_offset);
-}
-
-std::int32_t ssigetsize(std::string_view rec) {
-  return rec.size() < ssi_header_size ? 0 : get_i16(rec, count_offset);
-}
 
 SsiStatus ssiput(std::string& rec, std::string_view value, std::string_view ts, std::int32_t number,
                  const MessageSink& warn) {
@@ -154,26 +140,6 @@ SsiStatus ssiput(std::string& rec, std::string_view value, std::string_view ts, 
   if (number <= 0) return append(rec, value, element, warn);
   if (number > count_of(rec)) return SsiStatus::no_such_element;
   return replace(rec, number, element, warn);
-}
-
-void ssiget(std::string_view rec, std::string& value, std::string& ts, std::int32_t number,
-            SsiCursor& cursor) {
-  const std::size_t end = read_end(rec);
-  if (cursor.nextseek >= end) cursor.nextseek = ssi_header_size;
-  if (number >= 1) {
-    cursor.nextseek = ssi_header_size;
-    const auto pos = number > count_of(rec) ? std::nullopt : offset_of(rec, number, end);
-    if (!pos) return give_missing(value, ts);
-    return give_result(element_at(rec, *pos, end)->element, value, ts);
-  }
-  const auto here = element_at(rec, cursor.nextseek, end);
-  if (!here) {
-    cursor.nextseek = ssi_header_size;
-    return give_missing(value, ts);
-  }
-  give_result(here->element, value, ts);
-  cursor.nextseek += here->size;
-  if (cursor.nextseek >= end) cursor.nextseek = ssi_header_size;
 }
 
 std::vector<SsiElement> ssi_elements(std::string_view rec) {

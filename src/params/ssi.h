@@ -1,6 +1,6 @@
 // The parameter record: one byte string with a 4-byte header (record length, element
-// count, both signed 16-bit little-endian) followed by typed elements, stored and read
-// by number or one after the other through a cursor shared by the whole program.
+// count, both signed 16-bit little-endian) followed by typed elements, stored by number
+// and read as the list of its elements.
 #pragma once
 
 #include <cstddef>
@@ -29,25 +29,10 @@ enum class SsiStatus {
   no_type_code,     // an empty or all-blank type text: record unchanged
 };
 
-// The position, within whatever record is read next, of the element a sequential read
-// returns. One instance is shared by every caller (ssi_cursor()).
-struct SsiCursor {
-  std::size_t nextseek = ssi_header_size;
-};
-SsiCursor& ssi_cursor();
-
-std::int32_t ssigetlength(std::string_view rec);
-std::int32_t ssigetsize(std::string_view rec);
-
 // number <= 0 appends; 1..count replaces in place; above the count changes nothing.
 // A string shorter than the header is first made an empty record in `rec`.
 SsiStatus ssiput(std::string& rec, std::string_view value, std::string_view ts, std::int32_t number,
                  const MessageSink& warn = {});
-
-// number >= 1 reads that element; number <= 0 reads at the cursor and moves it on.
-// A missing element reads as value "" with type code "S".
-void ssiget(std::string_view rec, std::string& value, std::string& ts, std::int32_t number,
-            SsiCursor& cursor = ssi_cursor());
 
 // One element as found by walking a record; `value` views the record (or a literal for
 // an element flagged "U"), so it lives as long as the record string does.
@@ -57,8 +42,8 @@ struct SsiElement {
   std::string_view value;
 };
 
-// Every complete element of `rec` in order, without touching the shared cursor; a
-// truncated element at the end is left out.
+// Every complete element of `rec` in order, up to its element count; a truncated
+// element at the end is left out.
 std::vector<SsiElement> ssi_elements(std::string_view rec);
 
 }  // namespace orv

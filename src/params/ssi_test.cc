@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "params/ssi_testing.h"
+
 namespace orv {
 namespace {
 

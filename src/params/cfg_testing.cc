@@ -1,0 +1,64 @@
+#include "params/cfg_testing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
+
+namespace orv {
+namespace {
+
+constexpr mode_t report_mode = 0600;
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A report file opened for writing, emptied; `created` tells whether this run made it.
+struct OpenedReport {
+  int fd = -1;
+  bool created = false;
+};
+
+OpenedReport open_report(const std::string& filename) {
+  const int fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, report_mode);
+  if (fd >= 0 || errno != EEXIST) return {fd, fd >= 0};
+  return {::open(filename.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC), false};
+}
+
+// After a failed write no partial report stays: a file this run made goes, an existing
+// one is left empty, as opening it for writing had already left it.
+void discard_report(const std::string& filename, bool created) {
+  const int rc = created ? ::unlink(filename.c_str()) : ::truncate(filename.c_str(), 0);
+  static_cast<void>(rc);
+}
+
+bool write_report(const std::string& filename, std::string_view text) {
+  const OpenedReport out = open_report(filename);
+  if (out.fd < 0) return false;
+  const bool written = write_all(out.fd, text);
+  const bool closed = ::close(out.fd) == 0;
+  if (written && closed) return true;
+  discard_report(filename, out.created);
+  return false;
+}
+
+}  // namespace
+
+void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
+                  const CfgStamp& stamp) {
+  rsp_save_cfg(filename, rspstruct, status, stamp, write_report);
+}
+
+}  // namespace orv
