@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t buffer_size = std::size_t{256} << 10;
 
 constexpr std::string_view stdin_name = "-";
+constexpr mode_t permission_bits = 0777;  // set-id and sticky bits never travel
 
 std::string read_error(const std::string& path, int err) {
   return "Read error on `" + path + "`: " + std::strerror(err);
@@ -47,6 +48,7 @@ bool FileSource::open(const std::string& path) {
     return false;
   }
   size_ = st.st_size;
+  mode_ = st.st_mode & permission_bits;
   return true;
 }
 
@@ -60,6 +62,7 @@ bool FileSource::open_stdin(std::int64_t limit) {
     return false;
   }
   size_ = st.st_size;
+  mode_ = st.st_mode & permission_bits;
   return true;
 }
 

@@ -2,8 +2,11 @@
 // the plain file on encode, the container on decode, test and info.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "format/heads.h"
@@ -26,6 +29,9 @@ class FileSource : public ByteSource {
   // says why) or a run-ending signal stopped it.
   bool open_stdin(std::int64_t limit);
   std::int64_t size() const { return size_; }
+  // The permission bits of the file read, so that the output can have them too; nullopt
+  // for a stream (a pipe or a terminal on standard input), which has none.
+  std::optional<mode_t> mode() const { return mode_; }
 
   bool read(std::size_t n, std::string& out) override;
   bool skip(std::uint64_t n) override;
@@ -55,6 +61,7 @@ class FileSource : public ByteSource {
   std::size_t read_fd(char* dst, std::size_t n);
 
   int fd_ = -1;
+  std::optional<mode_t> mode_;
   std::string path_;
   std::int64_t size_ = 0;
   std::unique_ptr<char[]> buffer_;

@@ -30,6 +30,10 @@ int commit_output(OpContext& ctx, OutputSink& out, int status) {
   return status;
 }
 
+// The decoded file has its container's permission bits; a container read from a stream
+// has none, and the plain data of a protected file is then kept to its owner.
+constexpr mode_t stream_plain_mode = 0600;
+
 struct DecodeRun {
   FileSource in;
   SafeOutput file;
@@ -54,7 +58,9 @@ int open_output(OpContext& ctx, const std::string& filein, std::string& fileout,
   if (!output_usable(ctx, filein, fileout) || (!run.approved && !output_approved(ctx, fileout))) {
     return retf::output_unusable;
   }
-  if (!run.file.open(fileout)) return output_open_failed(ctx, run.file);
+  if (!run.file.open(fileout, run.in.mode().value_or(stream_plain_mode))) {
+    return output_open_failed(ctx, run.file);
+  }
   run.approved = true;
   return retf::ok;
 }

@@ -39,7 +39,8 @@ int open_output(OpContext& ctx, const std::string& filein, const std::string& fi
   if (!output_usable(ctx, filein, fileout) || !output_approved(ctx, fileout)) {
     return retf::output_unusable;
   }
-  return files.file.open(fileout) ? retf::ok : output_open_failed(ctx, files.file);
+  // The container has the input's permission bits; from a stream, those of a new file.
+  return files.file.open(fileout, files.in.mode()) ? retf::ok : output_open_failed(ctx, files.file);
 }
 
 // A supplied code is kept only for the credentials it was made for, as decode checks

@@ -129,9 +129,10 @@ void SafeOutput::set_before_rename_hook_for_testing(std::function<void(const std
 
 SafeOutput::~SafeOutput() { discard(); }
 
-bool SafeOutput::open(const std::string& target) {
+bool SafeOutput::open(const std::string& target, std::optional<mode_t> mode) {
   discard();
   private_ = false;
+  mode_ = mode;
   if (foreign_link_in_shared_directory(target)) {
     target_ = target;
     target_changed_ = true;
@@ -145,6 +146,7 @@ bool SafeOutput::open(const std::string& target) {
 bool SafeOutput::open_private(const std::string& target) {
   discard();
   private_ = true;
+  mode_.reset();
   if (!open_in(target, target)) return false;
   if (!existed_) return true;
   struct stat st {};
@@ -220,7 +222,7 @@ bool SafeOutput::create_temp(const std::string& prefix) {
   for (int attempt = 0; attempt < temp_attempts; ++attempt) {
     std::string name = prefix + random_suffix();
     fd_ = ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   temp_mode);
+                   mode_ ? temp_mode & *mode_ : temp_mode);
     if (fd_ >= 0) {
       temp_name_ = std::move(name);
       cleanup_slot_ = hold_temp_file(dir_fd_, temp_name_);
@@ -366,6 +368,7 @@ bool SafeOutput::commit() {
       existed_ && ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (replacing && !private_ && !keep_owner(fd_, st)) return fail("Cannot set the owner of", errno);
   const mode_t mode = private_    ? private_file_mode
+                      : mode_     ? *mode_
                       : replacing ? (st.st_mode & 07777)
                                   : new_file_mode();
   if (::fchmod(fd_, mode) != 0) return fail("Cannot set the permissions of", errno);

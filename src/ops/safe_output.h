@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,8 +38,12 @@ class SafeOutput : public OutputSink {
   // Resolves `target` (a symbolic link named by the caller is followed to its file, here
   // and only here, unless another user put it in a sticky shared directory), holds its
   // directory open and creates the temporary file in it. False when it cannot be
-  // created; the target is then untouched.
-  bool open(const std::string& target);
+  // created; the target is then untouched. With `mode` (the permission bits of the data
+  // written: a container gets its input's, a decoded file its container's) the file put
+  // in place has exactly that mode, and the temporary file is never wider (it is made
+  // with no more than 0600 of it); without, a new file gets 0666 less the umask and a
+  // replaced one keeps its mode.
+  bool open(const std::string& target, std::optional<mode_t> mode = std::nullopt);
   // The same for a file that holds the credentials code (ops/private_file.h): `target`
   // itself, never a link, and an existing one only when it is a regular file of the
   // running user; the file put in place has mode 0600.
@@ -53,8 +58,8 @@ class SafeOutput : public OutputSink {
   std::int64_t position() const override {
     return written_ + static_cast<std::int64_t>(buffer_.size());
   }
-  // Flushes and renames into place, keeping an existing target's permissions (a new
-  // file gets 0666 less the umask) and, when run as root, its owner and group; an
+  // Flushes and renames into place with the mode open() settled and, when run as root
+  // and replacing a file, that file's owner and group; an
   // existing target is synced to disk first. Just before the rename the target must
   // still be the file seen by open(), or still absent. False, with error() set, on
   // failure; the temporary file is then removed.
@@ -102,6 +107,7 @@ class SafeOutput : public OutputSink {
   mode_t type_ = 0;  // a link put where a file was may take that file's inode number
   bool target_changed_ = false;
   bool private_ = false;
+  std::optional<mode_t> mode_;  // the data's permission bits, when it has them
   std::string buffer_;
   std::int64_t written_ = 0;
   std::int64_t reserved_ = 0;  // the file's blocks are taken up to here

@@ -218,6 +218,40 @@ TEST_F(OpsTest, HeldTemporaryFileIsRemovedByTheExitCleanup) {
   EXPECT_TRUE(listing().empty());
 }
 
+// The data's mode is the result's, exactly, whatever the umask and whether a file was
+// replaced; the temporary file holding the data meanwhile is never wider than 0600 of it.
+TEST_F(OpsTest, TheDataModeIsTheResultsAndTheTemporaryIsNeverWider) {
+  struct Case {
+    mode_t data, mask;
+    bool replacing;
+  };
+  const Case cases[] = {{0600, 022, false}, {0640, 022, false}, {0755, 022, true},
+                        {0640, 077, true},  {0755, 077, false}, {0444, 0, false},
+                        {0600, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.data << " umask " << c.mask
+                                      << (c.replacing ? " replacing" : " new"));
+    fs::remove(path("out"));
+    if (c.replacing) {
+      write_file(path("out"), "old");
+      ::chmod(path("out").c_str(), 0666);
+    }
+    const mode_t old_mask = ::umask(c.mask);
+    SafeOutput out;
+    ASSERT_TRUE(out.open(path("out"), c.data));
+    ASSERT_TRUE(out.write("data"));
+    struct stat temp {};
+    ASSERT_EQ(::stat(out.temp_path().c_str(), &temp), 0);
+    ASSERT_TRUE(out.commit());
+    ::umask(old_mask);
+    EXPECT_EQ(temp.st_mode & 07777 & ~(c.data & 0600), 0u) << std::oct << temp.st_mode;
+    struct stat st {};
+    ASSERT_EQ(::stat(path("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.data) << std::oct << st.st_mode;
+    EXPECT_EQ(read_file(path("out")), "data");
+  }
+}
+
 TEST_F(OpsTest, RootReplacingAFileKeepsItsOwnerGroupAndMode) {
   if (!running_as_root()) GTEST_SKIP() << "only root can give a file to another user";
   constexpr uid_t other_uid = 54321;
