@@ -14,8 +14,8 @@
 #include "codec/random_source.h"
 #include "format/datetime_testing.h"
 #include "ops/operations.h"
-#include "ops/salvage.h"
 #include "term/memory_screen.h"
+#include "ui/pack_progress.h"
 
 namespace {
 
@@ -59,48 +59,57 @@ class NullLog : public LogSink {
   bool enabled() const override { return false; }
 };
 
+// The run's events drawn on an in-memory screen, as the driver draws them on a terminal.
+class ScreenEvents : public OpEvents {
+ public:
+  void line(std::string_view text) override { screen_.line(text); }
+  void pass_title(std::string_view text) override { screen_.pass_title(text); }
+  void second_pass(bool keep_title) override { screen_.second_pass(keep_title); }
+  void packs_begin(std::int64_t count) override { screen_.packs_begin(count); }
+  void pack(std::int64_t i) override { screen_.pack(i); }
+
+ private:
+  MemoryScreen memory_;
+  ProgressBar bar_;
+  PackScreen screen_{memory_, bar_};
+};
+
 struct Context {
-  explicit Context(int threads) { ctx.threads = threads; }
-  MemoryScreen screen;
+  explicit Context(int threads) { env.threads = threads; }
   NullLog log;
-  ProgressBar bar;
+  ScreenEvents events;
   ClockRandom random{7};
   FixedClock clock{"12-21-2024", "10:26:07"};
-  OpContext ctx{screen, log, bar, random, clock, {}, 0};
+  OpEnv env{log, events, random, clock};
 };
+
+int flag_of(const auto& result) { return result ? retf::ok : result.fault().flag; }
 
 int encode(Files& f, std::string& vlsi, int threads) {
   Context c(threads);
-  std::string login = "user", password = "secret", in = f.plain, out = f.container, d = "bench";
-  std::string rsp;
-  int ret = 0, retf = 0;
-  orv_encode(c.ctx, login, password, in, out, d, vlsi, rsp, ret, retf);
-  return retf;
+  const Result<Encoded> result =
+      orv::encode(c.env, EncodeRequest{f.plain, f.container, {"user", "secret", vlsi}, "bench"});
+  if (result) vlsi = result->credentials.code;
+  return flag_of(result);
 }
 
 int decode(Files& f, std::string vlsi, int threads) {
   Context c(threads);
-  std::string login = "user", password = "secret", in = f.container, out = f.back, rsp;
-  int ret = 0, retf = 0;
-  orv_decode(c.ctx, login, password, in, out, vlsi, rsp, ret, retf);
-  return retf;
+  return flag_of(orv::decode(c.env, DecodeRequest{f.container, f.back, {"user", "secret", vlsi}}));
 }
 
 int verify(Files& f, std::string vlsi, int threads) {
   Context c(threads);
-  std::string login = "user", password = "secret", in = f.container, rsp;
-  int ret = 0, retf = 0;
-  orv_test(c.ctx, login, password, in, vlsi, rsp, ret, retf);
-  return retf;
+  DecodeRequest request{f.container, "", {"user", "secret", vlsi}};
+  request.test = true;
+  return flag_of(orv::decode(c.env, request));
 }
 
 int salvage(Files& f, std::string vlsi, int threads) {
   Context c(threads);
-  std::string login = "user", password = "secret", in = f.container, out = f.back, rsp;
-  int ret = 0, retf = 0;
-  SalvageReport report;
-  orv_decode_salvage(c.ctx, login, password, in, out, vlsi, rsp, ret, retf, report);
-  return retf;
+  DecodeRequest request{f.container, f.back, {"user", "secret", vlsi}};
+  request.salvage = true;
+  return flag_of(orv::decode(c.env, request));
 }
 
 // Each run writes a new file, as a user's usually does (replacing one adds a sync).

@@ -37,20 +37,14 @@ constexpr int test_threads = 2;
 
 OpResult run_decode(const std::string& container, const std::string& output) {
   OpsRig rig(decode_threads);
-  OpResult r;
-  std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
-  std::string filein = container, fileout = output;
-  orv_decode(rig.ctx, login, password, filein, fileout, vlsi, r.rsp, r.ret, r.retf);
-  return r;
+  return op_result(rig, orv::decode(rig.env, fuzz_request(fuzz_login, fuzz_password, fuzz_vlsi(),
+                                                          container, output, false, false)));
 }
 
 OpResult run_test(const std::string& container) {
   OpsRig rig(test_threads);
-  OpResult r;
-  std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
-  std::string filein = container;
-  orv_test(rig.ctx, login, password, filein, vlsi, r.rsp, r.ret, r.retf);
-  return r;
+  return op_result(rig, orv::decode(rig.env, fuzz_request(fuzz_login, fuzz_password, fuzz_vlsi(),
+                                                          container, "", true, false)));
 }
 
 struct SalvageResult {
@@ -60,20 +54,20 @@ struct SalvageResult {
 
 SalvageResult run_salvage(const std::string& container, const std::string& output) {
   OpsRig rig(decode_threads);
-  SalvageResult r;
-  std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
-  std::string filein = container, fileout = output;
-  orv_decode_salvage(rig.ctx, login, password, filein, fileout, vlsi, r.op.rsp, r.op.ret, r.op.retf,
-                     r.report);
+  const Result<Decoded> result = orv::decode(
+      rig.env,
+      fuzz_request(fuzz_login, fuzz_password, fuzz_vlsi(), container, output, false, true));
+  SalvageResult r{op_result(rig, result), {}};
+  if (result) r.report = *result->salvage;
   return r;
 }
 
 SalvageResult run_salvage_test(const std::string& container) {
   OpsRig rig(test_threads);
-  SalvageResult r;
-  std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
-  std::string filein = container;
-  orv_test_salvage(rig.ctx, login, password, filein, vlsi, r.op.rsp, r.op.ret, r.op.retf, r.report);
+  const Result<Decoded> result = orv::decode(
+      rig.env, fuzz_request(fuzz_login, fuzz_password, fuzz_vlsi(), container, "", true, true));
+  SalvageResult r{op_result(rig, result), {}};
+  if (result) r.report = *result->salvage;
   return r;
 }
 

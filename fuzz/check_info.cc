@@ -24,9 +24,8 @@ std::string check_info(std::string_view bytes) {
   WorkDir& dir = work_dir();
   if (!dir.put(container_name, bytes)) return "cannot write the container file";
   OpsRig rig;
-  OpResult r;
-  std::string filein = dir.path(container_name);
-  orv_info(rig.ctx, filein, r.rsp, r.ret, r.retf);
+  const std::string filein = dir.path(container_name);
+  const OpResult r = op_result(rig, orv::info(rig.env, InfoRequest{filein}));
   if (!expected_status(r.retf, bytes.empty())) return "unexpected status " + std::to_string(r.retf);
   if ((r.retf == retf::ok) != (r.ret == ret_done)) return "ret and retf disagree";
   if (r.retf != retf::ok) {

@@ -63,10 +63,12 @@ std::string encode(const fs::path& work, const std::string& plain, const std::st
   std::ofstream(in, std::ios::binary)
       .write(plain.data(), static_cast<std::streamsize>(plain.size()));
   OpsRig rig;
-  std::string login(fuzz_login), password(fuzz_password), vlsi = fuzz_vlsi();
-  std::string filein = in.string(), fileout = out.string(), desc = description, rsp;
-  int ret = 0, retf = 0;
-  orv_encode(rig.ctx, login, password, filein, fileout, desc, vlsi, rsp, ret, retf);
+  const EncodeRequest request{in.string(),
+                              out.string(),
+                              {std::string(fuzz_login), std::string(fuzz_password), fuzz_vlsi()},
+                              description};
+  const Result<Encoded> result = orv::encode(rig.env, request);
+  const int retf = result ? retf::ok : result.fault().flag;
   if (retf != retf::ok) {
     std::fprintf(stderr, "make_seeds: encode failed with status %d\n", retf);
     std::exit(1);

@@ -56,15 +56,15 @@ BatchRefusal one_output(const std::string& output, const std::string& a, const s
 
 PlanLookups system_lookups() { return {system_identity, stored_output_name}; }
 
-std::string batch_output(char action, const std::string& input, const PlanLookups& lookups) {
-  if (action == 'e') return input + std::string(container_suffix);
-  if (action != 'd') return {};
+std::string batch_output(Action action, const std::string& input, const PlanLookups& lookups) {
+  if (action == Action::encode) return input + std::string(container_suffix);
+  if (action != Action::decode) return {};
   const std::string stored = path_name(lookups.stored_name(input));
   if (stored.empty()) return {};
   return typed_directory(input) + stored;
 }
 
-BatchPlan plan_batch(char action, const std::vector<std::string>& inputs,
+BatchPlan plan_batch(Action action, const std::vector<std::string>& inputs,
                      const PlanLookups& lookups) {
   BatchPlan plan;
   std::map<std::string, std::size_t> input_at;  // identity -> index of the input

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/driver_state.h"
+
 namespace orv {
 
 // One file of the batch: its input and the output it is coded to ("" for test and info,
@@ -38,7 +40,7 @@ PlanLookups system_lookups();
 // The output of one input: encode appends ".orv" to the whole name ("a.2024.txt" gives
 // "a.2024.txt.orv"); decode takes the stored name, reduced to its base name, into the
 // container's directory; test and info have none.
-std::string batch_output(char action, const std::string& input, const PlanLookups& lookups);
+std::string batch_output(Action action, const std::string& input, const PlanLookups& lookups);
 
 // The files of `inputs` with their outputs, or the refusal: a file given twice, an input
 // that is another input's output, or two inputs with one output.
@@ -46,7 +48,7 @@ struct BatchPlan {
   std::vector<BatchFile> files;
   std::optional<BatchRefusal> refusal;
 };
-BatchPlan plan_batch(char action, const std::vector<std::string>& inputs,
+BatchPlan plan_batch(Action action, const std::vector<std::string>& inputs,
                      const PlanLookups& lookups);
 
 }  // namespace orv

@@ -32,29 +32,30 @@ TEST(BatchPlan, EachInputGetsItsOutput) {
       {"/abs/z.orv", "z.txt"},
   });
   struct Case {
-    char action;
+    Action action;
     const char* input;
     const char* output;
   };
   const Case cases[] = {
-      {'e', "a.2024.txt", "a.2024.txt.orv"},  // appended: no collision with a.2025.txt
-      {'e', "dir/notes", "dir/notes.orv"},
-      {'e', "x.orv", "x.orv.orv"},
-      {'d', "notes.orv", "notes.txt"},
-      {'d', "dir/x.orv", "dir/report.txt"},  // beside the container, not in the cwd
-      {'d', "deep/y.orv", "deep/inner.txt"},
-      {'d', "/abs/z.orv", "/abs/z.txt"},
-      {'d', "unreadable.orv", ""},  // its run fails as a single decode would
-      {'t', "notes.orv", ""},
-      {'i', "notes.orv", ""},
+      {Action::encode, "a.2024.txt", "a.2024.txt.orv"},  // appended: no collision with a.2025.txt
+      {Action::encode, "dir/notes", "dir/notes.orv"},
+      {Action::encode, "x.orv", "x.orv.orv"},
+      {Action::decode, "notes.orv", "notes.txt"},
+      {Action::decode, "dir/x.orv", "dir/report.txt"},  // beside the container, not in the cwd
+      {Action::decode, "deep/y.orv", "deep/inner.txt"},
+      {Action::decode, "/abs/z.orv", "/abs/z.txt"},
+      {Action::decode, "unreadable.orv", ""},  // its run fails as a single decode would
+      {Action::test, "notes.orv", ""},
+      {Action::info, "notes.orv", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(batch_output(c.action, c.input, lookups), c.output) << c.action << " " << c.input;
+    EXPECT_EQ(batch_output(c.action, c.input, lookups), c.output) << c.input;
   }
 }
 
 TEST(BatchPlan, KeepsTheGivenOrder) {
-  const BatchPlan plan = plan_batch('e', {"b.txt", "a.txt", "c/d.txt"}, fake_lookups({}));
+  const BatchPlan plan =
+      plan_batch(Action::encode, {"b.txt", "a.txt", "c/d.txt"}, fake_lookups({}));
   ASSERT_FALSE(plan.refusal);
   ASSERT_EQ(plan.files.size(), 3u);
   EXPECT_EQ(plan.files[0].input, "b.txt");
@@ -70,41 +71,47 @@ TEST(BatchPlan, RefusesBeforeAnythingIsWritten) {
                                             {"p.orv", "q.orv"}},
                                            {{"hard.txt", "a.txt"}});
   struct Case {
-    char action;
+    Action action;
     std::vector<std::string> inputs;
     const char* message;  // "" when the plan is taken
     int status;
   };
   const Case cases[] = {
-      {'e',
+      {Action::encode,
        {"a.txt", "b.txt", "a.txt"},
        "File: `a.txt` is given twice: --each takes each file once",
        64},
-      {'t',
+      {Action::test,
        {"a.txt", "./a.txt"},
        "File: `a.txt` is given twice (also as `./a.txt`): --each takes each file once",
        64},
-      {'e',
+      {Action::encode,
        {"a.txt", "hard.txt"},  // one file under two names
        "File: `a.txt` is given twice (also as `hard.txt`): --each takes each file once",
        64},
-      {'e',
+      {Action::encode,
        {"a.txt", "a.txt.orv"},
        "File: `a.txt.orv` is both an input and the output of `a.txt`!",
        2},
-      {'e',
+      {Action::encode,
        {"a.txt.orv", "a.txt"},  // whichever comes first
        "File: `a.txt.orv` is both an input and the output of `a.txt`!",
        2},
-      {'d',
+      {Action::decode,
        {"x/one.orv", "x/two.orv"},
        "File: `x/same.txt` is the output of both `x/one.orv` and `x/two.orv`!",
        2},
-      {'d', {"x/one.orv", "y/three.orv"}, "", 0},  // one name, two directories
-      {'d', {"self.orv"}, "File: `self.orv` is both an input and the output of `self.orv`!", 2},
-      {'d', {"p.orv", "q.orv"}, "File: `q.orv` is both an input and the output of `p.orv`!", 2},
-      {'t', {"x/one.orv", "x/two.orv"}, "", 0},  // test writes nothing
-      {'d', {"bad1.orv", "bad2.orv"}, "", 0},    // no stored names: no outputs to clash
+      {Action::decode, {"x/one.orv", "y/three.orv"}, "", 0},  // one name, two directories
+      {Action::decode,
+       {"self.orv"},
+       "File: `self.orv` is both an input and the output of `self.orv`!",
+       2},
+      {Action::decode,
+       {"p.orv", "q.orv"},
+       "File: `q.orv` is both an input and the output of `p.orv`!",
+       2},
+      {Action::test, {"x/one.orv", "x/two.orv"}, "", 0},  // test writes nothing
+      {Action::decode, {"bad1.orv", "bad2.orv"}, "", 0},  // no stored names: no outputs to clash
   };
   for (const Case& c : cases) {
     const BatchPlan plan = plan_batch(c.action, c.inputs, lookups);

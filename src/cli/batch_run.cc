@@ -18,34 +18,16 @@
 #include "cli/prompts.h"
 #include "cli/result_box.h"
 #include "cli/session_log.h"
-#include "ops/op_context.h"
+#include "ops/op_env.h"
 #include "ops/status.h"
 #include "params/cfg.h"
 #include "params/rsp.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "ui/line_editor.h"
-#include "ui/progress_bar.h"
 
 namespace orv {
 namespace {
-
-// What the operations draw for a single run (the "Encoding file" line, the bar, the
-// code): a batch shows one line per file instead.
-class QuietConsole : public Console {
- public:
-  void clear() override {}
-  int row() override { return 1; }
-  int column() override { return 1; }
-  void locate(int, int) override {}
-  void set_cursor_visible(bool) override {}
-  void set_cursor_shape(CursorShape) override {}
-  void color(int, int) override {}
-  void print(std::string_view) override {}
-  void newline() override {}
-  void clear_line_end() override {}
-  bool on_terminal() const override { return false; }
-};
 
 // One file's log lines, kept until the lines of the files before it are written.
 class FileLog : public LogSink {
@@ -111,7 +93,7 @@ class Batch {
     log_.write_line(screen_text(summary_line(outcomes())));
     if (!end) end = write_report();
     if (end) return batch_end(*end);
-    if (new_code_ && !key_on(s_.orv_keyq)) show_vlsi(console, s_.vlsi);
+    if (new_code_ && !s_.quiet) show_vlsi(console, s_.vlsi);
     console.newline();
     console.print_line(product_banner);
     console.newline();
@@ -138,8 +120,7 @@ class Batch {
   StepResult prepare() {
     if (StepResult end = mark_streams(s_, false)) return end;
     if (stdin_carries_data(s_)) routes_.claim_stdin();
-    const char action = s_.orv_action.front();
-    BatchPlan plan = plan_batch(action, options_.each_files, system_lookups());
+    BatchPlan plan = plan_batch(s_.action, options_.each_files, system_lookups());
     if (plan.refusal) return RunEnd{plan.refusal->message, plan.refusal->status};
     files_ = std::move(plan.files);
     routes_.console().clear();
@@ -161,11 +142,11 @@ class Batch {
   // The input-data file or the credentials file, read once, or the prompts, asked once;
   // an input-data file's names give way to the files of the command line.
   StepResult obtain_values() {
-    if (!s_.orv_keyi.empty()) {
+    if (!s_.input_data_key.empty()) {
       if (StepResult end = read_input_data(routes_.console(), s_)) return end;
     }
     if (!s_.credentials.empty()) return read_credentials(routes_.console(), s_);
-    if (!s_.orv_keyi.empty()) return std::nullopt;
+    if (!s_.input_data_key.empty()) return std::nullopt;
     // The names are known: the prompts ask for the credentials alone.
     s_.filein = files_.front().input;
     s_.fileout = files_.front().output.empty() ? files_.front().input : files_.front().output;
@@ -202,7 +183,10 @@ class Batch {
     f.fileout = file.output;
     f.stdin_file = false;
     f.stdout_file = false;
-    f.rspstruct.clear();
+    // What the operations show for a single run (the "Encoding file" line, the bar, the
+    // code) is left out: a batch shows one line per file instead.
+    f.quiet = true;
+    f.result_record.clear();
     f.datainstruct.clear();
     return f;
   }
@@ -235,46 +219,58 @@ class Batch {
     return end;
   }
 
+  // An existing output is replaced as decided before the first file; a kept one says why.
+  class Replacing : public OutputApproval {
+   public:
+    Replacing(const Batch& batch, std::size_t index) : batch_(batch), index_(index) {}
+    bool approve(const std::string& target, std::string& why) override {
+      if (batch_.replace_[index_] || !path_taken(target)) return true;
+      why = batch_.routes_.can_ask() ? "It exists and is kept, as answered"
+                                     : "It exists: give --force to replace it";
+      return false;
+    }
+
+   private:
+    const Batch& batch_;
+    std::size_t index_;
+  };
+
   FileResult code_file(std::size_t index) {
     const BatchFile& file = files_[index];
     RunState f = file_state(file);
     const ClearOnExit clear_password(f.password);
     // The batch's code, once an encode has made it, serves every later container.
     if (code_fixed_) f.credentials_code = true;
-    QuietConsole quiet;
     FileLog lines(log_.enabled());
-    ProgressBar bar;
-    OpContext ctx{quiet, lines, bar, env_.random, env_.clock, {}, 0};
-    ctx.approve_output = [this, index, &ctx](const std::string& target) {
-      if (replace_[index] || !path_taken(target)) return true;
-      ctx.error = routes_.can_ask() ? "It exists and is kept, as answered"
-                                    : "It exists: give --force to replace it";
-      return false;
-    };
-    dispatch(ctx, f);
+    NoEvents quiet;
+    Replacing replacing(*this, index);
+    OpEnv env{lines, quiet, env_.random, env_.clock, 0, &replacing};
+    const std::optional<Fault> fault = dispatch(env, routes_.console(), f);
     log_.logdebug_lines(lines.lines);
     FileResult result;
     result.outcome.name = file.input;
     result.output = f.fileout;
-    if (StepResult end = failure_end(ctx, f)) {
-      result.outcome.status = (f.retf & retf::interrupted) != 0 ? retf::interrupted : end->status;
-      if (result.outcome.status == retf::interrupted) signal_ = ctx.signal;
-      result.detail = end->message;
-      log_.write_line(screen_text(end->message));
+    if (fault) {
+      const RunEnd end = failure_end(*fault, f);
+      result.outcome.status = fault->flag == retf::interrupted ? retf::interrupted : end.status;
+      if (result.outcome.status == retf::interrupted) signal_ = fault->signal;
+      result.detail = end.message;
+      log_.write_line(screen_text(end.message));
     } else {
       result.outcome.status = f.salvage_status;
       if (f.salvage_status != 0) result.detail = "salvaged: the packs that passed are written";
-      if (s_.orv_action == "e" && !code_fixed_) {
-        const bool kept = s_.credentials_code || (key_on(s_.orv_keyv) && f.vlsi == s_.vlsi);
+      if (s_.action == Action::encode && !code_fixed_) {
+        const bool kept = s_.credentials_code || (s_.keep_code && f.vlsi == s_.vlsi);
         new_code_ = !kept;
         code_fixed_ = true;
         s_.vlsi = f.vlsi;
         s_.login = f.login;
       }
-      if (s_.orv_action == "i") result.detail = info_text(f.rspstruct);
+      if (s_.action == Action::info) result.detail = info_text(f.result_record);
     }
     result.line = file_line(result.outcome, result.output, result.detail);
-    if (s_.orv_action == "i" && result.outcome.status == 0) result.line += ": " + result.detail;
+    if (s_.action == Action::info && result.outcome.status == 0)
+      result.line += ": " + result.detail;
     return result;
   }
 
@@ -290,11 +286,11 @@ class Batch {
   StepResult write_report() {
     if (s_.reportfile.empty()) return std::nullopt;
     std::string rec;
-    if (s_.orv_action != "i") {
+    if (s_.action != Action::info) {
       rspput(rec, "VLSI", "s", 0, s_.vlsi);
       rspput(rec, "LOGIN", "s", 0, s_.login);
     }
-    if (s_.orv_action == "e") rspput(rec, "DESCRIPTION", "s", 0, s_.description);
+    if (s_.action == Action::encode) rspput(rec, "DESCRIPTION", "s", 0, s_.description);
     rspput(rec, "DATE", "s", 0, env_.clock.date());
     rspput(rec, "TIME", "s", 0, env_.clock.time());
     std::string report = record_to_outside(rec);

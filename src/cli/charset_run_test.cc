@@ -46,11 +46,9 @@ struct Stored {
 Stored stored_in(const std::string& container) {
   const ScopedCharset raw(Charset::cp866);  // the record then holds the stored bytes
   testing::Harness h;
-  std::string filein = container;
-  std::string rsp;
-  int ret = 0;
-  int retf = 0;
-  orv_info(h.ctx, filein, rsp, ret, retf);
+  const testing::Outcome o = testing::outcome_of(h, orv::info(h.env, InfoRequest{container}));
+  const int retf = o.retf;
+  const std::string& rsp = o.rsp;
   EXPECT_EQ(retf, 0) << container;
   return {rspget(rsp, "FILE_DECODE"), rspget(rsp, "DESCRIPTION")};
 }

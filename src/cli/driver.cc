@@ -4,6 +4,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/completion.h"
+#include "cli/console_events.h"
 #include "cli/driver_args.h"
 #include "cli/driver_dispatch.h"
 #include "cli/driver_input.h"
@@ -14,7 +15,6 @@
 #include "cli/prompts.h"
 #include "cli/session_log.h"
 #include "ops/env.h"
-#include "ops/op_context.h"
 #include "ops/status.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
@@ -39,7 +39,7 @@ StepResult terminal_stream_end(ConsoleRoutes& routes, const RunState& s) {
     return RunEnd{"File: `-` is a terminal: redirect standard input from a file or a pipe",
                   retf::input_missing};
   }
-  if (s.orv_action != "e" || !s.stdout_file || s.force || !routes.stdout_terminal())
+  if (s.action != Action::encode || !s.stdout_file || s.force || !routes.stdout_terminal())
     return std::nullopt;
   return RunEnd{"File: `-` access error! It is a terminal: redirect it, or give --force",
                 retf::output_unusable};
@@ -58,7 +58,7 @@ StepResult console_failure(Console& console) {
 // empty, a directory, unreadable): the run ends as the operation would end it, but
 // before any question is asked.
 bool input_refused(const RunState& s) {
-  return s.orv_keyi.empty() && !s.stdin_file && !s.filein.empty() &&
+  return s.input_data_key.empty() && !s.stdin_file && !s.filein.empty() &&
          exists(s.filein, "") == exists_missing;
 }
 
@@ -81,17 +81,14 @@ class Run {
     if (StepResult end = check_report_target(s_)) return end;
     if (StepResult end = check_salvage_map_target(s_)) return end;
     Console& console = routes_.console();
-    OpContext ctx{console, log_, bar_, env_.random, env_.clock, {}, 0};
-    ctx.approve_output = [this](const std::string& target) { return approve(target); };
-    if (refused) {
-      s_.retf = retf::input_missing;
-    } else {
-      dispatch(ctx, s_);
-    }
+    ConsoleEvents events(console, bar_);
+    OpEnv env{log_, events, env_.random, env_.clock, 0, &approval_};
+    const std::optional<Fault> fault =
+        refused ? Fault{retf::input_missing} : dispatch(env, console, s_);
     // The password has done its work: nothing after the operation shows or stores it.
     secure_clear(s_.password);
     if (question_end_) return question_end_;
-    if (StepResult end = failure_end(ctx, s_)) return end;
+    if (fault) return failure_end(*fault, s_);
     if (!log_.ok()) return abort_end(log_.error_text());
     // No signal check here: a committed container's new code must still be shown.
     return show_result(console, s_, CfgStamp{env_.clock.date(), env_.clock.time()});
@@ -110,7 +107,7 @@ class Run {
     if (StepResult end = console_failure(console)) {
       // The container is in place: a new code shown only on the lost console goes with
       // the message, unless a report holds it.
-      if (s_.orv_action == "e" && s_.reportfile.empty()) end->vlsi = s_.vlsi;
+      if (s_.action == Action::encode && s_.reportfile.empty()) end->vlsi = s_.vlsi;
       return orvcomlete(routes_.failures(), &log_, *end);
     }
     if (log_.write_line("finish")) return s_.salvage_status;
@@ -123,20 +120,29 @@ class Run {
   // Input-data file, credentials file, or the prompts, in that order of precedence;
   // names read from an input-data file may claim the standard streams too.
   StepResult obtain_values() {
-    if (!s_.orv_keyi.empty()) {
+    if (!s_.input_data_key.empty()) {
       if (StepResult end = read_input_data(routes_.console(), s_)) return end;
       if (StepResult end = mark_streams(s_, true)) return end;
       if (StepResult end = terminal_stream_end(routes_, s_)) return end;
       claim_streams(routes_, s_);
     }
     if (!s_.credentials.empty()) return read_credentials(routes_.console(), s_);
-    if (!s_.orv_keyi.empty()) return std::nullopt;
+    if (!s_.input_data_key.empty()) return std::nullopt;
     return ask_values(routes_.prompts(), routes_.keys(), editor_, s_);
   }
 
   // An output that is another file of the run is refused (a decode from standard input
   // learns its name only now). An existing output is replaced with --force, or when the
   // user agrees; with no one to ask, it is kept.
+  class Approval : public OutputApproval {
+   public:
+    explicit Approval(Run& run) : run_(run) {}
+    bool approve(const std::string& target, std::string&) override { return run_.approve(target); }
+
+   private:
+    Run& run_;
+  };
+
   bool approve(const std::string& target) {
     if (StepResult end = check_distinct(s_, target)) {
       question_end_ = std::move(end);
@@ -157,6 +163,7 @@ class Run {
   ProgressBar bar_;
   bool log_started_ = false;
   StepResult question_end_;  // a signal that broke the replace question
+  Approval approval_{*this};
 };
 
 // Off a terminal the help screen is printed whole, without waiting for a key; --help
@@ -206,7 +213,7 @@ int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, Driv
   }
   StepResult end = read_command(state, options);
   // With /I the names come from the input-data file, read after the log is started.
-  if (!end) end = mark_streams(state, state.orv_keyi.empty());
+  if (!end) end = mark_streams(state, state.input_data_key.empty());
   if (!end) end = terminal_stream_end(routes, state);
   if (end) return orvcomlete(routes.failures(), nullptr, *end);
   claim_streams(routes, state);

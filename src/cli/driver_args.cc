@@ -14,7 +14,6 @@
 namespace orv {
 namespace {
 
-constexpr std::string_view default_action = "e";
 constexpr std::string_view read_keys = "sriqbv";
 
 // The key text as the grammar gathers it, with the words that reach it before any "/"
@@ -47,23 +46,30 @@ void into_directory(const std::string& directory, std::string& path) {
   if (!path.empty() && path != std_stream_name) path = directory + filenamegenerate(path);
 }
 
-// The command (default "e"), the file names, the keys and their paths from the record.
+// The command letter the grammar read: e (also when none was given), d, i or t.
+Action action_of(std::string_view letter) {
+  if (letter == "d") return Action::decode;
+  if (letter == "i") return Action::info;
+  if (letter == "t") return Action::test;
+  return Action::encode;
+}
+
+// The command (default encode), the file names, the keys and their paths from the record.
 void read_argstruct(RunState& state) {
   const std::string& rec = state.argstruct;
-  state.orv_action = rspget(rec, "COMMAND");
+  state.action = action_of(rspget(rec, "COMMAND"));
   state.filein = rspget(rec, "FILE_IN");
   state.fileout = rspget(rec, "FILE_OUT");
-  state.orv_keys = rspget(rec, "KEY_S");
-  state.orv_keyr = rspget(rec, "KEY_R");
-  state.orv_keyi = rspget(rec, "KEY_I");
-  state.orv_keyq = rspget(rec, "KEY_Q");
-  state.orv_keyb = rspget(rec, "KEY_B");
-  state.orv_keyv = rspget(rec, "KEY_V");
-  if (state.orv_action.empty()) state.orv_action = default_action;
-  if (!state.orv_keyi.empty()) state.inputdatafile = state.orv_keyi;
-  if (!state.orv_keyr.empty()) state.reportfile = state.orv_keyr;
-  if (!state.orv_keys.empty()) state.logfile = state.orv_keys;
-  if (key_on(state.orv_keyb)) {
+  const std::string log_key = rspget(rec, "KEY_S");
+  const std::string report_key = rspget(rec, "KEY_R");
+  state.input_data_key = rspget(rec, "KEY_I");
+  state.quiet = key_on(rspget(rec, "KEY_Q"));
+  state.keep_code = key_on(rspget(rec, "KEY_V"));
+  state.in_program_directory = key_on(rspget(rec, "KEY_B"));
+  if (!state.input_data_key.empty()) state.inputdatafile = state.input_data_key;
+  if (!report_key.empty()) state.reportfile = report_key;
+  if (!log_key.empty()) state.logfile = log_key;
+  if (state.in_program_directory) {
     into_directory(state.directory, state.logfile);
     into_directory(state.directory, state.reportfile);
     into_directory(state.directory, state.inputdatafile);
@@ -113,7 +119,7 @@ StepResult read_command(RunState& state, const LongOptions& options) {
   state.force = options.force;
   state.salvage = options.salvage;
   state.salvage_map = options.salvage_map;
-  if (state.salvage && state.orv_action != "d" && state.orv_action != "t") {
+  if (state.salvage && state.action != Action::decode && state.action != Action::test) {
     return abort_end("orv: --salvage works with the commands d and t only (see orv --help)");
   }
   if (!options.salvage_map.empty() && !options.salvage) {
@@ -134,7 +140,7 @@ StepResult read_command(RunState& state, const LongOptions& options) {
 }
 
 StepResult mark_streams(RunState& state, bool names) {
-  const bool writes = state.orv_action == "e" || state.orv_action == "d";
+  const bool writes = writes_output(state.action);
   state.stdin_file = names && state.filein == std_stream_name;
   state.stdout_file = names && writes && state.fileout == std_stream_name;
   const int readers = int{state.stdin_file} + int{state.inputdatafile == std_stream_name} +

@@ -61,7 +61,7 @@ RunState parsed(const std::string& tail, const std::string& directory = "/opt/or
 TEST(ReadCommand, CommandFilesAndPaths) {
   struct Case {
     const char* tail;
-    const char* action;
+    Action action;
     const char* filein;
     const char* fileout;
     const char* logfile;
@@ -69,22 +69,22 @@ TEST(ReadCommand, CommandFilesAndPaths) {
     const char* inputdatafile;
   };
   const Case cases[] = {
-      {"", "e", "", "", "", "", ""},
-      {"Notes.Txt", "e", "Notes.Txt", "", "", "", ""},
-      {"D Box.ORV Out.txt", "d", "Box.ORV", "Out.txt", "", "", ""},
-      {"t a.orv /s run.log /r Rep.cfg /i data.cfg", "t", "a.orv", "", "run.log", "Rep.cfg",
+      {"", Action::encode, "", "", "", "", ""},
+      {"Notes.Txt", Action::encode, "Notes.Txt", "", "", "", ""},
+      {"D Box.ORV Out.txt", Action::decode, "Box.ORV", "Out.txt", "", "", ""},
+      {"t a.orv /s run.log /r Rep.cfg /i data.cfg", Action::test, "a.orv", "", "run.log", "Rep.cfg",
        "data.cfg"},
-      {"e a.txt /s", "e", "a.txt", "", "On", "", ""},
-      {"e a.txt /b /s c:\\logs\\run.log /r rep.cfg /i in.cfg", "e", "a.txt", "", "/opt/orv/run.log",
-       "/opt/orv/rep.cfg", "/opt/orv/in.cfg"},
-      {"e a.txt /b /s", "e", "a.txt", "", "/opt/orv/On", "", ""},
-      {"e a.txt /b", "e", "a.txt", "", "", "", ""},
-      {"e a.txt /s first.log /s second.log", "e", "a.txt", "", "second.log", "", ""},
+      {"e a.txt /s", Action::encode, "a.txt", "", "On", "", ""},
+      {"e a.txt /b /s c:\\logs\\run.log /r rep.cfg /i in.cfg", Action::encode, "a.txt", "",
+       "/opt/orv/run.log", "/opt/orv/rep.cfg", "/opt/orv/in.cfg"},
+      {"e a.txt /b /s", Action::encode, "a.txt", "", "/opt/orv/On", "", ""},
+      {"e a.txt /b", Action::encode, "a.txt", "", "", "", ""},
+      {"e a.txt /s first.log /s second.log", Action::encode, "a.txt", "", "second.log", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     const RunState s = parsed(c.tail);
-    EXPECT_EQ(s.orv_action, c.action);
+    EXPECT_EQ(s.action, c.action);
     EXPECT_EQ(s.filein, c.filein);
     EXPECT_EQ(s.fileout, c.fileout);
     EXPECT_EQ(s.logfile, c.logfile);
@@ -106,9 +106,9 @@ TEST(ReadCommand, SwitchesCountOnlyWhenGivenWithoutValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     const RunState s = parsed(c.tail);
-    EXPECT_EQ(key_on(s.orv_keyq), c.q);
-    EXPECT_EQ(key_on(s.orv_keyb), c.b);
-    EXPECT_EQ(key_on(s.orv_keyv), c.v);
+    EXPECT_EQ(s.quiet, c.q);
+    EXPECT_EQ(s.in_program_directory, c.b);
+    EXPECT_EQ(s.keep_code, c.v);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "ops/safe_output.h"
 #include "ops/salvage.h"
 #include "ops/vlsi.h"
+#include "params/result_record.h"
 #include "text/charset.h"
 #include "text/text.h"
 
@@ -19,16 +20,28 @@ namespace {
 
 std::string quoted(const std::string& name) { return "`" + name + "`"; }
 
-void encode(OpContext& ctx, RunState& s) {
+// The record of an encode or decode: its facts led by the code and the login it settled.
+std::string record_with_credentials(const ContainerFacts& facts, const Credentials& credentials) {
+  return result_record(facts, &credentials.code, &credentials.login);
+}
+
+std::optional<Fault> encode(OpEnv& env, Console& console, RunState& s) {
   if (trim(s.fileout).empty()) s.fileout = default_container(s.filein, s.stdin_file);
-  ctx.stored_name = s.stored_name;
-  if (ctx.stored_name.empty() && s.stdin_file)
-    ctx.stored_name = stdin_stored_name(s.fileout, s.stdout_file);
-  if (!key_on(s.orv_keyv) && !s.credentials_code) s.vlsi.clear();
-  orv_encode(ctx, s.login, s.password, s.filein, s.fileout, s.description, s.vlsi, s.rspstruct,
-             s.ret, s.retf);
+  std::string stored_name = s.stored_name;
+  if (stored_name.empty() && s.stdin_file)
+    stored_name = stdin_stored_name(s.fileout, s.stdout_file);
+  if (!s.keep_code && !s.credentials_code) s.vlsi.clear();
+  const EncodeRequest request{s.filein,      s.fileout,   {s.login, s.password, s.vlsi},
+                              s.description, stored_name, s.stdin_file,
+                              s.stdout_file};
+  const Result<Encoded> result = orv::encode(env, request);
   // A failed encode has no code worth keeping; its message replaces the screen anyway.
-  if (s.retf == retf::ok && !key_on(s.orv_keyq)) show_vlsi(ctx.console, s.vlsi);
+  if (!result) return result.fault();
+  s.login = result->credentials.login;
+  s.vlsi = result->credentials.code;
+  s.result_record = record_with_credentials(result->facts, result->credentials);
+  if (!s.quiet) show_vlsi(console, s.vlsi);
+  return std::nullopt;
 }
 
 // False, with `error` naming the map, after a failed call on the map's `out`.
@@ -44,40 +57,50 @@ bool write_salvage_map(const std::string& path, SafeOutput& out, const SalvageRe
   return true;
 }
 
-// Decode or test past damaged packs; the run ends with the flag plain decode would have
-// given once its results are shown. The map is opened first, so that a name it cannot
-// take (another user's link in a shared directory) ends the run before any output.
-void salvage(OpContext& ctx, RunState& s) {
+// Decode or test, past damaged packs with --salvage; a salvage run ends with the flag
+// plain decode would have given once its results are shown. The map is opened first, so
+// that a name it cannot take (another user's link in a shared directory) ends the run
+// before any output.
+std::optional<Fault> decode(OpEnv& env, RunState& s) {
   SafeOutput map;
-  if (!s.salvage_map.empty() && !map.open(s.salvage_map)) {
-    map_failed(s.salvage_map, map, ctx.error);
-    s.retf = retf::io_error;
-    return;
+  if (s.salvage && !s.salvage_map.empty() && !map.open(s.salvage_map)) {
+    Fault fault{retf::io_error};
+    map_failed(s.salvage_map, map, fault.detail);
+    return fault;
   }
-  SalvageReport report;
-  if (s.orv_action == "d") {
-    orv_decode_salvage(ctx, s.login, s.password, s.filein, s.fileout, s.vlsi, s.rspstruct, s.ret,
-                       s.retf, report);
-  } else {
-    orv_test_salvage(ctx, s.login, s.password, s.filein, s.vlsi, s.rspstruct, s.ret, s.retf,
-                     report);
+  const bool test = s.action == Action::test;
+  const DecodeRequest request{s.filein,     s.fileout,     {s.login, s.password, s.vlsi},
+                              s.stdin_file, s.stdout_file, test,
+                              s.salvage};
+  const Result<Decoded> result = orv::decode(env, request);
+  if (!result) {
+    if (!test) s.fileout = result.fault().output;
+    return result.fault();
   }
-  if (s.retf != retf::ok) return;
-  s.salvage_status = report.status;
-  if (!s.salvage_map.empty() && !write_salvage_map(s.salvage_map, map, report, ctx.error)) {
-    s.retf = retf::io_error;
+  if (!test) s.fileout = result->facts.plain;
+  s.login = result->credentials.login;
+  s.vlsi = result->credentials.code;
+  s.result_record = record_with_credentials(result->facts, result->credentials);
+  if (!result->salvage) return std::nullopt;
+  s.salvage_status = result->salvage->status;
+  Fault fault{retf::io_error};
+  if (!s.salvage_map.empty() &&
+      !write_salvage_map(s.salvage_map, map, *result->salvage, fault.detail)) {
+    return fault;
   }
+  return std::nullopt;
 }
 
-// The messages of the flags an operation returns for what it found in the files; an
-// output that changed during the run says so after the usual words.
-StepResult flag_end(const OpContext& ctx, const RunState& s, int flag) {
+// The message and status of each flag; an output that changed during the run says so
+// after the usual words.
+RunEnd flag_end(const Fault& fault, const RunState& s) {
+  const int flag = fault.flag;
   switch (flag) {
     case retf::input_missing:
       return RunEnd{"File: " + quoted(s.filein) + " not found!", flag};
     case retf::output_unusable: {
       std::string message = "File: " + quoted(s.fileout) + " access error!";
-      if (!ctx.error.empty()) message += " " + ctx.error;
+      if (!fault.detail.empty()) message += " " + fault.detail;
       return RunEnd{std::move(message), flag};
     }
     case retf::auth_failed:
@@ -88,40 +111,36 @@ StepResult flag_end(const OpContext& ctx, const RunState& s, int flag) {
           flag};
     case retf::damaged:
       return RunEnd{"File's data integrity error: " + quoted(s.filein), flag};
+    case retf::too_large:
+      return RunEnd{fault.detail, flag};
+    case retf::interrupted:
+      return signal_end(fault.signal);
+    case retf::bad_vlsi:
+      return abort_end(own_text(vlsi_error_message));
     default:
-      return std::nullopt;
+      return abort_end(fault.detail.empty() ? "Orvantis aborted. I/O error" : fault.detail);
   }
 }
 
 }  // namespace
 
-void dispatch(OpContext& ctx, RunState& s) {
-  ctx.stdin_input = s.stdin_file;
-  ctx.stdout_output = s.stdout_file;
-  if (s.orv_action == "e") {
-    encode(ctx, s);
-  } else if (s.orv_action == "i") {
-    orv_info(ctx, s.filein, s.rspstruct, s.ret, s.retf);
-  } else if (s.salvage && (s.orv_action == "t" || s.orv_action == "d")) {
-    salvage(ctx, s);
-  } else if (s.orv_action == "t") {
-    orv_test(ctx, s.login, s.password, s.filein, s.vlsi, s.rspstruct, s.ret, s.retf);
-  } else if (s.orv_action == "d") {
-    orv_decode(ctx, s.login, s.password, s.filein, s.fileout, s.vlsi, s.rspstruct, s.ret, s.retf);
+std::optional<Fault> dispatch(OpEnv& env, Console& console, RunState& s) {
+  switch (s.action) {
+    case Action::encode:
+      return encode(env, console, s);
+    case Action::info: {
+      const Result<Info> result = orv::info(env, InfoRequest{s.filein, s.stdin_file});
+      if (!result) return result.fault();
+      s.result_record = result_record(result->facts);
+      return std::nullopt;
+    }
+    case Action::decode:
+    case Action::test:
+      return decode(env, s);
   }
+  return std::nullopt;
 }
 
-StepResult failure_end(const OpContext& ctx, const RunState& s) {
-  const int flags = s.retf;
-  if (flags == retf::ok) return std::nullopt;
-  for (const int flag : {retf::input_missing, retf::output_unusable, retf::auth_failed,
-                         retf::bad_version, retf::damaged}) {
-    if ((flags & flag) != 0) return flag_end(ctx, s, flag);
-  }
-  if ((flags & retf::too_large) != 0) return RunEnd{ctx.error, retf::too_large};
-  if ((flags & retf::interrupted) != 0) return signal_end(ctx.signal);
-  if ((flags & retf::bad_vlsi) != 0) return abort_end(own_text(vlsi_error_message));
-  return abort_end(ctx.error.empty() ? "Orvantis aborted. I/O error" : ctx.error);
-}
+RunEnd failure_end(const Fault& fault, const RunState& s) { return flag_end(fault, s); }
 
 }  // namespace orv

@@ -69,13 +69,13 @@ void warn_if_shared(Console& console, const std::string& name) {
 StepResult read_input_data(Console& console, RunState& state) {
   const Load load = load_params(console, state.inputdatafile, state.datainstruct);
   state.status = load == Load::ok ? cfg_status_ok : cfg_status_failed;
-  if (load == Load::missing) return load_end(load, "param", state.orv_keyi);
+  if (load == Load::missing) return load_end(load, "param", state.input_data_key);
   const std::string& rec = state.datainstruct;
   take_texts(rec, state);
-  const bool encode = state.orv_action == "e";
+  const bool encode = state.action == Action::encode;
   state.filein = rspget(rec, encode ? "FILE_DECODE" : "FILE_ENCODE");
   state.fileout = rspget(rec, encode ? "FILE_ENCODE" : "FILE_DECODE");
-  if (StepResult end = load_end(load, "param", state.orv_keyi)) return end;
+  if (StepResult end = load_end(load, "param", state.input_data_key)) return end;
   return texts_from_outside(state);
 }
 
@@ -95,7 +95,7 @@ StepResult read_credentials(Console& console, RunState& state) {
   state.vlsi = read.vlsi;
   state.login = read.login;
   state.password.swap(read.password);  // what it held before is cleared with `read`
-  if (state.orv_action == "e") state.description = read.description;
+  if (state.action == Action::encode) state.description = read.description;
   // The file serves many containers: encode keeps a whole code from it, as /V would.
   state.credentials_code = state.vlsi.size() == vlsi_length;
   return std::nullopt;

@@ -105,10 +105,10 @@ std::string salvage_map_denied(const std::string& path, const std::string& why) 
 
 StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp) {
   if (state.reportfile.empty()) {
-    print_result_box(console, state.rspstruct, state.login);
+    print_result_box(console, state.result_record, state.login);
     return std::nullopt;
   }
-  std::string report = record_to_outside(state.rspstruct);
+  std::string report = record_to_outside(state.result_record);
   const std::vector<std::string> broken = blank_line_breaks(report);
   if (!broken.empty())
     console.print_line(screen_text(line_breaks_notice(state.reportfile, broken)));
@@ -120,7 +120,7 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp)
   if (state.status != cfg_status_failed) return std::nullopt;
   RunEnd end = report_denied(state, why);
   // The container is in place already: its new code is shown, whatever /Q says.
-  if (state.orv_action == "e") end.vlsi = state.vlsi;
+  if (state.action == Action::encode) end.vlsi = state.vlsi;
   return end;
 }
 

@@ -7,18 +7,24 @@
 
 namespace orv {
 
+// The command of a run: the letter e, d, i or t.
+enum class Action { encode, decode, info, test };
+
 struct RunState {
   std::string directory;   // the program's directory, ending with its separator
   std::string strcommand;  // the command tail
   std::string argstruct;   // the record parsed from the tail
-  std::string orv_action;  // "e", "d", "i" or "t"
+  Action action = Action::encode;
   std::string filein;
   std::string fileout;
-  // Raw key values: "" when absent, "On" for a key given without a value.
-  std::string orv_keys, orv_keyr, orv_keyi, orv_keyq, orv_keyb, orv_keyv;
-  bool force = false;       // --force: an existing output is replaced without asking
-  bool salvage = false;     // --salvage: decode or test keep going past damaged packs
-  std::string salvage_map;  // --salvage-map: the file that lists the ranges salvage found
+  // /I as given ("" when absent): the input-data file's name before /B moves it.
+  std::string input_data_key;
+  bool quiet = false;                 // /Q: no new code shown after an encode
+  bool in_program_directory = false;  // /B: log, report and input data beside the program
+  bool keep_code = false;             // /V: a 32-character code given is kept by encode
+  bool force = false;                 // --force: an existing output is replaced without asking
+  bool salvage = false;               // --salvage: decode or test keep going past damaged packs
+  std::string salvage_map;            // --salvage-map: the file that lists the ranges salvage found
   // What salvage found (the flag plain decode would give): the exit status of a run
   // that otherwise completes.
   int salvage_status = 0;
@@ -37,10 +43,8 @@ struct RunState {
   // the command line or in the input-data file (a name typed at a prompt is a file).
   bool stdin_file = false;
   bool stdout_file = false;
-  std::string rspstruct;
+  std::string result_record;  // the operation's result as the report and the box show it
   int status = 0;
-  int ret = 0;
-  int retf = 0;
 };
 
 // An abnormal end: the one line left on the screen (and in the log) and the exit status.
@@ -58,5 +62,10 @@ inline constexpr std::string_view std_stream_name = "-";
 
 // A key counts as set only when its value is exactly "On".
 inline bool key_on(const std::string& value) { return value == "On"; }
+
+// Encode and decode write an output file; info and test only read.
+inline bool writes_output(Action action) {
+  return action == Action::encode || action == Action::decode;
+}
 
 }  // namespace orv

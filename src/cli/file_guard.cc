@@ -86,10 +86,10 @@ RunEnd same_file_end(const Role& a, const Role& b) {
 
 std::string planned_output(const RunState& s) {
   if (s.stdout_file) return {};
-  if (s.orv_action == "e") {
+  if (s.action == Action::encode) {
     return trim(s.fileout).empty() ? default_container(s.filein, s.stdin_file) : s.fileout;
   }
-  if (s.orv_action != "d") return {};
+  if (s.action != Action::decode) return {};
   if (!s.fileout.empty()) return s.fileout;
   // A container on standard input tells its name only when it is read.
   return s.stdin_file ? std::string() : stored_output_name(s.filein);

@@ -59,9 +59,8 @@ bool ask_name(Console& console, KeySource& keys, LineEditor& editor, const Field
   return true;
 }
 
-bool one_of(const std::string& action, std::string_view letters) {
-  return action.size() == 1 && letters.find(action[0]) != std::string_view::npos;
-}
+// Every command but info takes the credentials.
+bool needs_credentials(Action action) { return action != Action::info; }
 
 // The first value the prompts would ask for, and how to give it instead; `what` is
 // empty when they ask for nothing.
@@ -75,9 +74,8 @@ constexpr std::string_view code_instead = ": give it with --credentials FILE or 
 
 Asked first_asked(const RunState& s) {
   if (s.filein.empty()) return {"the input file name", name_instead};
-  if (s.fileout.empty() && one_of(s.orv_action, "ed"))
-    return {"the output file name", name_instead};
-  if (one_of(s.orv_action, "etd")) return {"the VLSI code", code_instead};
+  if (s.fileout.empty() && writes_output(s.action)) return {"the output file name", name_instead};
+  if (needs_credentials(s.action)) return {"the VLSI code", code_instead};
   return {};
 }
 
@@ -99,8 +97,8 @@ StepResult ask_files(Console& console, KeySource& keys, LineEditor& editor, RunS
     if (!ask_name(console, keys, editor, filein_field, s.filein)) return broken();
     if (trim(s.filein).empty()) return abort_end("Orvantis aborted. FILE_IN ERROR");
   }
-  if (s.fileout.empty() && one_of(s.orv_action, "ed")) {
-    if (s.orv_action == "e") s.fileout = default_container(s.filein, s.stdin_file);
+  if (s.fileout.empty() && writes_output(s.action)) {
+    if (s.action == Action::encode) s.fileout = default_container(s.filein, s.stdin_file);
     if (!ask_name(console, keys, editor, fileout_field, s.fileout)) return broken();
   }
   return std::nullopt;
@@ -108,13 +106,13 @@ StepResult ask_files(Console& console, KeySource& keys, LineEditor& editor, RunS
 
 StepResult ask_vlsi(Console& console, KeySource& keys, LineEditor& editor, RunState& s) {
   if (!ask(console, keys, editor, vlsi_prompt, s.vlsi)) return broken();
-  if (s.orv_action != "e") {
+  if (s.action != Action::encode) {
     if (s.vlsi.size() != static_cast<std::size_t>(vlsi_field)) {
       return abort_end("Orvantis aborted. VLSI ERROR");
     }
     return std::nullopt;
   }
-  const bool kept = s.vlsi.size() == static_cast<std::size_t>(vlsi_field) && key_on(s.orv_keyv);
+  const bool kept = s.vlsi.size() == static_cast<std::size_t>(vlsi_field) && s.keep_code;
   console.print_line(kept ? "VLSI not updated!" : "VLSI updated!");
   return std::nullopt;
 }
@@ -160,10 +158,10 @@ StepResult ask_values(Console& console, KeySource* key_source, LineEditor& edito
   if (key_source == nullptr) return no_terminal(state);
   KeySource& keys = *key_source;
   if (StepResult end = ask_files(console, keys, editor, state)) return end;
-  if (!one_of(state.orv_action, "etd")) return std::nullopt;
+  if (!needs_credentials(state.action)) return std::nullopt;
   if (StepResult end = ask_vlsi(console, keys, editor, state)) return end;
   if (StepResult end = ask_credentials(console, keys, editor, state)) return end;
-  if (state.orv_action == "e" &&
+  if (state.action == Action::encode &&
       !ask(console, keys, editor, description_prompt, state.description)) {
     return broken();
   }

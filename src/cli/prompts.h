@@ -8,7 +8,7 @@
 
 namespace orv {
 
-// Asks for what `state.orv_action` needs and the command line left out. Without `keys`
+// Asks for what `state.action` needs and the command line left out. Without `keys`
 // (no terminal to read them from) the first value it would ask for ends the run with a
 // line saying how to supply it.
 StepResult ask_values(Console& console, KeySource* keys, LineEditor& editor, RunState& state);

@@ -100,4 +100,29 @@ std::string number_text(double value) {
   return number_text(static_cast<float>(value));
 }
 
+namespace {
+
+constexpr std::int64_t fixed_form_limit = 10'000'000;
+
+}  // namespace
+
+std::string num(std::int64_t value) {
+  std::string out;
+  append_num(out, value);
+  return out;
+}
+
+void append_num(std::string& out, std::int64_t value) {
+  // Below the exponent form a whole number is its sign or a blank, then its digits.
+  if (value <= -fixed_form_limit || value >= fixed_form_limit) {
+    out += number_text(static_cast<double>(value));
+    return;
+  }
+  out += value < 0 ? '-' : ' ';
+  char digits[16];
+  const auto magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
+  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  out.append(digits, end);
+}
+
 }  // namespace orv

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <string>
 
 namespace orv {
@@ -24,5 +25,11 @@ template <std::integral T>
 requires(!std::same_as<T, bool>) std::string number_text(T value) {
   return number_text(static_cast<float>(value));
 }
+
+// A whole number in that form, quickly for the values below the exponent form (" 5",
+// "-5", " 1.073725E+09"): the pack loops write several per pack.
+std::string num(std::int64_t value);
+// The same appended to `out`.
+void append_num(std::string& out, std::int64_t value);
 
 }  // namespace orv

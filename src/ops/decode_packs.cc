@@ -8,7 +8,6 @@
 #include "ops/op_common.h"
 #include "ops/pack_lines.h"
 #include "ops/pack_pipeline.h"
-#include "ops/pack_progress.h"
 
 namespace orv {
 namespace {
@@ -146,7 +145,7 @@ class DecodeBatch : public PoolTask {
     }
   }
 
-  int consume(OpContext& ctx, PackProgress& progress, HeldWrites& held, const OutputSink* out) {
+  int consume(OpRun& ctx, OpEvents& progress, HeldWrites& held, const OutputSink* out) {
     int status = take_done(ctx, progress, held);
     for (std::size_t k = done_; status == retf::ok && k < packs_.size(); ++k) {
       status = status_ == oversized ? decode_large(ctx, progress, held, out, k)
@@ -167,11 +166,11 @@ class DecodeBatch : public PoolTask {
   }
 
   // The packs the worker finished: progress, polls, their log lines, their bytes held.
-  int take_done(OpContext& ctx, PackProgress& progress, HeldWrites& held) {
+  int take_done(OpRun& ctx, OpEvents& progress, HeldWrites& held) {
     std::size_t taken = 0;
     int status = retf::ok;
     while (taken < done_) {
-      progress.show(first_ + static_cast<std::int64_t>(taken++));
+      progress.pack(first_ + static_cast<std::int64_t>(taken++));
       if ((status = poll_run(ctx)) != retf::ok) break;
     }
     if (job_->log) {
@@ -183,10 +182,10 @@ class DecodeBatch : public PoolTask {
   }
 
   // A pack that expands past one pack of plain bytes, decoded here without a limit.
-  int decode_large(OpContext& ctx, PackProgress& progress, HeldWrites& held, const OutputSink* out,
+  int decode_large(OpRun& ctx, OpEvents& progress, HeldWrites& held, const OutputSink* out,
                    std::size_t k) {
     Pack& p = packs_[k];
-    progress.show(first_ + static_cast<std::int64_t>(k));
+    progress.pack(first_ + static_cast<std::int64_t>(k));
     std::string coded = rest_.substr(p.data_at - rest_at_, p.sizepack);
     std::string plain;
     p.crcpack = job_->codec->decode(coded, plain);
@@ -202,9 +201,8 @@ class DecodeBatch : public PoolTask {
   }
 
   // Pack k failed: its CRC, or its head or data could not be read.
-  int fail(OpContext& ctx, PackProgress& progress, std::size_t k, int status,
-           const std::string& error) {
-    progress.show(first_ + static_cast<std::int64_t>(k));
+  int fail(OpRun& ctx, OpEvents& progress, std::size_t k, int status, const std::string& error) {
+    progress.pack(first_ + static_cast<std::int64_t>(k));
     if (status == retf::io_error) ctx.error = error;
     return status;
   }
@@ -226,9 +224,10 @@ class DecodeBatch : public PoolTask {
 
 }  // namespace
 
-int decode_packs(OpContext& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
+int decode_packs(OpRun& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
                  std::uint32_t count) {
-  PackProgress progress(ctx, count);
+  OpEvents& progress = ctx.events;
+  progress.packs_begin(count);
   std::int64_t offset = in.position();
   if (offset < 0) return read_failure(ctx, in);
   const Job job{&in, &codec, out != nullptr, ctx.log.enabled()};

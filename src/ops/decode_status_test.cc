@@ -165,7 +165,7 @@ TEST_F(DecodeStatus, InterruptionLeavesTheTargetAsItWas) {
   raise_pending_signal(SIGINT);
   Harness h;
   EXPECT_EQ(run(h, "target.bin").retf, retf::interrupted);
-  EXPECT_EQ(h.ctx.signal, SIGINT);
+  EXPECT_EQ(h.fault.signal, SIGINT);
   EXPECT_EQ(h.log.lines[h.log.lines.size() - 4], "Load Pack 1: Ok");
   expect_target_untouched();
 }
@@ -184,23 +184,16 @@ class BrokenLog : public LogSink {
 TEST_F(DecodeStatus, LogThatCannotBeWrittenStopsTheRunWithNothingInPlace) {
   Harness h;
   BrokenLog log;
-  OpContext ctx{h.screen, log, h.bar, h.random, h.clock, {}, 0};
-  std::string login = "user";
-  std::string password = "secret";
-  std::string in = path("c.orv");
-  std::string out = path("target.bin");
-  std::string rsp;
-  int ret = 0;
-  int retf = 0;
-  orv_decode(ctx, login, password, in, out, code_, rsp, ret, retf);
+  OpEnv env{log, h.events, h.random, h.clock};
+  const Result<Decoded> decoded =
+      orv::decode(env, DecodeRequest{path("c.orv"), path("target.bin"), {"user", "secret", code_}});
+  int retf = decoded ? 0 : decoded.fault().flag;
   EXPECT_EQ(retf, retf::io_error);
-  EXPECT_EQ(ctx.error, "Log file `run.log` cannot be written: disk full");
+  EXPECT_EQ(decoded.fault().detail, "Log file `run.log` cannot be written: disk full");
   expect_target_untouched();
-  std::string plain = path("plain.bin");
-  std::string container = path("new.orv");
-  std::string description;
-  std::string vlsi;
-  orv_encode(ctx, login, password, plain, container, description, vlsi, rsp, ret, retf);
+  const Result<Encoded> encoded =
+      orv::encode(env, EncodeRequest{path("plain.bin"), path("new.orv"), {"user", "secret", ""}});
+  retf = encoded ? 0 : encoded.fault().flag;
   EXPECT_EQ(retf, retf::io_error);
   expect_target_untouched();
 }

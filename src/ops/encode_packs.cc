@@ -6,7 +6,6 @@
 #include "ops/op_common.h"
 #include "ops/pack_lines.h"
 #include "ops/pack_pipeline.h"
-#include "ops/pack_progress.h"
 
 namespace orv {
 namespace {
@@ -81,11 +80,11 @@ class EncodeBatch : public PoolTask {
   }
 
   // Progress, log and polls for the coded packs, then their bytes held for the container.
-  int consume(OpContext& ctx, PackProgress& progress, HeldWrites& held, std::int64_t& poolsize) {
+  int consume(OpRun& ctx, OpEvents& progress, HeldWrites& held, std::int64_t& poolsize) {
     std::size_t taken = 0;
     int status = retf::ok;
     for (std::int64_t k = 0; k < packs_; ++k) {
-      progress.show(first_ + k);
+      progress.pack(first_ + k);
       if (taken == done_.size()) {
         ctx.error = error_;
         status = status_;
@@ -115,9 +114,10 @@ class EncodeBatch : public PoolTask {
 
 }  // namespace
 
-int encode_packs(OpContext& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
+int encode_packs(OpRun& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
                  std::int64_t& poolsize) {
-  PackProgress progress(ctx, input.count);
+  OpEvents& progress = ctx.events;
+  progress.packs_begin(input.count);
   const bool log = ctx.log.enabled();
   HeldWrites held(&out);
   PackPipeline<EncodeBatch> pipeline(ctx.threads, batch_count(input.count), held);

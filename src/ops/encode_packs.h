@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ops/file_source.h"
-#include "ops/op_context.h"
+#include "ops/op_run.h"
 #include "ops/output_sink.h"
 #include "ops/pack_codec.h"
 
@@ -21,7 +21,7 @@ struct EncodeInput {
 
 // Writes every pack head and its data to `out`; `poolsize` gets the sum of the pack data
 // lengths. Returns retf::ok or the status of the first pack that failed.
-int encode_packs(OpContext& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
+int encode_packs(OpRun& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
                  std::int64_t& poolsize);
 
 }  // namespace orv

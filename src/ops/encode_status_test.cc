@@ -93,8 +93,8 @@ TEST_F(EncodeStatus, InputBeyondThe65535PackLimitIsRefusedBeforeWriting) {
   Harness h;
   const auto o = encode(h, path("huge.bin"), path("target.orv"));
   EXPECT_EQ(o.retf, retf::too_large);
-  EXPECT_NE(h.ctx.error.find("`" + path("huge.bin") + "`"), std::string::npos) << h.ctx.error;
-  EXPECT_NE(h.ctx.error.find("1073725440"), std::string::npos) << h.ctx.error;
+  EXPECT_NE(h.fault.detail.find("`" + path("huge.bin") + "`"), std::string::npos) << h.fault.detail;
+  EXPECT_NE(h.fault.detail.find("1073725440"), std::string::npos) << h.fault.detail;
   EXPECT_TRUE(h.log.lines.empty());
   EXPECT_EQ(read_file(path("target.orv")), "existing container");
   EXPECT_EQ(listing(), (std::vector<std::string>{"huge.bin", "plain.txt", "target.orv"}));
@@ -105,7 +105,7 @@ TEST_F(EncodeStatus, DescriptionLongerThanTheAddHeadHoldsIsRefused) {
   const auto o = encode(h, path("plain.txt"), path("target.orv"), "user", "secret", "",
                         std::string(max_description + 1, 'd'));
   EXPECT_EQ(o.retf, retf::too_large);
-  EXPECT_NE(h.ctx.error.find("32767"), std::string::npos) << h.ctx.error;
+  EXPECT_NE(h.fault.detail.find("32767"), std::string::npos) << h.fault.detail;
   expect_untouched(h, o, retf::too_large);
   Harness fits;
   EXPECT_EQ(encode(fits, path("plain.txt"), path("c.orv"), "user", "secret", "",
@@ -158,7 +158,7 @@ TEST_F(EncodeStatus, InterruptionAfterAPackLeavesTheTargetAsItWas) {
   Harness h;
   const auto o = encode(h, path("plain.txt"), path("target.orv"));
   EXPECT_EQ(o.retf, retf::interrupted);
-  EXPECT_EQ(h.ctx.signal, SIGTERM);
+  EXPECT_EQ(h.fault.signal, SIGTERM);
   EXPECT_TRUE(h.log.lines.back().starts_with(" --> CRC_PACK          :"));
   EXPECT_EQ(h.log.lines[h.log.lines.size() - 4], "Save Pack 1: Ok");
   EXPECT_EQ(read_file(path("target.orv")), "existing container");
@@ -178,8 +178,8 @@ TEST_F(EncodeStatus, WriteErrorIsReportedAndLeavesNoPartialContainer) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(o.retf, retf::io_error);
-  EXPECT_TRUE(h.ctx.error.starts_with("Write error on `" + path("target.orv") + "`: "))
-      << h.ctx.error;
+  EXPECT_TRUE(h.fault.detail.starts_with("Write error on `" + path("target.orv") + "`: "))
+      << h.fault.detail;
   EXPECT_EQ(read_file(path("target.orv")), "existing container");
   EXPECT_EQ(listing(), (std::vector<std::string>{"plain.txt", "target.orv"}));
 }

@@ -21,13 +21,12 @@
 #include "format/version.h"
 #include "ops/log_sink.h"
 #include "ops/op_common.h"
-#include "ops/op_context.h"
+#include "ops/op_env.h"
 #include "ops/operations.h"
 #include "ops/status.h"
 #include "ops/vlsi.h"
+#include "params/result_record.h"
 #include "params/rsp.h"
-#include "term/memory_screen.h"
-#include "ui/progress_bar.h"
 
 namespace orv {
 namespace {
@@ -123,15 +122,20 @@ class FormatDocExample : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  OpContext context() { return OpContext{screen_, log_, bar_, random_, clock_, {}, 0}; }
+  // The flag of `result` (retf::ok for a value), its fault's detail in `error`.
+  template <class T>
+  int flag_of(const Result<T>& result, std::string& error) {
+    error = result ? std::string() : result.fault().detail;
+    return result ? retf::ok : result.fault().flag;
+  }
 
   std::string dump_;
   fs::path dir_;
-  MemoryScreen screen_;
   MemoryLog log_;
-  ProgressBar bar_;
+  NoEvents events_;
   ScriptedRandom random_{{draw_high, draw_low}};
   FixedClock clock_{std::string(clock_date), std::string(clock_time)};
+  OpEnv env_{log_, events_, random_, clock_};
 };
 
 TEST_F(FormatDocExample, PageHoldsAHexDump) {
@@ -144,11 +148,12 @@ TEST_F(FormatDocExample, EncoderWritesTheDumpedBytes) {
   write_file(plain, plain_text);
   std::string login(login_text), password(password_text), vlsi(vlsi_text);
   std::string filein = plain.string(), fileout = (dir_ / "a.orv").string();
-  std::string description(description_text), rsp;
-  int ret = 0, retf = retf::ok;
-  OpContext ctx = context();
-  orv_encode(ctx, login, password, filein, fileout, description, vlsi, rsp, ret, retf);
-  ASSERT_EQ(retf, retf::ok) << ctx.error;
+  std::string description(description_text), error;
+  const Result<Encoded> r =
+      encode(env_, EncodeRequest{filein, fileout, {login, password, vlsi}, description});
+  const int retf = flag_of(r, error);
+  ASSERT_EQ(retf, retf::ok) << error;
+  vlsi = r->credentials.code;
   EXPECT_EQ(vlsi, vlsi_text) << "a supplied 32-character code is used unchanged";
   const std::string written = read_file(fileout);
   EXPECT_EQ(written, dump_) << "the encoder now writes:\n" << format_hexdump(written);
@@ -158,11 +163,11 @@ TEST_F(FormatDocExample, DecodeGivesThePlainFileBack) {
   const fs::path container = dir_ / "a.orv";
   write_file(container, dump_);
   std::string login = "ALICE", password = "Secret1", vlsi = " " + std::string(vlsi_text);
-  std::string filein = container.string(), fileout = (dir_ / "restored").string(), rsp;
-  int ret = 0, retf = retf::ok;
-  OpContext ctx = context();
-  orv_decode(ctx, login, password, filein, fileout, vlsi, rsp, ret, retf);
-  ASSERT_EQ(retf, retf::ok) << ctx.error;
+  std::string filein = container.string(), fileout = (dir_ / "restored").string(), error;
+  const Result<Decoded> r = decode(env_, DecodeRequest{filein, fileout, {login, password, vlsi}});
+  const int retf = flag_of(r, error);
+  ASSERT_EQ(retf, retf::ok) << error;
+  const std::string rsp = result_record(r->facts, &r->credentials.code, &r->credentials.login);
   EXPECT_EQ(read_file(fileout), plain_text);
   EXPECT_EQ(rspget(rsp, "FILE_DECODE"), fileout);  // the name written, not the one stored
   EXPECT_EQ(rspget(rsp, "DATE"), "21.12.2026");
@@ -174,10 +179,9 @@ TEST_F(FormatDocExample, WrongPasswordWithTheSameChecksumFailsAtThePackCrc) {
   const fs::path container = dir_ / "a.orv";
   write_file(container, dump_);
   std::string login(login_text), password = "secert1", vlsi(vlsi_text);
-  std::string filein = container.string(), fileout = (dir_ / "restored").string(), rsp;
-  int ret = 0, retf = retf::ok;
-  OpContext ctx = context();
-  orv_decode(ctx, login, password, filein, fileout, vlsi, rsp, ret, retf);
+  std::string filein = container.string(), fileout = (dir_ / "restored").string(), error;
+  const Result<Decoded> r = decode(env_, DecodeRequest{filein, fileout, {login, password, vlsi}});
+  const int retf = flag_of(r, error);
   EXPECT_EQ(retf, retf::auth_failed);
   EXPECT_FALSE(fs::exists(fileout));
   EXPECT_NE(std::find(log_.lines.begin(), log_.lines.end(), "Load Main_Head: Ok"), log_.lines.end())
@@ -187,11 +191,11 @@ TEST_F(FormatDocExample, WrongPasswordWithTheSameChecksumFailsAtThePackCrc) {
 TEST_F(FormatDocExample, InfoReadsTheDocumentedHeads) {
   const fs::path container = dir_ / "a.orv";
   write_file(container, dump_);
-  std::string filein = container.string(), rsp;
-  int ret = 0, retf = retf::ok;
-  OpContext ctx = context();
-  orv_info(ctx, filein, rsp, ret, retf);
-  ASSERT_EQ(retf, retf::ok) << ctx.error;
+  std::string filein = container.string(), error;
+  const Result<Info> r = info(env_, InfoRequest{filein});
+  const int retf = flag_of(r, error);
+  ASSERT_EQ(retf, retf::ok) << error;
+  const std::string rsp = result_record(r->facts);
   EXPECT_EQ(rspget(rsp, "FILE_DECODE"), plain_name);
   EXPECT_EQ(rspget(rsp, "DESCRIPTION"), description_text);
   EXPECT_EQ(rspget(rsp, "FILE_DECODE_SIZE"), "00000005");
@@ -206,10 +210,10 @@ TEST_F(FormatDocExample, OneChangedPackByteFailsTheTest) {
   const fs::path container = dir_ / "a.orv";
   write_file(container, damaged);
   std::string login(login_text), password(password_text), vlsi(vlsi_text);
-  std::string filein = container.string(), rsp;
-  int ret = 0, retf = retf::ok;
-  OpContext ctx = context();
-  orv_test(ctx, login, password, filein, vlsi, rsp, ret, retf);
+  std::string filein = container.string(), error;
+  DecodeRequest request{filein, "", {login, password, vlsi}};
+  request.test = true;
+  const int retf = flag_of(decode(env_, request), error);
   EXPECT_EQ(retf, retf::auth_failed);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "codec/checksum.h"
 #include "codec/crc16.h"
@@ -11,7 +12,6 @@
 #include "ops/safe_output.h"
 #include "ops/status.h"
 #include "ops/vlsi.h"
-#include "params/rsp.h"
 #include "term/interrupt.h"
 #include "text/charset.h"
 #include "text/secure_clear.h"
@@ -21,18 +21,17 @@ namespace orv {
 namespace {
 
 constexpr int checksum_bits = 16;
-constexpr std::int64_t fixed_form_limit = 10'000'000;
 
 }  // namespace
 
-void begin_operation(OpContext& ctx, int& ret, int& retf) {
-  ret = 0;
-  retf = retf::ok;
-  ctx.error.clear();
-  ctx.signal = 0;
-}
+Credentials::Credentials(std::string login_text, std::string password_text, std::string code_text)
+    : login(std::move(login_text)),
+      password(std::move(password_text)),
+      code(std::move(code_text)) {}
 
-int open_input(OpContext& ctx, const std::string& filein, FileSource& in, std::int64_t limit) {
+Credentials::~Credentials() { secure_clear(password); }
+
+int open_input(OpRun& ctx, const std::string& filein, FileSource& in, std::int64_t limit) {
   if (!ctx.stdin_input) {
     const bool opened = exists(filein, "") != exists_missing && in.open(filein);
     return opened ? retf::ok : retf::input_missing;
@@ -48,20 +47,15 @@ int open_input(OpContext& ctx, const std::string& filein, FileSource& in, std::i
   return in.size() > 0 ? retf::ok : retf::input_missing;
 }
 
-bool open_container(OpContext& ctx, const std::string& filein, FileSource& in, int& retf) {
-  retf = open_input(ctx, filein, in, max_container_size);
-  return retf == retf::ok;
-}
-
-bool same_file_names(const OpContext& ctx, const std::string& filein, const std::string& fileout) {
+bool same_file_names(const OpRun& ctx, const std::string& filein, const std::string& fileout) {
   return !ctx.stdin_input && !ctx.stdout_output && filein == fileout;
 }
 
-bool output_usable(const OpContext& ctx, const std::string& filein, const std::string& fileout) {
+bool output_usable(const OpRun& ctx, const std::string& filein, const std::string& fileout) {
   return output_target_usable(fileout, ctx.stdin_input ? std::string() : filein);
 }
 
-int output_failed(OpContext& ctx, const OutputSink& out) {
+int output_failed(OpRun& ctx, const OutputSink& out) {
   if (const int sig = pending_signal(); sig != 0) {
     ctx.signal = sig;
     return retf::interrupted;
@@ -70,37 +64,18 @@ int output_failed(OpContext& ctx, const OutputSink& out) {
   return out.target_changed() ? retf::output_unusable : retf::io_error;
 }
 
-int output_open_failed(OpContext& ctx, const OutputSink& out) {
+int output_open_failed(OpRun& ctx, const OutputSink& out) {
   if (out.target_changed()) ctx.error = out.error();
   return retf::output_unusable;
 }
 
-std::string num(std::int64_t value) {
-  std::string out;
-  append_num(out, value);
-  return out;
-}
+void log_line(OpRun& ctx, std::string_view text) { ctx.log.logdebug(text); }
 
-void append_num(std::string& out, std::int64_t value) {
-  // Below the exponent form a whole number is its sign or a blank, then its digits.
-  if (value <= -fixed_form_limit || value >= fixed_form_limit) {
-    out += number_text(static_cast<double>(value));
-    return;
-  }
-  out += value < 0 ? '-' : ' ';
-  char digits[16];
-  const auto magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
-  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  out.append(digits, end);
-}
-
-void log_line(OpContext& ctx, std::string_view text) { ctx.log.logdebug(text); }
-
-void log_line(OpContext& ctx, std::string_view label, std::int64_t value) {
+void log_line(OpRun& ctx, std::string_view label, std::int64_t value) {
   ctx.log.logdebug(std::string(label) + num(value));
 }
 
-void log_filein(OpContext& ctx, std::string_view starting, const std::string& filein,
+void log_filein(OpRun& ctx, std::string_view starting, const std::string& filein,
                 std::int64_t size) {
   log_line(ctx, starting);
   log_line(ctx, "----------------------------- FILE_IN information");
@@ -114,8 +89,12 @@ std::string decoded_name(std::string_view ofilename) {
   return text_to_outside(base);
 }
 
-bool output_approved(OpContext& ctx, const std::string& target) {
-  return !ctx.approve_output || ctx.approve_output(target);
+bool output_approved(OpRun& ctx, const std::string& target) {
+  if (ctx.env.approval == nullptr) return true;
+  std::string why;
+  if (ctx.env.approval->approve(target, why)) return true;
+  if (!why.empty()) ctx.error = std::move(why);
+  return false;
 }
 
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out) {
@@ -124,7 +103,7 @@ std::string file_line(std::string_view verb, const std::string& in, const std::s
   return line;
 }
 
-int poll_run(OpContext& ctx) {
+int poll_run(OpRun& ctx) {
   if (const int sig = pending_signal(); sig != 0) {
     ctx.signal = sig;
     return retf::interrupted;
@@ -136,7 +115,7 @@ int poll_run(OpContext& ctx) {
   return retf::ok;
 }
 
-int read_failure(OpContext& ctx, const FileSource& in) { return read_failure(in, ctx.error); }
+int read_failure(OpRun& ctx, const FileSource& in) { return read_failure(in, ctx.error); }
 
 int read_failure(const FileSource& in, std::string& error) {
   if (!in.failed()) return retf::damaged;
@@ -160,23 +139,24 @@ int match_code(const std::string& login, const std::string& password, std::strin
   return retf::ok;
 }
 
-int authenticate(OpContext& ctx, std::string& login, std::string& password, std::string& vlsi,
-                 std::int64_t& key) {
-  login = lcase(login);
-  lcase_in_place(password);
+int authenticate(OpRun& ctx, Credentials& credentials, std::int64_t& key) {
+  credentials.login = lcase(credentials.login);
+  lcase_in_place(credentials.password);
   CodeFields fields;
-  if (const int status = match_code(login, password, vlsi, fields); status != retf::ok)
+  if (const int status =
+          match_code(credentials.login, credentials.password, credentials.code, fields);
+      status != retf::ok)
     return status;
-  key = keygenerate(crc(password, 0), fields.rand);
+  key = keygenerate(crc(credentials.password, 0), fields.rand);
   log_line(ctx, "----------------------------- Authentication");
-  log_line(ctx, "VLSI:          " + vlsi);
+  log_line(ctx, "VLSI:          " + credentials.code);
   log_line(ctx, "VLSI_LOGIN:   ", fields.login);
   log_line(ctx, "VLSI_PASSWORD:", fields.password);
   log_line(ctx, "VLSI_RAND:    ", fields.rand);
   return retf::ok;
 }
 
-int load_front_heads(OpContext& ctx, FileSource& in, LoadedHeads& heads) {
+int load_front_heads(OpRun& ctx, FileSource& in, LoadedHeads& heads) {
   std::string version;
   const bool mark = load_markhead(in, version);
   if (in.failed()) return read_failure(ctx, in);
@@ -190,7 +170,7 @@ int load_front_heads(OpContext& ctx, FileSource& in, LoadedHeads& heads) {
   return retf::ok;
 }
 
-int load_main_head(OpContext& ctx, FileSource& in, LoadedHeads& heads) {
+int load_main_head(OpRun& ctx, FileSource& in, LoadedHeads& heads) {
   if (!load_mainhead(in, heads.sizepool, heads.count)) return read_failure(ctx, in);
   log_line(ctx, "Load Main_Head: Ok");
   log_line(ctx, " --> SIZE_POOL:", heads.sizepool);
@@ -198,7 +178,7 @@ int load_main_head(OpContext& ctx, FileSource& in, LoadedHeads& heads) {
   return retf::ok;
 }
 
-int load_add_head(OpContext& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add) {
+int load_add_head(OpRun& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add) {
   if (!load_addhead(in, add.sizereal, add.datec, add.timec, add.description)) {
     return read_failure(ctx, in);
   }
@@ -211,19 +191,11 @@ int load_add_head(OpContext& ctx, FileSource& in, std::int64_t fileinsize, AddHe
   return retf::ok;
 }
 
-void put_load_record(std::string& rspstruct, const std::string* vlsi, const std::string* login,
-                     const std::string& filein, const std::string& file_decode,
-                     const LoadedHeads& heads, std::int64_t fileinsize, const AddHeadValues& add) {
-  rspstruct.clear();
-  if (vlsi != nullptr) rspput(rspstruct, "VLSI", "s", 0, *vlsi);
-  if (login != nullptr) rspput(rspstruct, "LOGIN", "s", 0, *login);
-  rspput(rspstruct, "FILE_ENCODE", "s", 0, filein);
-  rspput(rspstruct, "FILE_DECODE", "s", 0, file_decode);
-  rspput(rspstruct, "FILE_ENCODE_SIZE", "d", static_cast<double>(fileinsize), "");
-  rspput(rspstruct, "FILE_DECODE_SIZE", "d", static_cast<double>(heads.ofilesize), "");
-  rspput(rspstruct, "DATE", "s", 0, add.datec);
-  rspput(rspstruct, "TIME", "s", 0, add.timec);
-  rspput(rspstruct, "DESCRIPTION", "s", 0, add.description);
+ContainerFacts loaded_facts(const std::string& filein, const std::string& file_decode,
+                            const LoadedHeads& heads, std::int64_t fileinsize,
+                            const AddHeadValues& add) {
+  return ContainerFacts{filein,    file_decode, fileinsize,     heads.ofilesize,
+                        add.datec, add.timec,   add.description};
 }
 
 }  // namespace orv

@@ -6,29 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "format/number_text.h"
 #include "ops/file_source.h"
-#include "ops/op_context.h"
+#include "ops/op_run.h"
+#include "ops/operations.h"
 #include "ops/output_sink.h"
 
 namespace orv {
 
 inline constexpr std::string_view current_version = "3.00";
 
-// A whole number in the log's number text form (" 5", "-5", " 1.073725E+09").
-std::string num(std::int64_t value);
-// The same appended to `out`.
-void append_num(std::string& out, std::int64_t value);
-
-void log_line(OpContext& ctx, std::string_view text);
-void log_line(OpContext& ctx, std::string_view label, std::int64_t value);
+void log_line(OpRun& ctx, std::string_view text);
+void log_line(OpRun& ctx, std::string_view label, std::int64_t value);
 
 // "----------------------------- FILE_IN information" and the two lines after it.
-void log_filein(OpContext& ctx, std::string_view starting, const std::string& filein,
+void log_filein(OpRun& ctx, std::string_view starting, const std::string& filein,
                 std::int64_t size);
-
-// Every operation starts here: both status values and the context's error and signal
-// cleared.
-void begin_operation(OpContext& ctx, int& ret, int& retf);
 
 // The most a container can be: its length field has 32 bits.
 inline constexpr std::int64_t max_container_size = 0xFFFFFFFF;
@@ -36,43 +29,39 @@ inline constexpr std::int64_t max_container_size = 0xFFFFFFFF;
 // Opens an operation's input: standard input when ctx.stdin_input (read up to `limit`
 // + 1 bytes), else the file `filein`. Returns 0, or retf::input_missing (missing,
 // unreadable or empty), retf::io_error or retf::interrupted.
-int open_input(OpContext& ctx, const std::string& filein, FileSource& in, std::int64_t limit);
-
-// Opens the container of test and info; false, with the status in `retf`, when it
-// cannot be read or is empty.
-bool open_container(OpContext& ctx, const std::string& filein, FileSource& in, int& retf);
+int open_input(OpRun& ctx, const std::string& filein, FileSource& in, std::int64_t limit);
 
 // True when the input and output are named alike and are both files, so that writing
 // one would destroy the other.
-bool same_file_names(const OpContext& ctx, const std::string& filein, const std::string& fileout);
+bool same_file_names(const OpRun& ctx, const std::string& filein, const std::string& fileout);
 
 // True when `fileout` can take the operation's output: output_target_usable, with
 // standard input no file the output could be.
-bool output_usable(const OpContext& ctx, const std::string& filein, const std::string& fileout);
+bool output_usable(const OpRun& ctx, const std::string& filein, const std::string& fileout);
 
 // The status for a failed write to `out`: the signal that broke it, else
 // retf::output_unusable for a target changed under the run, else retf::io_error.
-int output_failed(OpContext& ctx, const OutputSink& out);
+int output_failed(OpRun& ctx, const OutputSink& out);
 // The status for an output that did not open: retf::output_unusable, with the reason in
 // ctx.error when the target was refused rather than unwritable.
-int output_open_failed(OpContext& ctx, const OutputSink& out);
+int output_open_failed(OpRun& ctx, const OutputSink& out);
 
 // The name a stored file name is decoded to: its base name, so that a container cannot
 // direct the write outside the current directory, in the outside form; "" for an empty
 // base, "." or "..".
 std::string decoded_name(std::string_view ofilename);
 
-// What ctx.approve_output says of `target`; true when it is unset.
-bool output_approved(OpContext& ctx, const std::string& target);
+// What ctx.env.approval says of `target`; true when there is none.
+bool output_approved(OpRun& ctx, const std::string& target);
 
 // The line "<verb> file `in`" (+ " to `out`" when `out` is given).
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out);
 
 // retf::interrupted when a signal is pending, retf::io_error when the log failed, else 0.
-int poll_run(OpContext& ctx);
+int poll_run(OpRun& ctx);
 
 // The status for a container read that came up short: an I/O error or damage.
-int read_failure(OpContext& ctx, const FileSource& in);
+int read_failure(OpRun& ctx, const FileSource& in);
 // The same kept aside for later: `error` gets the I/O error's text.
 int read_failure(const FileSource& in, std::string& error);
 
@@ -92,11 +81,11 @@ struct CodeFields {
 int match_code(const std::string& login, const std::string& password, std::string& vlsi,
                CodeFields& fields);
 
-// The credentials of decode and test: lower-cases login and password, reads the code and
-// compares the checksums (the login's modulo 10000). Logs the authentication lines on
-// success. Returns 0, retf::bad_vlsi or retf::auth_failed; `key` gets the working key.
-int authenticate(OpContext& ctx, std::string& login, std::string& password, std::string& vlsi,
-                 std::int64_t& key);
+// The credentials of decode and test: lower-cases login and password, reads the code
+// (trimmed and upper-cased) and compares the checksums (the login's modulo 10000). Logs
+// the authentication lines on success. Returns 0, retf::bad_vlsi or retf::auth_failed;
+// `key` gets the working key.
+int authenticate(OpRun& ctx, Credentials& credentials, std::int64_t& key);
 
 // The text the log and the result record show for the load heads.
 struct LoadedHeads {
@@ -107,9 +96,9 @@ struct LoadedHeads {
 };
 
 // The mark and file heads, logged as they pass ("Load file" section). 0 or a retf value.
-int load_front_heads(OpContext& ctx, FileSource& in, LoadedHeads& heads);
+int load_front_heads(OpRun& ctx, FileSource& in, LoadedHeads& heads);
 // The main head, logged. 0 or a retf value.
-int load_main_head(OpContext& ctx, FileSource& in, LoadedHeads& heads);
+int load_main_head(OpRun& ctx, FileSource& in, LoadedHeads& heads);
 
 struct AddHeadValues {
   std::uint32_t sizereal = 0;
@@ -119,12 +108,15 @@ struct AddHeadValues {
 };
 
 // Reads the add head and compares the container length; logs it when it passes.
-int load_add_head(OpContext& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add);
+int load_add_head(OpRun& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add);
 
-// The result record of decode, test and info (with_credentials adds VLSI and LOGIN).
-// FILE_DECODE is `file_decode`: the name a decode wrote, or would write.
-void put_load_record(std::string& rspstruct, const std::string* vlsi, const std::string* login,
-                     const std::string& filein, const std::string& file_decode,
-                     const LoadedHeads& heads, std::int64_t fileinsize, const AddHeadValues& add);
+// decode() of a request with `test`: every pack checked, nothing written.
+Result<Decoded> test_file(OpEnv& env, const DecodeRequest& request);
+
+// What decode, test and info report of the container `filein`: `file_decode` is the name
+// a decode wrote, or would write.
+ContainerFacts loaded_facts(const std::string& filein, const std::string& file_decode,
+                            const LoadedHeads& heads, std::int64_t fileinsize,
+                            const AddHeadValues& add);
 
 }  // namespace orv

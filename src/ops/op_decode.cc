@@ -1,4 +1,4 @@
-// ORV.DECODE: a container back into its plain file, every pack checked by its CRC.
+// Decode: a container back into its plain file, every pack checked by its CRC.
 #include <unistd.h>
 
 #include "ops/decode_packs.h"
@@ -6,7 +6,6 @@
 #include "ops/op_common.h"
 #include "ops/operations.h"
 #include "ops/pack_codec.h"
-#include "ops/pack_progress.h"
 #include "ops/safe_output.h"
 #include "ops/salvage.h"
 #include "ops/stdout_output.h"
@@ -24,7 +23,7 @@ bool resolve_fileout(std::string& fileout, const std::string& ofilename) {
 }
 
 // Puts the finished output in place; a failure there replaces `status`.
-int commit_output(OpContext& ctx, OutputSink& out, int status) {
+int commit_output(OpRun& ctx, OutputSink& out, int status) {
   if (const int polled = poll_run(ctx); polled != retf::ok) return polled;
   if (!out.commit()) return output_failed(ctx, out);
   return status;
@@ -48,7 +47,7 @@ struct DecodeRun {
 
 // Opens the file output for `fileout` (the stored name when it is empty), or takes
 // standard output. 0 or a retf value.
-int open_output(OpContext& ctx, const std::string& filein, std::string& fileout, DecodeRun& run) {
+int open_output(OpRun& ctx, const std::string& filein, std::string& fileout, DecodeRun& run) {
   if (ctx.stdout_output) {
     run.out = &run.stream;
     return retf::ok;
@@ -67,16 +66,16 @@ int open_output(OpContext& ctx, const std::string& filein, std::string& fileout,
 
 // The packs that pass their CRC at their place, the rest zero-filled. Nothing is written
 // when no pack passes: the credentials are then as likely wrong as the data damaged.
-int salvage_container(OpContext& ctx, const std::string& filein, std::string& fileout,
-                      DecodeRun& run, SalvageReport& report, int title_row = 0) {
+int salvage_container(OpRun& ctx, const std::string& filein, std::string& fileout, DecodeRun& run,
+                      SalvageReport& report) {
   run.file.discard();
   SalvagePlan plan(run.in, PackCodec(run.key));
   int status = retf::ok;
   if (!plan.start(ctx, run.heads, status)) return status;
   status = open_output(ctx, filein, fileout, run);
   if (status != retf::ok) return status;
-  back_to_first_pass(ctx.console, title_row, false);
-  ctx.console.print_line(file_line("Salvaging", filein, &fileout));
+  ctx.events.second_pass(false);
+  ctx.events.pass_title(file_line("Salvaging", filein, &fileout));
   status = plan.finish(ctx, run.in, run.out, run.add, report);
   if (status != retf::ok) return status;
   return commit_output(ctx, *run.out, retf::ok);
@@ -85,13 +84,12 @@ int salvage_container(OpContext& ctx, const std::string& filein, std::string& fi
 // Decode; with `salvage`, a damaged container goes on to salvage_container, and a
 // complete output is kept with the flag decode gives in report.status. Standard output
 // cannot take back what decode wrote before the damage, so it goes to salvage at once.
-int decode_container(OpContext& ctx, const std::string& filein, std::string& fileout,
-                     DecodeRun& run, SalvageReport* salvage) {
+int decode_container(OpRun& ctx, const std::string& filein, std::string& fileout, DecodeRun& run,
+                     SalvageReport* salvage) {
   log_line(ctx, "----------------------------- Load file");
-  int title_row = 0;
   const auto rescue = [&](int status) {
     return salvage != nullptr && salvage_can_help(status)
-               ? salvage_container(ctx, filein, fileout, run, *salvage, title_row)
+               ? salvage_container(ctx, filein, fileout, run, *salvage)
                : status;
   };
   if (salvage != nullptr && ctx.stdout_output)
@@ -105,8 +103,7 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
   if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) {
     return rescue(status);
   }
-  title_row = ctx.console.row();
-  ctx.console.print_line(file_line("Decoding", filein, &fileout));
+  ctx.events.pass_title(file_line("Decoding", filein, &fileout));
   const PackCodec codec(run.key, longest_stored_pack(run.in.size()));
   const int packs = decode_packs(ctx, run.in, run.out, codec, run.heads.count);
   if (packs != retf::ok) return rescue(packs);
@@ -123,33 +120,33 @@ int decode_container(OpContext& ctx, const std::string& filein, std::string& fil
   return commit_output(ctx, *run.out, add);
 }
 
-void decode_run(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-                std::string& fileout, std::string& vlsi, std::string& rspstruct, int& ret,
-                int& retf, SalvageReport* salvage) {
-  begin_operation(ctx, ret, retf);
+}  // namespace
+
+Result<Decoded> decode_file(OpEnv& env, const DecodeRequest& request) {
+  OpRun ctx(env, request.stdin_input, request.stdout_output);
+  std::string fileout = request.output;
+  const auto failed = [&](int status) { return ctx.fault(status, fileout); };
+  const std::string& filein = request.input;
   DecodeRun run;
   const ClearOnExit clear_key(&run.key, sizeof run.key);
-  if (!ctx.stdin_input && exists(filein, "") == exists_missing) {
-    retf = retf::input_missing;
-    return;
+  if (!ctx.stdin_input && exists(filein, "") == exists_missing) return failed(retf::input_missing);
+  if (same_file_names(ctx, filein, fileout)) return failed(retf::output_unusable);
+  if (const int status = open_input(ctx, filein, run.in, max_container_size); status != retf::ok) {
+    return failed(status);
   }
-  if (same_file_names(ctx, filein, fileout)) {
-    retf = retf::output_unusable;
-    return;
-  }
-  retf = open_input(ctx, filein, run.in, max_container_size);
-  if (retf != retf::ok) return;
   run.fileinsize = run.in.size();
   log_filein(ctx, "DECODE Starting...", filein, run.fileinsize);
-  retf = authenticate(ctx, login, password, vlsi, run.key);
-  if (retf == retf::ok) retf = decode_container(ctx, filein, fileout, run, salvage);
-  if (retf != retf::ok) return;
+  Decoded result;
+  result.credentials = request.credentials;
+  if (request.salvage) result.salvage.emplace();
+  SalvageReport* salvage = result.salvage ? &*result.salvage : nullptr;
+  int status = authenticate(ctx, result.credentials, run.key);
+  if (status == retf::ok) status = decode_container(ctx, filein, fileout, run, salvage);
+  if (status != retf::ok) return failed(status);
   const std::string written = fileout.empty() ? decoded_name(run.heads.ofilename) : fileout;
-  put_load_record(rspstruct, &vlsi, &login, filein, written, run.heads, run.fileinsize, run.add);
-  ret = ret_done;
+  result.facts = loaded_facts(filein, written, run.heads, run.fileinsize, run.add);
+  return result;
 }
-
-}  // namespace
 
 std::string stored_output_name(const std::string& filein) {
   FileSource in;
@@ -164,17 +161,8 @@ std::string stored_output_name(const std::string& filein) {
   return decoded_name(ofilename);
 }
 
-void orv_decode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-                std::string& fileout, std::string& vlsi, std::string& rspstruct, int& ret,
-                int& retf) {
-  decode_run(ctx, login, password, filein, fileout, vlsi, rspstruct, ret, retf, nullptr);
-}
-
-void orv_decode_salvage(OpContext& ctx, std::string& login, std::string& password,
-                        std::string& filein, std::string& fileout, std::string& vlsi,
-                        std::string& rspstruct, int& ret, int& retf, SalvageReport& report) {
-  report = {};
-  decode_run(ctx, login, password, filein, fileout, vlsi, rspstruct, ret, retf, &report);
+Result<Decoded> decode(OpEnv& env, const DecodeRequest& request) {
+  return request.test ? test_file(env, request) : decode_file(env, request);
 }
 
 }  // namespace orv

@@ -1,4 +1,4 @@
-// ORV.ENCODE: a plain file into a container, head by head and pack by pack.
+// Encode: a plain file into a container, head by head and pack by pack.
 #include <unistd.h>
 
 #include "codec/checksum.h"
@@ -10,7 +10,6 @@
 #include "ops/safe_output.h"
 #include "ops/stdout_output.h"
 #include "ops/vlsi.h"
-#include "params/rsp.h"
 #include "text/charset.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
@@ -29,7 +28,7 @@ struct EncodeFiles {
 };
 
 // The container's sink: standard output, or a new file beside `fileout`.
-int open_output(OpContext& ctx, const std::string& filein, const std::string& fileout,
+int open_output(OpRun& ctx, const std::string& filein, const std::string& fileout,
                 EncodeFiles& files) {
   if (ctx.stdout_output) {
     files.out = &files.stream;
@@ -52,7 +51,7 @@ int check_kept_code(const std::string& login, const std::string& password, std::
   return status == retf::bad_vlsi ? retf::ok : status;  // malformed: stopped where it is read
 }
 
-int encode_checks(OpContext& ctx, const std::string& login, const std::string& password,
+int encode_checks(OpRun& ctx, const std::string& login, const std::string& password,
                   const std::string& filein, const std::string& fileout,
                   const std::string& description, const std::string& vlsi, EncodeFiles& files) {
   if (const int status = open_input(ctx, filein, files.in, max_plain_size); status != retf::ok) {
@@ -77,14 +76,16 @@ int encode_checks(OpContext& ctx, const std::string& login, const std::string& p
 }
 
 // Makes a new code unless a 32-character one was supplied; logs the credentials.
-void settle_credentials(OpContext& ctx, std::string& login, std::string& password,
-                        std::string& vlsi, std::int64_t rand) {
+void settle_credentials(OpRun& ctx, Credentials& credentials, std::int64_t rand) {
+  std::string& login = credentials.login;
+  std::string& password = credentials.password;
+  std::string& vlsi = credentials.code;
   if (vlsi.size() != vlsi_length) {
     vlsi.clear();
     login = lcase(login);
     lcase_in_place(password);
     vlsi_make(checksum(login, 0, checksum_bits), checksum(password, 0, checksum_bits), rand, vlsi,
-              ctx.random);
+              ctx.env.random);
   }
   log_line(ctx, "----------------------------- Authentication");
   log_line(ctx, "VLSI:          " + vlsi);
@@ -100,24 +101,26 @@ struct PackLoop {
   std::int64_t poolsize = 0;
 };
 
-int write_packs(OpContext& ctx, EncodeFiles& files, const std::string& filein, PackLoop& loop) {
+int write_packs(OpRun& ctx, EncodeFiles& files, const std::string& filein, PackLoop& loop) {
   const EncodeInput input{files.in, filein, loop.fileinsize, loop.count};
   return encode_packs(ctx, input, PackCodec(loop.key, longest_encoded_pack(loop.fileinsize)),
                       *files.out, loop.poolsize);
 }
 
-int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filein,
-                    const std::string& fileout, const std::string& description, PackLoop& loop,
+int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request, PackLoop& loop,
                     std::int64_t& sizereal) {
+  const std::string& filein = request.input;
+  const std::string& description = request.description;
+  Clock& clock = ctx.env.clock;
   log_line(ctx, "----------------------------- Save file");
   std::string head;
   save_markhead(head, product_banner, current_version);
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Mark_Head: Ok");
   head.clear();
-  const std::string& named = ctx.stored_name.empty() ? filein : ctx.stored_name;
+  const std::string& named = request.stored_name.empty() ? filein : request.stored_name;
   save_filehead(head, name_from_outside(named), static_cast<std::uint32_t>(loop.fileinsize),
-                ctx.random);
+                ctx.env.random);
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save File_Head: Ok");
   log_line(ctx, " --> FILE_IN:      " + name_from_outside(filein));
@@ -127,18 +130,17 @@ int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filei
   save_mainhead(head, 0, static_cast<std::uint32_t>(loop.count));
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Main_Head: Ok");
-  ctx.console.print_line(file_line("Encoding", filein, &fileout));
+  ctx.events.pass_title(file_line("Encoding", filein, &request.output));
   if (const int status = write_packs(ctx, files, filein, loop); status != retf::ok) return status;
   sizereal =
       files.out->position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
   head.clear();
-  save_addhead(head, static_cast<std::uint32_t>(sizereal), ctx.clock.date(), ctx.clock.time(),
-               description);
+  save_addhead(head, static_cast<std::uint32_t>(sizereal), clock.date(), clock.time(), description);
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Add_Head: Ok");
   log_line(ctx, " --> FILE_IN_SIZE:", sizereal);
-  log_line(ctx, " --> DATE_CREATE : " + ctx.clock.date());
-  log_line(ctx, " --> TIME_CREATE : " + ctx.clock.time());
+  log_line(ctx, " --> DATE_CREATE : " + clock.date());
+  log_line(ctx, " --> TIME_CREATE : " + clock.time());
   log_line(ctx, " --> DESCRIPTION : " + description);
   head.clear();
   save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
@@ -150,55 +152,40 @@ int write_container(OpContext& ctx, EncodeFiles& files, const std::string& filei
   return retf::ok;
 }
 
-void put_encode_record(OpContext& ctx, std::string& rspstruct, const std::string& vlsi,
-                       const std::string& login, const std::string& filein,
-                       const std::string& fileout, std::int64_t sizereal, std::int64_t fileinsize,
-                       const std::string& description) {
-  rspstruct.clear();
-  rspput(rspstruct, "VLSI", "s", 0, vlsi);
-  rspput(rspstruct, "LOGIN", "s", 0, login);
-  rspput(rspstruct, "FILE_ENCODE", "s", 0, fileout);
-  rspput(rspstruct, "FILE_DECODE", "s", 0, filein);
-  rspput(rspstruct, "FILE_ENCODE_SIZE", "d", static_cast<double>(sizereal), "");
-  rspput(rspstruct, "FILE_DECODE_SIZE", "d", static_cast<double>(fileinsize), "");
-  rspput(rspstruct, "DATE", "s", 0, ctx.clock.date());
-  rspput(rspstruct, "TIME", "s", 0, ctx.clock.time());
-  rspput(rspstruct, "DESCRIPTION", "s", 0, description);
-}
-
 }  // namespace
 
-void orv_encode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-                std::string& fileout, std::string& description, std::string& vlsi,
-                std::string& rspstruct, int& ret, int& retf) {
-  begin_operation(ctx, ret, retf);
+Result<Encoded> encode(OpEnv& env, const EncodeRequest& request) {
+  OpRun ctx(env, request.stdin_input, request.stdout_output);
+  const auto failed = [&](int status) { return ctx.fault(status, request.output); };
+  Credentials credentials = request.credentials;
   EncodeFiles files;
-  retf = encode_checks(ctx, login, password, filein, fileout, description, vlsi, files);
-  if (retf != retf::ok) return;
+  if (const int status =
+          encode_checks(ctx, credentials.login, credentials.password, request.input, request.output,
+                        request.description, credentials.code, files);
+      status != retf::ok) {
+    return failed(status);
+  }
   PackLoop loop;
   loop.fileinsize = files.in.size();
   loop.count = getcountpack(loop.fileinsize);
-  log_filein(ctx, "ENCODE Starting...", filein, loop.fileinsize);
+  log_filein(ctx, "ENCODE Starting...", request.input, loop.fileinsize);
   std::int64_t rand = 0;
-  if (!randgenerate(vlsi, ctx.random, rand)) {
-    retf = retf::bad_vlsi;
-    return;
-  }
+  if (!randgenerate(credentials.code, env.random, rand)) return failed(retf::bad_vlsi);
   const ClearOnExit clear_key(&loop.key, sizeof loop.key);
   {
-    std::string lower = lcase(password);
+    std::string lower = lcase(credentials.password);
     const ClearOnExit clear_lower(lower);
     loop.key = keygenerate(crc(lower, 0), rand);
   }
-  settle_credentials(ctx, login, password, vlsi, rand);
+  settle_credentials(ctx, credentials, rand);
   std::int64_t sizereal = 0;
-  retf = write_container(ctx, files, filein, fileout, description, loop, sizereal);
-  if (retf == retf::ok) retf = poll_run(ctx);
-  if (retf == retf::ok && !files.out->commit()) retf = output_failed(ctx, *files.out);
-  if (retf != retf::ok) return;
-  put_encode_record(ctx, rspstruct, vlsi, login, filein, fileout, sizereal, loop.fileinsize,
-                    description);
-  ret = ret_done;
+  int status = write_container(ctx, files, request, loop, sizereal);
+  if (status == retf::ok) status = poll_run(ctx);
+  if (status == retf::ok && !files.out->commit()) status = output_failed(ctx, *files.out);
+  if (status != retf::ok) return failed(status);
+  return Encoded{std::move(credentials),
+                 ContainerFacts{request.output, request.input, sizereal, loop.fileinsize,
+                                env.clock.date(), env.clock.time(), request.description}};
 }
 
 }  // namespace orv

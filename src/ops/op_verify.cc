@@ -1,10 +1,9 @@
-// ORV.TEST: a container read and checked completely, nothing written.
+// Test: a container read and checked completely, nothing written.
 #include "ops/decode_packs.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
 #include "ops/output_sink.h"
 #include "ops/pack_codec.h"
-#include "ops/pack_progress.h"
 #include "ops/salvage.h"
 #include "text/secure_clear.h"
 
@@ -20,11 +19,11 @@ struct TestRun {
 };
 
 // Every pack checked where the chain of lengths breaks, as salvage would write them.
-int salvage_test(OpContext& ctx, TestRun& run, SalvageReport& report, int title_row) {
+int salvage_test(OpRun& ctx, TestRun& run, SalvageReport& report) {
   SalvagePlan plan(run.in, PackCodec(run.key));
   int status = retf::ok;
   if (!plan.start(ctx, run.heads, status)) return status;
-  back_to_first_pass(ctx.console, title_row, true);
+  ctx.events.second_pass(true);
   return plan.finish(ctx, run.in, nullptr, run.add, report);
 }
 
@@ -46,13 +45,10 @@ class CountingSink : public OutputSink {
   std::string error_;
 };
 
-int test_container(OpContext& ctx, const std::string& filein, TestRun& run,
-                   SalvageReport* salvage) {
-  int title_row = 0;
+int test_container(OpRun& ctx, const std::string& filein, TestRun& run, SalvageReport* salvage) {
   const auto rescue = [&](int status) {
-    return salvage != nullptr && salvage_can_help(status)
-               ? salvage_test(ctx, run, *salvage, title_row)
-               : status;
+    return salvage != nullptr && salvage_can_help(status) ? salvage_test(ctx, run, *salvage)
+                                                          : status;
   };
   log_line(ctx, "----------------------------- Load file");
   if (const int status = load_front_heads(ctx, run.in, run.heads); status != retf::ok) {
@@ -61,8 +57,7 @@ int test_container(OpContext& ctx, const std::string& filein, TestRun& run,
   if (const int status = load_main_head(ctx, run.in, run.heads); status != retf::ok) {
     return rescue(status);
   }
-  title_row = ctx.console.row();
-  ctx.console.print_line(file_line("Test", filein, nullptr));
+  ctx.events.pass_title(file_line("Test", filein, nullptr));
   CountingSink counted;
   OutputSink* out = salvage != nullptr ? &counted : nullptr;
   const PackCodec codec(run.key, longest_stored_pack(run.in.size()));
@@ -80,35 +75,28 @@ int test_container(OpContext& ctx, const std::string& filein, TestRun& run,
   return poll_run(ctx);
 }
 
-void test_run(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-              std::string& vlsi, std::string& rspstruct, int& ret, int& retf,
-              SalvageReport* salvage) {
-  begin_operation(ctx, ret, retf);
-  TestRun run;
-  const ClearOnExit clear_key(&run.key, sizeof run.key);
-  if (!open_container(ctx, filein, run.in, retf)) return;
-  run.fileinsize = run.in.size();
-  log_filein(ctx, "TEST Starting...", filein, run.fileinsize);
-  retf = authenticate(ctx, login, password, vlsi, run.key);
-  if (retf == retf::ok) retf = test_container(ctx, filein, run, salvage);
-  if (retf != retf::ok) return;
-  put_load_record(rspstruct, &vlsi, &login, filein, decoded_name(run.heads.ofilename), run.heads,
-                  run.fileinsize, run.add);
-  ret = ret_done;
-}
-
 }  // namespace
 
-void orv_test(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-              std::string& vlsi, std::string& rspstruct, int& ret, int& retf) {
-  test_run(ctx, login, password, filein, vlsi, rspstruct, ret, retf, nullptr);
-}
-
-void orv_test_salvage(OpContext& ctx, std::string& login, std::string& password,
-                      std::string& filein, std::string& vlsi, std::string& rspstruct, int& ret,
-                      int& retf, SalvageReport& report) {
-  report = {};
-  test_run(ctx, login, password, filein, vlsi, rspstruct, ret, retf, &report);
+Result<Decoded> test_file(OpEnv& env, const DecodeRequest& request) {
+  OpRun ctx(env, request.stdin_input, false);
+  const auto failed = [&](int status) { return ctx.fault(status, request.output); };
+  const std::string& filein = request.input;
+  TestRun run;
+  const ClearOnExit clear_key(&run.key, sizeof run.key);
+  int status = open_input(ctx, filein, run.in, max_container_size);
+  if (status != retf::ok) return failed(status);
+  run.fileinsize = run.in.size();
+  log_filein(ctx, "TEST Starting...", filein, run.fileinsize);
+  Decoded result;
+  result.credentials = request.credentials;
+  if (request.salvage) result.salvage.emplace();
+  SalvageReport* salvage = result.salvage ? &*result.salvage : nullptr;
+  status = authenticate(ctx, result.credentials, run.key);
+  if (status == retf::ok) status = test_container(ctx, filein, run, salvage);
+  if (status != retf::ok) return failed(status);
+  result.facts =
+      loaded_facts(filein, decoded_name(run.heads.ofilename), run.heads, run.fileinsize, run.add);
+  return result;
 }
 
 }  // namespace orv

@@ -1,60 +1,111 @@
-// The four operations on a container: encode, decode, test and info. Each sets `ret` to 0
-// and `retf` to retf::ok on entry; on success `ret` is ret_done and `rspstruct` holds the
-// result record, on failure exactly one retf value is set (ops/status.h) and `rspstruct`
-// is left as it was. Console lines, the progress bar and the log go through `ctx`.
+// The operations on a container: encode a plain file into one, decode one back (or only
+// check it: test), and read its heads (info). Each takes the environment it runs in
+// (ops/op_env.h) and a request, and returns its result or one Fault (ops/status.h); it
+// changes nothing of what it is given. What it shows goes to env.events, its trace to
+// env.log; it never draws on a terminal itself.
 //
 // Files: encode and decode write into a new temporary file beside the target, named
 // ".<target name>.orv-tmp-XXXXXX", and rename it into place only on success, so after a
-// failure the target is exactly as before and no temporary file remains. The one
-// exception is decode's retf::damaged at the add head, which comes after every pack
-// passed its CRC: the complete output is put in place and the flag is still returned.
+// Fault the target is exactly as before and no temporary file remains. Two exceptions:
+// decode's retf::damaged at the add head, which comes after every pack passed its CRC,
+// puts the complete output in place and still returns the Fault; and an output that is
+// standard output keeps what it was given before the Fault, as a pipe cannot take it
+// back. A Fault with retf::interrupted comes as soon as the pack loop has seen the signal.
+//
+// Threads: an operation may code its packs on env.threads workers; it returns only after
+// every worker has stopped, and every event and log line comes from the calling thread.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
-#include "ops/op_context.h"
+#include "ops/op_env.h"
+#include "ops/salvage_report.h"
 #include "ops/status.h"
+#include "params/result_record.h"
 
 namespace orv {
 
-struct SalvageReport;
+// A login, a password and a credentials code. The password is cleared when the value
+// goes away.
+struct Credentials {
+  std::string login = {};
+  std::string password = {};
+  std::string code = {};
 
-// A `vlsi` not exactly 32 characters long is replaced by a new code, and then `login`
-// and `password` are lower-cased in place.
-void orv_encode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-                std::string& fileout, std::string& description, std::string& vlsi,
-                std::string& rspstruct, int& ret, int& retf);
+  Credentials() = default;
+  Credentials(std::string login_text, std::string password_text, std::string code_text);
+  Credentials(const Credentials&) = default;
+  Credentials& operator=(const Credentials&) = default;
+  ~Credentials();
 
-// Lower-cases `login` and `password`, trims and upper-cases `vlsi`. An empty `fileout`
-// becomes the base name stored in the container.
-void orv_decode(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-                std::string& fileout, std::string& vlsi, std::string& rspstruct, int& ret,
-                int& retf);
+  bool operator==(const Credentials&) const = default;
+};
 
-// The name orv_decode gives an empty `fileout` for the container `filein`; "" when the
-// container cannot tell (missing, another version, a damaged file head).
-std::string stored_output_name(const std::string& filein);
+struct EncodeRequest {
+  std::string input = {};   // the plain file
+  std::string output = {};  // the container
+  // A code that is not exactly 32 characters long is replaced by a new one, and then the
+  // login and the password are lower-cased; a 32-character code is kept and must match
+  // the login and password as given.
+  Credentials credentials = {};
+  std::string description = {};
+  std::string stored_name = {};  // the name the file head stores; "" stores the input's
+  bool stdin_input = false;      // the input is standard input, whatever its name reads
+  bool stdout_output = false;    // the output is standard output, whatever its name reads
+};
 
-// Decode that keeps going past damage: every pack that passes its CRC is written at its
-// place and every other pack's range is filled with zeros (ops/salvage.h). On success
-// the output is in place and `report` tells what was lost; report.status is the flag
-// orv_decode would have returned (0 when nothing was damaged). Nothing is written, and
-// `retf` is set as orv_decode sets it, when no pack passes.
-void orv_decode_salvage(OpContext& ctx, std::string& login, std::string& password,
-                        std::string& filein, std::string& fileout, std::string& vlsi,
-                        std::string& rspstruct, int& ret, int& retf, SalvageReport& report);
+struct Encoded {
+  Credentials credentials = {};  // as the container takes them: the code it opens with
+  ContainerFacts facts = {};     // container: the output's name, plain: the input's
 
-// Decode without any output file.
-void orv_test(OpContext& ctx, std::string& login, std::string& password, std::string& filein,
-              std::string& vlsi, std::string& rspstruct, int& ret, int& retf);
+  bool operator==(const Encoded&) const = default;
+};
 
-// Test that reports every damaged range rather than stopping at the first, as
-// orv_decode_salvage does without writing anything.
-void orv_test_salvage(OpContext& ctx, std::string& login, std::string& password,
-                      std::string& filein, std::string& vlsi, std::string& rspstruct, int& ret,
-                      int& retf, SalvageReport& report);
+struct DecodeRequest {
+  std::string input = {};   // the container
+  std::string output = {};  // the plain file; "" takes the base name the container stores
+  Credentials credentials = {};
+  bool stdin_input = false;
+  bool stdout_output = false;
+  // Every pack deciphered and checked, nothing written (`output` is not used).
+  bool test = false;
+  // Keep going past damage: every pack that passes its CRC is written at its place and
+  // every other pack's range is filled with zeros (ops/salvage.h); with `test` the ranges
+  // are only found. The result then has a salvage report whose status is the flag plain
+  // decode would have given (0 when nothing was damaged). A Fault, and nothing written,
+  // when no pack passes.
+  bool salvage = false;
+};
+
+struct Decoded {
+  // Login and password lower-cased, the code trimmed and upper-cased.
+  Credentials credentials = {};
+  ContainerFacts facts = {};  // plain: the name written, or that decode would write (test)
+  std::optional<SalvageReport> salvage;  // with DecodeRequest::salvage
+
+  bool operator==(const Decoded&) const = default;
+};
+
+struct InfoRequest {
+  std::string input = {};  // the container
+  bool stdin_input = false;
+};
 
 // The heads only: no credentials, no pack is deciphered.
-void orv_info(OpContext& ctx, std::string& filein, std::string& rspstruct, int& ret, int& retf);
+struct Info {
+  ContainerFacts facts = {};  // plain: the name decode would write
+
+  bool operator==(const Info&) const = default;
+};
+
+Result<Encoded> encode(OpEnv& env, const EncodeRequest& request);
+Result<Decoded> decode(OpEnv& env, const DecodeRequest& request);
+Result<Info> info(OpEnv& env, const InfoRequest& request);
+
+// The name decode gives an empty output name for the container file `input`; "" when the
+// container cannot tell (missing, another version, a damaged file head).
+std::string stored_output_name(const std::string& input);
 
 }  // namespace orv

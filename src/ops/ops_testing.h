@@ -1,5 +1,5 @@
 // Test fixture pieces for the operations: a private directory per test, on top of the
-// operation context and file helpers of ops/op_rig.h.
+// operation environment and file helpers of ops/op_rig.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "format/heads.h"
@@ -65,13 +67,6 @@ inline Layout container_layout(const std::string& c) {
   return l;
 }
 
-// The result of one operation call.
-struct Outcome {
-  int ret = 0;
-  int retf = 0;
-  std::string rsp;
-};
-
 class OpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,46 +95,59 @@ class OpsTest : public ::testing::Test {
   Outcome encode(Harness& h, std::string in, std::string out, std::string login = "User",
                  std::string password = "Secret", std::string vlsi = "",
                  std::string description = "notes") {
-    Outcome o;
-    orv_encode(h.ctx, login, password, in, out, description, vlsi, o.rsp, o.ret, o.retf);
-    last_vlsi_ = vlsi;
-    last_login_ = login;
-    return o;
+    EncodeRequest r{in,
+                    out,
+                    {login, password, vlsi},
+                    description,
+                    h.stored_name,
+                    h.stdin_input,
+                    h.stdout_output};
+    const Result<Encoded> result = orv::encode(h.env, r);
+    last_vlsi_ = result ? result->credentials.code : vlsi;
+    last_login_ = result ? result->credentials.login : login;
+    return outcome_of(h, result);
   }
 
+  // `out` gets the name decode wrote when it is given none.
   Outcome decode(Harness& h, std::string in, std::string& out, std::string vlsi,
                  std::string login = "user", std::string password = "secret") {
-    Outcome o;
-    orv_decode(h.ctx, login, password, in, out, vlsi, o.rsp, o.ret, o.retf);
-    return o;
+    return run_decode(h, in, out, vlsi, login, password, false, false);
   }
 
   Outcome test(Harness& h, std::string in, std::string vlsi, std::string login = "user",
                std::string password = "secret") {
-    Outcome o;
-    orv_test(h.ctx, login, password, in, vlsi, o.rsp, o.ret, o.retf);
-    return o;
+    std::string out;
+    return run_decode(h, in, out, vlsi, login, password, true, false);
   }
 
   Outcome salvage(Harness& h, std::string in, std::string& out, std::string vlsi,
                   SalvageReport& report, std::string login = "user",
                   std::string password = "secret") {
-    Outcome o;
-    orv_decode_salvage(h.ctx, login, password, in, out, vlsi, o.rsp, o.ret, o.retf, report);
+    Outcome o = run_decode(h, in, out, vlsi, login, password, false, true);
+    report = o.salvage.value_or(SalvageReport{});
     return o;
   }
 
   Outcome test_salvage(Harness& h, std::string in, std::string vlsi, SalvageReport& report,
                        std::string login = "user", std::string password = "secret") {
-    Outcome o;
-    orv_test_salvage(h.ctx, login, password, in, vlsi, o.rsp, o.ret, o.retf, report);
+    std::string out;
+    Outcome o = run_decode(h, in, out, vlsi, login, password, true, true);
+    report = o.salvage.value_or(SalvageReport{});
     return o;
   }
 
   Outcome info(Harness& h, std::string in) {
-    Outcome o;
-    orv_info(h.ctx, in, o.rsp, o.ret, o.retf);
-    return o;
+    return outcome_of(h, orv::info(h.env, InfoRequest{in, h.stdin_input}));
+  }
+
+  Outcome run_decode(Harness& h, const std::string& in, std::string& out, const std::string& vlsi,
+                     const std::string& login, const std::string& password, bool test,
+                     bool salvage) {
+    DecodeRequest r{in,   out,    {login, password, vlsi}, h.stdin_input, h.stdout_output,
+                    test, salvage};
+    const Result<Decoded> result = orv::decode(h.env, r);
+    if (!test) out = result ? result->facts.plain : result.fault().output;
+    return outcome_of(h, result);
   }
 
   fs::path dir_;

@@ -85,7 +85,7 @@ class PackThreads : public OpsTest {
 
   RunResult encode_with(int threads) {
     Harness h;
-    h.ctx.threads = threads;
+    h.env.threads = threads;
     std::filesystem::remove(path("c.orv"));
     testing::Outcome o = encode(h, path("plain.bin"), path("c.orv"));
     return finish(h, o, path("c.orv"));
@@ -93,7 +93,7 @@ class PackThreads : public OpsTest {
 
   RunResult decode_with(int threads) {
     Harness h;
-    h.ctx.threads = threads;
+    h.env.threads = threads;
     std::filesystem::remove(path("back.bin"));
     std::string out = path("back.bin");
     testing::Outcome o = decode(h, path("c.orv"), out, code_);
@@ -102,7 +102,7 @@ class PackThreads : public OpsTest {
 
   RunResult test_with(int threads) {
     Harness h;
-    h.ctx.threads = threads;
+    h.env.threads = threads;
     return finish(h, test(h, path("c.orv"), code_), "");
   }
 

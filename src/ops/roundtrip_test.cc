@@ -83,15 +83,12 @@ TEST_F(OpsTest, LoginAndPasswordInAnyCaseOpenTheContainer) {
                                  std::pair{"mIxEd", "pAsSwOrD"}}) {
     Harness dec;
     std::string out = path("back.txt");
-    std::string l = login;
-    std::string p = password;
-    std::string code = last_vlsi_;
-    std::string rsp;
-    int ret = 0;
-    int retf = 0;
-    std::string in = path("c.orv");
-    orv_decode(dec.ctx, l, p, in, out, code, rsp, ret, retf);
+    const Result<Decoded> r =
+        orv::decode(dec.env, DecodeRequest{path("c.orv"), out, {login, password, last_vlsi_}});
+    const int retf = r ? 0 : r.fault().flag;
     ASSERT_EQ(retf, 0) << login;
+    const std::string& l = r->credentials.login;
+    const std::string& p = r->credentials.password;
     EXPECT_EQ(l, lcase(login));
     EXPECT_EQ(p, lcase(password));
     EXPECT_EQ(read_file(out), text_data(40000));
@@ -120,14 +117,12 @@ TEST_F(OpsTest, CodeTypedInLowerCaseWithBlanksIsNormalisedAndWorks) {
   ASSERT_EQ(encode(enc, path("p.txt"), path("c.orv")).retf, 0);
   std::string typed = "  " + lcase(last_vlsi_) + " ";
   Harness tst;
-  std::string login = "user";
-  std::string password = "secret";
-  std::string in = path("c.orv");
-  std::string rsp;
-  int ret = 0;
-  int retf = 0;
-  orv_test(tst.ctx, login, password, in, typed, rsp, ret, retf);
+  DecodeRequest request{path("c.orv"), "", {"user", "secret", typed}};
+  request.test = true;
+  const Result<Decoded> r = orv::decode(tst.env, request);
+  const int retf = r ? 0 : r.fault().flag;
   EXPECT_EQ(retf, 0);
+  typed = r->credentials.code;
   EXPECT_EQ(typed, last_vlsi_);
 }
 

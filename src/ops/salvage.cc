@@ -5,7 +5,6 @@
 
 #include "format/heads.h"
 #include "ops/pack_lines.h"
-#include "ops/pack_progress.h"
 #include "ops/status.h"
 
 namespace orv {
@@ -78,7 +77,7 @@ struct SalvagePlan::Impl {
   std::int64_t last_plain = 0;  // plain length of pack `count`, when the file head tells
   int flag = retf::ok;
   std::string error;
-  OpContext* ctx = nullptr;
+  OpRun* ctx = nullptr;
   int stopped = retf::ok;  // a signal or a failed log ended the scan
 
   // The scan stops at a signal as the pack loops do; false then.
@@ -336,7 +335,7 @@ SalvagePlan::SalvagePlan(const FileSource& in, const PackCodec& codec)
 
 SalvagePlan::~SalvagePlan() = default;
 
-int SalvagePlan::scan(OpContext& ctx) {
+int SalvagePlan::scan(OpRun& ctx) {
   Impl& m = *impl_;
   m.ctx = &ctx;
   m.find_addhead();
@@ -471,7 +470,7 @@ void SalvagePlan::make_report() {
   }
 }
 
-bool SalvagePlan::start(OpContext& ctx, LoadedHeads& heads, int& status) {
+bool SalvagePlan::start(OpRun& ctx, LoadedHeads& heads, int& status) {
   log_line(ctx, "----------------------------- Salvage");
   status = scan(ctx);
   if (status != retf::ok) return false;
@@ -483,7 +482,7 @@ bool SalvagePlan::start(OpContext& ctx, LoadedHeads& heads, int& status) {
   return true;
 }
 
-int SalvagePlan::finish(OpContext& ctx, FileSource& in, OutputSink* out, AddHeadValues& add,
+int SalvagePlan::finish(OpRun& ctx, FileSource& in, OutputSink* out, AddHeadValues& add,
                         SalvageReport& report) const {
   if (const int status = write(ctx, out); status != retf::ok) return status;
   if (load_add_head(ctx, in, add) == retf::io_error) return retf::io_error;
@@ -492,7 +491,7 @@ int SalvagePlan::finish(OpContext& ctx, FileSource& in, OutputSink* out, AddHead
   return retf::ok;
 }
 
-int SalvagePlan::load_add_head(OpContext& ctx, FileSource& in, AddHeadValues& add) const {
+int SalvagePlan::load_add_head(OpRun& ctx, FileSource& in, AddHeadValues& add) const {
   if (addhead_at_ < 0) return retf::ok;
   if (!in.seek(addhead_at_)) return read_failure(ctx, in);
   return orv::load_add_head(ctx, in, impl_->size, add);
@@ -509,13 +508,14 @@ void SalvagePlan::fill_heads(LoadedHeads& heads) const {
   heads.count = static_cast<std::uint32_t>(report_.packs);
 }
 
-int SalvagePlan::write(OpContext& ctx, OutputSink* out) const {
+int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
   Impl& m = *impl_;
-  PackProgress progress(ctx, m.count);
+  OpEvents& progress = ctx.events;
+  progress.packs_begin(m.count);
   PackLines lines;
   const bool log = ctx.log.enabled();
   for (std::int64_t i = 1; i <= m.count; ++i) {
-    progress.show(i);
+    progress.pack(i);
     const Found& f = m.placed[static_cast<std::size_t>(i - 1)];
     const std::int64_t length = i < m.count ? full : plain_size_ - (i - 1) * full;
     if (f.offset >= 0) {
@@ -559,9 +559,9 @@ SalvageReport whole_report(std::int64_t packs, std::int64_t plain_size, int stat
   return report;
 }
 
-void show_salvage_lines(OpContext& ctx, const SalvageReport& report, bool filled) {
+void show_salvage_lines(OpRun& ctx, const SalvageReport& report, bool filled) {
   for (const std::string& line : salvage_lines(report, filled)) {
-    ctx.console.print_line(line);
+    ctx.events.line(line);
     log_line(ctx, line);
   }
 }

@@ -13,35 +13,12 @@
 
 #include "ops/file_source.h"
 #include "ops/op_common.h"
-#include "ops/op_context.h"
+#include "ops/op_run.h"
 #include "ops/output_sink.h"
 #include "ops/pack_codec.h"
+#include "ops/salvage_report.h"
 
 namespace orv {
-
-// One range of the plain file: packs first..last (1-based) and their bytes.
-struct SalvageRange {
-  std::int64_t first_pack = 0;
-  std::int64_t last_pack = 0;
-  std::int64_t start = 0;
-  std::int64_t length = 0;
-  bool intact = false;
-};
-
-// What a salvage found, for its summary lines and the map file.
-struct SalvageReport {
-  std::vector<SalvageRange> ranges;  // the whole plain file, in order
-  std::int64_t packs = 0;            // packs the plain file has
-  std::int64_t salvaged = 0;         // of them intact
-  std::int64_t lost = 0;             // bytes in damaged ranges
-  // The flag plain decode would have given (the first fault in file order); 0 when
-  // nothing was damaged.
-  int status = 0;
-};
-
-// The map file: one line "start length state" per range, state "intact" or "damaged",
-// numbers in plain decimal.
-std::string salvage_map_text(const SalvageReport& report);
 
 // The console and log lines after a salvage: one per damaged range, then the summary.
 // `filled` says the ranges were written as zeros (decode) rather than only found (test).
@@ -54,8 +31,8 @@ bool salvage_can_help(int status);
 // flag its add head gave.
 SalvageReport whole_report(std::int64_t packs, std::int64_t plain_size, int status);
 
-// Shows salvage_lines on the console and writes them to the log.
-void show_salvage_lines(OpContext& ctx, const SalvageReport& report, bool filled);
+// Shows salvage_lines as event lines and writes them to the log.
+void show_salvage_lines(OpRun& ctx, const SalvageReport& report, bool filled);
 
 // What the front of the container gave: the stored name and plain size when the file
 // head passed its checksum, and where the packs begin.
@@ -82,16 +59,16 @@ class SalvagePlan {
   // The start that decode and test share: logs the salvage line, scans, and when
   // something can be recovered fills `heads` and returns true; otherwise false, with
   // `status` what ends the run (a scan failure, or the flag plain decode gives).
-  bool start(OpContext& ctx, LoadedHeads& heads, int& status);
+  bool start(OpRun& ctx, LoadedHeads& heads, int& status);
   // The end they share: writes the plan to `out` (null: only checks the packs), reads the
   // add head from `in` into `add`, sets `report` and shows its lines. 0 or a retf value.
-  int finish(OpContext& ctx, FileSource& in, OutputSink* out, AddHeadValues& add,
+  int finish(OpRun& ctx, FileSource& in, OutputSink* out, AddHeadValues& add,
              SalvageReport& report) const;
 
   // Reads the front heads and walks the packs. Returns retf::ok, retf::io_error with
   // ctx.error set, or what poll_run gives (a signal). Afterwards front(), report() and
   // the placed packs are known.
-  int scan(OpContext& ctx);
+  int scan(OpRun& ctx);
 
   const SalvageFront& front() const { return front_; }
   // The plain size the output gets.
@@ -108,12 +85,12 @@ class SalvagePlan {
 
   // The add head found after the packs, read from `in` into `add` and logged as decode
   // logs it; 0 or a retf value. `add` stays empty when none was found.
-  int load_add_head(OpContext& ctx, FileSource& in, AddHeadValues& add) const;
+  int load_add_head(OpRun& ctx, FileSource& in, AddHeadValues& add) const;
 
   // Writes the plain file to `out` (or only shows and logs the packs when it is null):
   // intact packs decoded again and written at their place, damaged ranges as zeros.
   // Progress and the "Load Pack" log lines as decode gives them. 0 or a retf value.
-  int write(OpContext& ctx, OutputSink* out) const;
+  int write(OpRun& ctx, OutputSink* out) const;
 
  private:
   struct Impl;

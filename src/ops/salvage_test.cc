@@ -274,8 +274,8 @@ TEST_F(SalvageTest, StandardInputToStandardOutput) {
     testing::RedirectedStream in(STDIN_FILENO, path("t.orv"), O_RDONLY);
     testing::RedirectedStream out(STDOUT_FILENO, path("stdout"), O_WRONLY | O_CREAT | O_TRUNC);
     Harness h;
-    h.ctx.stdin_input = true;
-    h.ctx.stdout_output = true;
+    h.stdin_input = true;
+    h.stdout_output = true;
     std::string name = "-";
     o = salvage(h, "-", name, vlsi_, report);
   }

@@ -172,8 +172,8 @@ TEST(StdoutOutput, WriteErrorIsReported) {
 TEST_F(OpsTest, OperationsTakeStandardInput) {
   const std::string plain = testing::random_bytes(3 * 16384 + 77, 8);
   Harness enc(1);
-  enc.ctx.stdin_input = true;
-  enc.ctx.stored_name = "notes.txt";
+  enc.stdin_input = true;
+  enc.stored_name = "notes.txt";
   testing::Outcome e;
   {
     FedPipe pipe(plain);
@@ -188,7 +188,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
     RedirectedStream redirect(STDIN_FILENO, fd);
     ::close(fd);
     Harness dec;
-    dec.ctx.stdin_input = true;
+    dec.stdin_input = true;
     std::string out = path("back");
     ASSERT_EQ(decode(dec, "-", out, vlsi).retf, 0);
     EXPECT_TRUE(read_file(path("back")) == plain);
@@ -197,7 +197,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
     FedPipe pipe(container);
     RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
     Harness h;
-    h.ctx.stdin_input = true;
+    h.stdin_input = true;
     const testing::Outcome o = verify ? test(h, "-", vlsi) : info(h, "-");
     EXPECT_EQ(o.retf, 0) << (verify ? "test" : "info");
     EXPECT_NE(o.rsp.find("notes.txt"), std::string::npos) << "stored name";
@@ -206,7 +206,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
     FedPipe pipe("");
     RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
     Harness h;
-    h.ctx.stdin_input = true;
+    h.stdin_input = true;
     EXPECT_EQ(info(h, "-").retf, retf::input_missing) << "empty input";
   }
 }

@@ -78,13 +78,12 @@ TEST_F(CheckStatus, TestReportsEveryFlagAtItsCheck) {
 
 TEST_F(CheckStatus, TestLowerCasesTheCallersCredentials) {
   Harness h;
-  std::string login = "USER";
-  std::string password = "SeCrEt";
-  std::string in = path("c.orv");
-  std::string rsp;
-  int ret = 0;
-  int retf = -7;
-  orv_test(h.ctx, login, password, in, code_, rsp, ret, retf);
+  const testing::Outcome o = test(h, path("c.orv"), code_, "USER", "SeCrEt");
+  const int retf = o.retf;
+  const int ret = o.ret;
+  const std::string& login = o.credentials.login;
+  const std::string& password = o.credentials.password;
+  const std::string& rsp = o.rsp;
   EXPECT_EQ(retf, 0);
   EXPECT_EQ(ret, ret_done);
   EXPECT_EQ(login, "user");

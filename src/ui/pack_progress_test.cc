@@ -1,4 +1,4 @@
-#include "ops/pack_progress.h"
+#include "ui/pack_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "ops/op_common.h"
-#include "ops/op_rig.h"
+#include "format/number_text.h"
+#include "term/memory_screen.h"
+#include "ui/progress_bar.h"
 #include "ui/progress_bar_testing.h"
 
 namespace orv {
 namespace {
 
-using Screen = testing::Harness;
+struct Screen {
+  MemoryScreen screen;
+  ProgressBar bar;
+};
 
 // Drawing every pack: the bar and the line for each pack, one transcript entry per pack.
 void draw_every_pack(Screen& s, std::int64_t count) {
@@ -42,7 +46,7 @@ TEST(PackProgress, DrawsWhatEveryPackWouldShowWheneverMoreThanThePackNumberChang
     draw_every_pack(every, count);
     const std::vector<std::string>& reference = every.screen.transcript();
     Screen s;
-    PackProgress progress(s.ctx, count);
+    PackProgress progress(s.screen, s.bar, count);
     for (std::int64_t i = 1; i <= count; ++i) progress.show(i);
     const std::vector<std::string>& drawn = s.screen.transcript();
     std::set<std::int64_t> packs;
@@ -77,7 +81,7 @@ TEST(PackProgress, DrawsWhatEveryPackWouldShowWheneverMoreThanThePackNumberChang
 
 TEST(PackProgress, AFullContainerDrawsAFewThousandTimesNotEveryPack) {
   Screen s;
-  PackProgress progress(s.ctx, 65535);
+  PackProgress progress(s.screen, s.bar, 65535);
   for (std::int64_t i = 1; i <= 65535; ++i) progress.show(i);
   EXPECT_LT(s.screen.transcript().size(), 2000U);
   EXPECT_EQ(s.screen.row_text(1), std::string(80, ProgressBar::full_block));
@@ -90,7 +94,7 @@ TEST(PackProgress, OffATerminalOnlyTheLastPackIsDrawn) {
     draw_every_pack(every, count);
     Screen s;
     s.screen.set_on_terminal(false);
-    PackProgress progress(s.ctx, count);
+    PackProgress progress(s.screen, s.bar, count);
     for (std::int64_t i = 1; i <= count; ++i) progress.show(i);
     ASSERT_EQ(s.screen.transcript().size(), 1u) << count;
     EXPECT_EQ(s.screen.transcript().back(), every.screen.transcript().back()) << count;

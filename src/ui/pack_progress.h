@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
-#include "ops/op_context.h"
+#include "term/console.h"
+#include "ui/progress_bar.h"
 
 namespace orv {
 
@@ -15,15 +18,17 @@ class PackProgress {
  public:
   static constexpr std::int64_t progress_every = 64;
 
-  // Takes the bar's row from the cursor (at most the last row).
-  PackProgress(OpContext& ctx, std::int64_t count);
+  // Draws with `bar` on `console`; takes the bar's row from the cursor (at most the last
+  // row).
+  PackProgress(Console& console, ProgressBar& bar, std::int64_t count);
 
   // Pack `i` of the count, 1-based, in order. The bar's fill follows every pack, drawn
   // or not, so each drawn bar is the one an unthrottled loop would show.
   void show(std::int64_t i);
 
  private:
-  OpContext& ctx_;
+  Console& console_;
+  ProgressBar& bar_;
   int row_;
   std::int64_t count_;
   std::int64_t percent_ = -1;
@@ -35,5 +40,30 @@ class PackProgress {
 // `keep_title` to the bar's row, so one bar stays on the screen. Otherwise, or with
 // `title_row` 0 (no pass was drawn), the cursor stays.
 void back_to_first_pass(Console& console, int title_row, bool keep_title);
+
+// What an operation shows, drawn on a console: its lines, the title line of each pass
+// over the packs, and each pack loop's bar. The driver's and the tests' operation events
+// draw through it.
+class PackScreen {
+ public:
+  PackScreen(Console& console, ProgressBar& bar) : console_(console), bar_(bar) {}
+
+  void line(std::string_view text) { console_.print_line(text); }
+  // A line that heads a pass over the packs; its row is kept for second_pass().
+  void pass_title(std::string_view text) {
+    title_row_ = console_.row();
+    console_.print_line(text);
+  }
+  // back_to_first_pass() for the last pass title shown (none: the cursor stays).
+  void second_pass(bool keep_title) { back_to_first_pass(console_, title_row_, keep_title); }
+  void packs_begin(std::int64_t count) { progress_.emplace(console_, bar_, count); }
+  void pack(std::int64_t i) { progress_->show(i); }
+
+ private:
+  Console& console_;
+  ProgressBar& bar_;
+  int title_row_ = 0;
+  std::optional<PackProgress> progress_;
+};
 
 }  // namespace orv

@@ -1,0 +1,70 @@
+// What an operation works with, besides its request: where its lines, progress and log go,
+// its clock and random source, how many threads code its packs, and who decides whether
+// an output may be written. The driver fills it from the terminal and the session log;
+// tests, benchmarks and fuzz targets from in-memory stand-ins.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "codec/random_source.h"
+#include "format/datetime.h"
+#include "ops/log_sink.h"
+
+namespace orv {
+
+// What an operation shows while it runs. The operations never draw: the driver shows
+// these on the console (the lines) and the progress bar (the packs).
+class OpEvents {
+ public:
+  virtual ~OpEvents() = default;
+  // One line for the user ("Info file `a` Ok", a salvage range), code page 866.
+  virtual void line(std::string_view text) = 0;
+  // The line that heads a pass over the packs ("Decoding file `a` to `b`"), shown as
+  // line() shows it.
+  virtual void pass_title(std::string_view text) = 0;
+  // A second pass over the same packs begins (salvage after a failed decode or test): it
+  // is drawn over the first where the screen still shows that, keeping the first pass's
+  // title with `keep_title` (test) and else replacing it with the next pass_title().
+  virtual void second_pass(bool keep_title) = 0;
+  // A pack loop of `count` packs begins; pack() follows for packs 1..count in order, up to
+  // the pack that ended the loop. A salvage after a failed decode begins a second loop.
+  virtual void packs_begin(std::int64_t count) = 0;
+  // Pack `i` (1-based) is about to be taken back in order.
+  virtual void pack(std::int64_t i) = 0;
+};
+
+// Events that go nowhere, for runs that show nothing.
+class NoEvents : public OpEvents {
+ public:
+  void line(std::string_view) override {}
+  void pass_title(std::string_view) override {}
+  void second_pass(bool) override {}
+  void packs_begin(std::int64_t) override {}
+  void pack(std::int64_t) override {}
+};
+
+// Asked with the target before encode or decode opens an output file that could be
+// written: false refuses it (retf::output_unusable) and nothing is written. The driver
+// asks the user before an existing file is replaced.
+class OutputApproval {
+ public:
+  virtual ~OutputApproval() = default;
+  // `why`, empty at the call, may say why a refused target is refused: the Fault's detail.
+  virtual bool approve(const std::string& target, std::string& why) = 0;
+};
+
+struct OpEnv {
+  LogSink& log;
+  OpEvents& events;
+  RandomSource& random;
+  Clock& clock;
+  // Threads that code packs: 0 sizes the pool to the machine, 1 codes every pack on the
+  // calling thread. The container and every line shown or logged are the same for all.
+  int threads = 0;
+  // Null: every usable target is taken.
+  OutputApproval* approval = nullptr;
+};
+
+}  // namespace orv
