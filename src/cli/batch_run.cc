@@ -1,6 +1,15 @@
 #include "cli/batch_run.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,8 +29,10 @@
 #include "cli/session_log.h"
 #include "ops/op_env.h"
 #include "ops/status.h"
+#include "ops/worker_pool.h"
 #include "params/cfg.h"
 #include "params/rsp.h"
+#include "term/interrupt.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "ui/line_editor.h"
@@ -77,7 +88,20 @@ struct FileResult {
   std::string output;
   std::string detail;  // the single run's message for a failure, the heads for info
   std::string line;    // what the console and the report show
+  std::vector<std::string> log_lines;
+  int signal = 0;           // the signal that broke the file off
+  std::string vlsi, login;  // encode: the code used, the login as the operation left it
 };
+
+// A file this large runs alone, its packs spread over the cores by the pack engine.
+constexpr std::uint64_t alone_bytes = 1u << 20;
+
+std::uint64_t file_size(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+             ? static_cast<std::uint64_t>(st.st_size)
+             : 0;
+}
 
 class Batch {
  public:
@@ -157,7 +181,8 @@ class Batch {
   // (once for all with "a"); with no one to ask, none.
   StepResult decide_replacing() {
     replace_.assign(files_.size(), s_.force);
-    if (s_.force || !routes_.can_ask()) return std::nullopt;
+    can_ask_ = routes_.can_ask();
+    if (s_.force || !can_ask_) return std::nullopt;
     bool all = false;
     for (std::size_t i = 0; i < files_.size(); ++i) {
       if (files_[i].output.empty() || !path_taken(files_[i].output)) continue;
@@ -191,30 +216,153 @@ class Batch {
     return f;
   }
 
-  // Every file in the order given; a signal ends the batch after the file it broke off.
+  // Every file, in the order given as far as anyone can tell: the lines, the log and
+  // the report follow that order, while the files are coded side by side. A large file
+  // runs alone on the pack engine, which spreads its packs over the cores; a stretch of
+  // smaller ones runs on a pool, one file a worker. An encode that is to make the code
+  // runs alone until it has made it, so that every container gets the same one.
   StepResult code_files() {
-    Console& console = routes_.console();
-    for (std::size_t i = 0; i < files_.size(); ++i) {
+    for (const BatchFile& file : files_) {
+      sizes_.push_back(file_size(file.input));
+      total_bytes_ += sizes_.back();
+    }
+    std::size_t i = 0;
+    while (i < files_.size()) {
       if (StepResult end = pending_signal_end()) return stop(i, *end);
-      FileResult result = code_file(i);
-      console.print_whole_line(screen_text(result.line));
-      results_.push_back(std::move(result));
-      if (!log_.ok()) return abort_end(log_.error_text());
-      if (results_.back().outcome.status == retf::interrupted) {
-        return stop(i + 1, signal_end(signal_));
+      const bool alone = sizes_[i] >= alone_bytes || (s_.action == Action::encode && !code_fixed_);
+      std::size_t j = i + 1;
+      while (!alone && j < files_.size() && sizes_[j] < alone_bytes) ++j;
+      if (alone || j - i == 1) {
+        if (StepResult end = take(code_file(i, 0, env_.random))) return stop(i + 1, *end);
+      } else if (StepResult end = code_stretch(i, j)) {
+        return end;
       }
+      i = j;
     }
     return std::nullopt;
   }
 
-  // The files from `next` on are not started; the end names the signal.
+  // The files [first, last) on the pool, taken in order as they are done. After an end
+  // (a signal, a log that cannot be written) no file is begun; those already done are
+  // still accounted for.
+  StepResult code_stretch(std::size_t first, std::size_t last) {
+    const std::size_t count = last - first;
+    std::vector<std::uint32_t> seeds;  // drawn here, so the draws keep the files' order
+    for (std::size_t k = 0; k < count; ++k) {
+      seeds.push_back(static_cast<std::uint32_t>(env_.random.next() * 4294967296.0));
+    }
+    std::vector<std::optional<FileResult>> done(count);
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> halt{false};
+    // A worker that stops taking files says so: the wait below may be for a file that
+    // nobody will take now.
+    const auto leave = [&] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ready.notify_all();
+    };
+    const auto work = [&] {
+      for (;;) {
+        if (halt.load() || pending_signal() != 0) return leave();
+        const std::size_t k = next.fetch_add(1);
+        if (k >= count) return leave();
+        ClockRandom random(seeds[k]);
+        FileResult result = code_file(first + k, 1, random);
+        const std::lock_guard<std::mutex> lock(mutex);
+        done[k] = std::move(result);
+        ready.notify_all();
+      }
+    };
+    const unsigned workers = std::min<std::size_t>(pack_threads(0), count);
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
+    StepResult end;
+    std::size_t k = 0;
+    for (; k < count && !end; ++k) {
+      std::unique_lock<std::mutex> lock(mutex);
+      // A file that no worker will take any more (a signal stopped them) ends the wait.
+      ready.wait(lock, [&] {
+        return done[k].has_value() || ((halt.load() || pending_signal() != 0) && next.load() <= k);
+      });
+      if (!done[k]) break;
+      FileResult result = std::move(*done[k]);
+      lock.unlock();
+      end = take(std::move(result));
+    }
+    halt = true;
+    for (std::thread& t : pool) t.join();
+    for (; k < count; ++k) {
+      if (!done[k]) break;
+      take(std::move(*done[k]));
+    }
+    if (!end && k < count) end = pending_signal_end();
+    if (!end) return std::nullopt;
+    return stop(first + k, *end);
+  }
+
+  // A finished file: its line on the console, its lines in the log, the code an encode
+  // made for the batch. The end of the batch when the file was broken off by a signal
+  // or the log cannot be written.
+  StepResult take(FileResult result) {
+    log_.logdebug_lines(result.log_lines);
+    if (result.outcome.status != 0 && !result.detail.empty() &&
+        result.outcome.status != retf::interrupted) {
+      log_.write_line(screen_text(result.detail));
+    }
+    if (result.outcome.status == 0 && s_.action == Action::encode && !code_fixed_) {
+      const bool kept = s_.credentials_code || (s_.keep_code && result.vlsi == s_.vlsi);
+      new_code_ = !kept;
+      code_fixed_ = true;
+      s_.vlsi = result.vlsi;
+      s_.login = result.login;
+    }
+    show_line(result.line);
+    const int status = result.outcome.status;
+    const int signo = result.signal;
+    results_.push_back(std::move(result));
+    done_bytes_ += sizes_[results_.size() - 1];
+    show_progress();
+    if (!log_.ok()) return abort_end(log_.error_text());
+    if (status == retf::interrupted) {
+      signal_ = signo;
+      return signal_end(signo);
+    }
+    return std::nullopt;
+  }
+
+  // On a terminal the batch's progress stays on the last line, below the files' lines.
+  void show_line(const std::string& line) {
+    Console& console = routes_.console();
+    if (progress_shown_) {
+      console.locate(console.row(), 1);
+      console.clear_line_end();
+      progress_shown_ = false;
+    }
+    console.print_whole_line(screen_text(line));
+  }
+
+  void show_progress() {
+    Console& console = routes_.console();
+    if (!console.on_terminal() || results_.size() == files_.size()) return;
+    console.print(std::to_string(results_.size()) + " of " + std::to_string(files_.size()) +
+                  " files, " + std::to_string(done_bytes_) + " of " + std::to_string(total_bytes_) +
+                  " bytes");
+    progress_shown_ = true;
+  }
+
+  // The files from `next` on are not started.
   StepResult stop(std::size_t next, RunEnd end) {
-    for (std::size_t i = next; i < files_.size(); ++i) {
+    if (progress_shown_) show_line("");
+    for (std::size_t i = results_.size(); i < files_.size(); ++i) {
       FileResult left;
       left.outcome = {files_[i].input, 0, false};
       results_.push_back(std::move(left));
     }
-    if (signal_ == 0) signal_ = end.status - exit_status::signal_base;
+    (void)next;
+    if (signal_ == 0 && end.status > exit_status::signal_base) {
+      signal_ = end.status - exit_status::signal_base;
+    }
     if (new_code_ && s_.reportfile.empty()) end.vlsi = s_.vlsi;
     return end;
   }
@@ -225,8 +373,8 @@ class Batch {
     Replacing(const Batch& batch, std::size_t index) : batch_(batch), index_(index) {}
     bool approve(const std::string& target, std::string& why) override {
       if (batch_.replace_[index_] || !path_taken(target)) return true;
-      why = batch_.routes_.can_ask() ? "It exists and is kept, as answered"
-                                     : "It exists: give --force to replace it";
+      why = batch_.can_ask_ ? "It exists and is kept, as answered"
+                            : "It exists: give --force to replace it";
       return false;
     }
 
@@ -235,7 +383,9 @@ class Batch {
     std::size_t index_;
   };
 
-  FileResult code_file(std::size_t index) {
+  // One file's own operation, exactly as a single run makes it, with its own log and
+  // random source; it changes nothing of the batch, so that files run side by side.
+  FileResult code_file(std::size_t index, int threads, RandomSource& random) const {
     const BatchFile& file = files_[index];
     RunState f = file_state(file);
     const ClearOnExit clear_password(f.password);
@@ -244,28 +394,24 @@ class Batch {
     FileLog lines(log_.enabled());
     NoEvents quiet;
     Replacing replacing(*this, index);
-    OpEnv env{lines, quiet, env_.random, env_.clock, 0, &replacing};
+    OpEnv env{lines, quiet, random, env_.clock, threads, &replacing};
+    // Nothing is drawn on it: the file's state is quiet.
     const std::optional<Fault> fault = dispatch(env, routes_.console(), f);
-    log_.logdebug_lines(lines.lines);
     FileResult result;
+    result.log_lines = std::move(lines.lines);
     result.outcome.name = file.input;
     result.output = f.fileout;
     if (fault) {
       const RunEnd end = failure_end(*fault, f);
-      result.outcome.status = fault->flag == retf::interrupted ? retf::interrupted : end.status;
-      if (result.outcome.status == retf::interrupted) signal_ = fault->signal;
+      const bool broken = fault->flag == retf::interrupted;
+      result.outcome.status = broken ? retf::interrupted : end.status;
+      result.signal = broken ? fault->signal : 0;
       result.detail = end.message;
-      log_.write_line(screen_text(end.message));
     } else {
       result.outcome.status = f.salvage_status;
       if (f.salvage_status != 0) result.detail = "salvaged: the packs that passed are written";
-      if (s_.action == Action::encode && !code_fixed_) {
-        const bool kept = s_.credentials_code || (s_.keep_code && f.vlsi == s_.vlsi);
-        new_code_ = !kept;
-        code_fixed_ = true;
-        s_.vlsi = f.vlsi;
-        s_.login = f.login;
-      }
+      result.vlsi = f.vlsi;
+      result.login = f.login;
       if (s_.action == Action::info) result.detail = info_text(f.result_record);
     }
     result.line = file_line(result.outcome, result.output, result.detail);
@@ -315,6 +461,11 @@ class Batch {
   bool log_started_ = false;
   std::vector<BatchFile> files_;
   std::vector<bool> replace_;
+  bool can_ask_ = false;
+  std::vector<std::uint64_t> sizes_;
+  std::uint64_t total_bytes_ = 0;
+  std::uint64_t done_bytes_ = 0;
+  bool progress_shown_ = false;
   std::vector<FileResult> results_;
   bool code_fixed_ = false;  // an encode has set the code every later container takes
   bool new_code_ = false;    // and it made that code new: shown once at the end
