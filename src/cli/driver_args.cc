@@ -16,14 +16,10 @@ namespace {
 
 constexpr std::string_view read_keys = "sriqbv";
 
-// The key text as the grammar gathers it, with the words that reach it before any "/"
-// (file names past the second) set apart in `stray`.
-std::string key_text(std::string_view tail, std::vector<std::string>& stray) {
+// The key text as the grammar gathers it.
+std::string key_text(std::string_view tail) {
   std::string keys;
-  for (const std::string& word : key_words(tail)) {
-    if (keys.find('/') == std::string::npos && !word.starts_with('/')) stray.push_back(word);
-    keys += word;
-  }
+  for (const std::string& word : key_words(tail)) keys += word;
   return keys;
 }
 
@@ -80,9 +76,8 @@ void read_argstruct(RunState& state) {
 
 std::vector<std::string> unused_warnings(std::string_view strcommand) {
   std::vector<std::string> lines;
-  std::vector<std::string> stray;
-  const std::string keys = key_text(strcommand, stray);
-  for (const std::string& word : stray) {
+  const std::string keys = key_text(strcommand);
+  for (const std::string& word : stray_words(strcommand)) {
     lines.push_back("Word `" + word +
                     "` is taken as key text, not as a file name (a run takes two at most)");
   }
