@@ -445,7 +445,7 @@ class Batch {
     for (const FileResult& r : results_) text += "# " + one_line(r.line) + "\r\n";
     text += "# " + one_line(summary_line(outcomes())) + "\r\n";
     std::string why;
-    if (write_report_file(s_.reportfile, text, why)) return std::nullopt;
+    if (write_report_file(s_.reportfile, text, why, env_.before_report_check)) return std::nullopt;
     RunEnd end = abort_end("File report `" + s_.reportfile + "` access denied" +
                            (why.empty() ? "" : ": " + why));
     if (new_code_) end.vlsi = s_.vlsi;

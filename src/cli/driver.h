@@ -2,6 +2,7 @@
 // and key source, so that tests can run it in-process on an in-memory screen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct DriverEnv {
   // On one console (tests): the user can answer a question. The process's own routes
   // tell this themselves.
   bool terminal_to_ask = false;
+  // Given to the report's output file (ops/safe_output.h, BeforeFinalCheck): called with
+  // the report's path just before its last check and rename. orv gives none; tests
+  // change the report there.
+  std::function<void(const std::string& report)> before_report_check = {};
 };
 
 // Runs one command as given by `args` (the program's arguments, without its name) and

@@ -28,8 +28,9 @@ RunEnd report_denied(const RunState& s, const std::string& why = "") {
 
 }  // namespace
 
-bool write_report_file(const std::string& path, std::string_view text, std::string& why) {
-  SafeOutput out;
+bool write_report_file(const std::string& path, std::string_view text, std::string& why,
+                       const std::function<void(const std::string&)>& before_final_check) {
+  SafeOutput out(before_final_check);
   if (!out.open_private(path)) {
     if (const std::string refusal = private_file_refusal(path); !refusal.empty()) why = refusal;
     return false;
@@ -103,7 +104,8 @@ std::string salvage_map_denied(const std::string& path, const std::string& why) 
   return "Salvage map `" + path + "` cannot be written: " + why;
 }
 
-StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp) {
+StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp,
+                       const std::function<void(const std::string&)>& before_report_check) {
   if (state.reportfile.empty()) {
     print_result_box(console, state.result_record, state.login);
     return std::nullopt;
@@ -114,8 +116,8 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp)
     console.print_line(screen_text(line_breaks_notice(state.reportfile, broken)));
   std::string why;
   rsp_save_cfg(state.reportfile, report, state.status, stamp,
-               [&why](const std::string& path, std::string_view text) {
-                 return write_report_file(path, text, why);
+               [&why, &before_report_check](const std::string& path, std::string_view text) {
+                 return write_report_file(path, text, why, before_report_check);
                });
   if (state.status != cfg_status_failed) return std::nullopt;
   RunEnd end = report_denied(state, why);

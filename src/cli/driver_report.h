@@ -1,6 +1,7 @@
 // The end of a successful run: the report file, or the result box on the screen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,14 @@ std::vector<std::string> blank_line_breaks(std::string& record);
 
 // Puts a report's whole text at `path` through a temporary file, so a failed write leaves
 // the old report; `why` gets the reason when the file is refused or was changed meanwhile.
-bool write_report_file(const std::string& path, std::string_view text, std::string& why);
+// `before_final_check` goes to the file (SafeOutput::BeforeFinalCheck).
+bool write_report_file(const std::string& path, std::string_view text, std::string& why,
+                       const std::function<void(const std::string&)>& before_final_check = {});
 
 // Writes the result record to the report file when one is named, else shows the box.
 // A value that held a line break is reported on the console. When the report of an
 // encode fails, the end carries the new code, so that it is still shown.
-StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp);
+StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp,
+                       const std::function<void(const std::string&)>& before_report_check = {});
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +76,8 @@ class DriverTest : public ::testing::Test {
   }
   int run_with(std::vector<std::string> args, KeySource& keys) {
     screen = MemoryScreen();
-    DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random, terminal_to_ask};
+    DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random, terminal_to_ask,
+                  before_report_check};
     return run_driver(args, screen, keys, env);
   }
 
@@ -132,7 +134,8 @@ class DriverTest : public ::testing::Test {
   ScriptedKeys keys_used;
   FixedClock clock{"12-21-2024", "10:26:07"};
   ScriptedRandom random{{0.25, 0.5, 0.75}};
-  bool terminal_to_ask = false;  // as when the keys are piped in
+  bool terminal_to_ask = false;                                 // as when the keys are piped in
+  std::function<void(const std::string&)> before_report_check;  // DriverEnv's
 };
 
 // Scripted keys that keep a copy of the screen as it is when each key is awaited.

@@ -9,7 +9,6 @@
 
 #include "cli/driver_report.h"
 #include "cli/driver_testing.h"
-#include "ops/safe_output.h"
 #include "params/rsp.h"
 
 namespace orv {
@@ -112,11 +111,11 @@ TEST(BlankLineBreaks, ChangesOnlyTheBreaksOfTheValuesThatHoldThem) {
 TEST_F(ReportNamesTest, AFailedReportAfterAnEncodeStillShowsTheNewCode) {
   // The report passes the check made before the encode; then a file is put in its place
   // just before it is renamed there, so it fails.
-  SafeOutput::set_before_rename_hook_for_testing([](const std::string& target) {
+  before_report_check = [](const std::string& target) {
     if (target.ends_with("late.cfg")) write_file(target, "planted");
-  });
+  };
   const int status = run({"e", "/i", "enc.cfg", "/q", "--report=late.cfg", "--force"});
-  SafeOutput::set_before_rename_hook_for_testing({});
+  before_report_check = {};
   EXPECT_EQ(status, 64);
   EXPECT_EQ(screen.row_text(1), "File report `late.cfg` access denied: it was replaced meanwhile");
   const int code_row = find_row("   VLSI: ");

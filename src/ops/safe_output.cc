@@ -42,11 +42,6 @@ constexpr std::size_t temp_random_chars = 6;
 constexpr std::string_view temp_alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::function<void(const std::string&)>& before_rename_hook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
-}
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -121,10 +116,6 @@ bool output_target_usable(const std::string& target, const std::string& input) {
   ::close(fd);
   struct stat in {};
   return input.empty() || ::stat(input.c_str(), &in) != 0 || !same_file(st, in);
-}
-
-void SafeOutput::set_before_rename_hook_for_testing(std::function<void(const std::string&)> hook) {
-  before_rename_hook() = std::move(hook);
 }
 
 SafeOutput::~SafeOutput() { discard(); }
@@ -379,7 +370,7 @@ bool SafeOutput::commit() {
   fd_ = -1;
   if (::close(fd) != 0) return fail("Write error on", errno);
   join_release();
-  if (before_rename_hook()) before_rename_hook()(resolved_);
+  if (before_final_check_) before_final_check_(resolved_);
   bool failed = false;
   if (!unchanged(failed)) return failed ? fail("Cannot replace", errno) : refuse_changed();
   if (!rename_into_place()) return false;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "ops/output_sink.h"
 
@@ -30,7 +31,15 @@ bool output_target_usable(const std::string& target, const std::string& input);
 
 class SafeOutput : public OutputSink {
  public:
+  // Called by commit() with the target's path once the file is complete and closed, just
+  // before the last check that the target is still the file open() saw: the moment
+  // another process could still change the target. orv gives none; tests change the
+  // target there.
+  using BeforeFinalCheck = std::function<void(const std::string& target)>;
+
   SafeOutput() = default;
+  explicit SafeOutput(BeforeFinalCheck before_final_check)
+      : before_final_check_(std::move(before_final_check)) {}
   SafeOutput(const SafeOutput&) = delete;
   SafeOutput& operator=(const SafeOutput&) = delete;
   ~SafeOutput() override;  // discards an uncommitted file
@@ -74,10 +83,6 @@ class SafeOutput : public OutputSink {
   bool target_changed() const override { return target_changed_; }
   const std::string& temp_path() const { return temp_; }
 
-  // Test only: runs inside commit() between the last write and the final check, where a
-  // hostile user would plant a link. Empty to remove.
-  static void set_before_rename_hook_for_testing(std::function<void(const std::string&)> hook);
-
  private:
   bool flush();
   bool write_all(std::string_view data);
@@ -93,6 +98,7 @@ class SafeOutput : public OutputSink {
   bool rename_into_place();
   void close_dir();
 
+  BeforeFinalCheck before_final_check_;
   int fd_ = -1;
   int dir_fd_ = -1;
   int cleanup_slot_ = -1;

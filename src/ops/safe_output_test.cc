@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
-
 #include "ops/ops_testing.h"
 #include "term/exit_cleanup.h"
 
@@ -134,14 +132,6 @@ TEST_F(OpsTest, SymbolicLinkTargetIsWrittenThrough) {
   EXPECT_EQ(read_file(path("real/file")), "new");
 }
 
-// Removes the rename hook however the test ends.
-struct HookGuard {
-  explicit HookGuard(std::function<void(const std::string&)> hook) {
-    SafeOutput::set_before_rename_hook_for_testing(std::move(hook));
-  }
-  ~HookGuard() { SafeOutput::set_before_rename_hook_for_testing({}); }
-};
-
 // Between the last write and the rename another user swaps the target for a link to a
 // private file, or for a file of their own: the run refuses, nothing is replaced or
 // followed, and no temporary file stays.
@@ -163,7 +153,7 @@ TEST_F(OpsTest, TargetChangedBeforeTheRenameIsNeverReplaced) {
     fs::create_directory(dir_);
     write_file(path("victim"), "private");
     if (c.existed) write_file(path("out.orv"), "old");
-    HookGuard hook([&](const std::string& target) {
+    SafeOutput out([&](const std::string& target) {
       EXPECT_EQ(target, path("out.orv"));
       if (fs::exists(target)) fs::rename(target, path("moved-away"));  // its inode stays taken
       if (c.plant_link) {
@@ -172,7 +162,6 @@ TEST_F(OpsTest, TargetChangedBeforeTheRenameIsNeverReplaced) {
         write_file(target, "theirs");
       }
     });
-    SafeOutput out;
     ASSERT_TRUE(out.open(path("out.orv")));
     ASSERT_TRUE(out.write("container"));
     EXPECT_FALSE(out.commit());
