@@ -6,12 +6,20 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <ctime>
 #include <string_view>
+
+#include "text/text.h"
 
 namespace orv {
 namespace {
 
 constexpr mode_t report_mode = 0600;
+constexpr int two_digits = 2;
+constexpr int four_digits = 4;
+constexpr int first_year = 1900;
+
+std::string digits(int width, int v) { return format_euro(width, std::to_string(v)); }
 
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -55,6 +63,16 @@ bool write_report(const std::string& filename, std::string_view text) {
 }
 
 }  // namespace
+
+CfgStamp cfg_stamp_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return {digits(two_digits, t.tm_mon + 1) + "-" + digits(two_digits, t.tm_mday) + "-" +
+              digits(four_digits, t.tm_year + first_year),
+          digits(two_digits, t.tm_hour) + ":" + digits(two_digits, t.tm_min) + ":" +
+              digits(two_digits, t.tm_sec)};
+}
 
 void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
                   const CfgStamp& stamp) {

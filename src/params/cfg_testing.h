@@ -1,5 +1,6 @@
-// A report written straight to its file, for tests of the parameter-file layer (the
-// driver writes its reports through a temporary file instead).
+// A report written straight to its file and stamped from the system clock, for tests of
+// the parameter-file layer (the driver writes its reports through a temporary file, with
+// the date and time of its own clock).
 #pragma once
 
 #include <string>
@@ -8,6 +9,9 @@
 #include "params/cfg_text.h"
 
 namespace orv {
+
+// The system clock's local date and time.
+CfgStamp cfg_stamp_now();
 
 // Writes `rspstruct` to `filename`, replacing its contents; a new file gets mode 0600
 // because a report holds the credentials code, an existing one keeps its mode. Status 0

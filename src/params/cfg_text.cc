@@ -1,20 +1,12 @@
 #include "params/cfg_text.h"
 
-#include <ctime>
 #include <utility>
-
-#include "text/text.h"
 
 namespace orv {
 namespace {
 
 constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view element_type = "S";
-constexpr int two_digits = 2;
-constexpr int four_digits = 4;
-constexpr int first_year = 1900;
-
-std::string digits(int width, int v) { return format_euro(width, std::to_string(v)); }
 
 void put_line(std::string& out, std::string_view line) {
   out += line;
@@ -56,16 +48,6 @@ class LineReader {
 };
 
 }  // namespace
-
-CfgStamp cfg_stamp_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  return {digits(two_digits, t.tm_mon + 1) + "-" + digits(two_digits, t.tm_mday) + "-" +
-              digits(four_digits, t.tm_year + first_year),
-          digits(two_digits, t.tm_hour) + ":" + digits(two_digits, t.tm_min) + ":" +
-              digits(two_digits, t.tm_sec)};
-}
 
 std::string cfg_format(std::string_view rspstruct, const CfgStamp& stamp) {
   std::string out;

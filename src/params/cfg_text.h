@@ -22,9 +22,6 @@ struct CfgStamp {
   std::string time;
 };
 
-// The system clock's local date and time.
-CfgStamp cfg_stamp_now();
-
 // The whole file text for `rspstruct`: header block, empty line, one element a line.
 std::string cfg_format(std::string_view rspstruct, const CfgStamp& stamp);
 
