@@ -31,13 +31,14 @@ _orv() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
     local long_value_opts="--log --report --input-data --credentials --salvage-map"
-    local long_opts="--log --log= --report --report= --input-data --input-data= --credentials --credentials= --name --name= --quiet -q --base-dir --keep-code --force -f --salvage --salvage-map --salvage-map= --charset --charset= --help -h --version -V --"
+    local long_opts="--log --log= --report --report= --input-data --input-data= --credentials --credentials= --name --name= --quiet -q --base-dir --keep-code --force -f --salvage --salvage-map --salvage-map= --each -m --charset --charset= --help -h --version -V --"
     local keys="/s /r /i /q /b /v"
 
     # Walk the words before the cursor the way orv reads them: options (and the value
     # after --log, --report, --input-data, ...) are taken out first, then the command
     # letter, up to two file names (an absolute path among them) and the key section.
-    local i word command="" positional=0 in_keys=0 after_dashdash=0 skip_value=0 first=1
+    # With --each (or -m, also among other short letters) every file word is an input.
+    local i word command="" positional=0 in_keys=0 after_dashdash=0 skip_value=0 first=1 each=0
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if ((skip_value)); then
@@ -51,6 +52,8 @@ _orv() {
         case $word in
             --) after_dashdash=1; continue ;;
             --log | --report | --input-data | --credentials | --name | --salvage-map | --charset) skip_value=1; continue ;;
+            --each) each=1; continue ;;
+            -[!-]*) [[ $word == *m* ]] && each=1; continue ;;
             -?*) continue ;;
         esac
         if ((in_keys)); then
@@ -60,15 +63,15 @@ _orv() {
             command=${word,,}
         elif [[ $word == /* ]] && ! _orv_is_path "$word"; then
             in_keys=1
-        elif ((positional < 2)); then
+        elif ((positional < 2 || each)); then
             ((positional++))
-            ((positional == 2)) && in_keys=1
+            ((positional == 2 && !each)) && in_keys=1
         fi
         first=0
     done
 
     local only_containers=0
-    [[ $positional == 0 && $command == [dit] ]] && only_containers=1
+    [[ ($positional == 0 || $each == 1) && $command == [dit] ]] && only_containers=1
 
     compopt -o filenames 2>/dev/null
     COMPREPLY=()
@@ -106,7 +109,7 @@ _orv() {
 
     # "-": standard input as the input file, standard output as the output file.
     local stream=()
-    [[ $cur == - ]] && ((positional < 2)) && stream=(-)
+    [[ $cur == - ]] && ((positional < 2 && !each)) && stream=(-)
 
     if ((after_dashdash)); then
         mapfile -t COMPREPLY < <(_orv_files "$cur" "$only_containers")

@@ -96,6 +96,12 @@ struct FileResult {
 // A file this large runs alone, its packs spread over the cores by the pack engine.
 constexpr std::uint64_t alone_bytes = 1u << 20;
 
+// Not missing, and not an empty file: what an operation could read.
+bool input_there(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > 0);
+}
+
 std::uint64_t file_size(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
@@ -171,6 +177,11 @@ class Batch {
     }
     if (!s_.credentials.empty()) return read_credentials(routes_.console(), s_);
     if (!s_.input_data_key.empty()) return std::nullopt;
+    // Nothing to ask for when no input is there to read: each file ends as missing.
+    if (std::none_of(files_.begin(), files_.end(),
+                     [](const BatchFile& file) { return input_there(file.input); })) {
+      return std::nullopt;
+    }
     // The names are known: the prompts ask for the credentials alone.
     s_.filein = files_.front().input;
     s_.fileout = files_.front().output.empty() ? files_.front().input : files_.front().output;

@@ -34,9 +34,19 @@ for f in notes.txt data.bin zeros.img a.2024.txt; do
   expect_eq "single decode of $f.orv" 0 $?
   cmp -s "$f.single" "$f.orig" || fail "$f: decoded differs"
 done
+# Each file's log lines are a single run's, the date and time apart.
+printf 'one\n' > log1.txt && make_plain log2.txt
+"$ORV" e --credentials key.cfg --log single.log -- log2.txt single.orv < /dev/null > /dev/null 2>&1
+"$ORV" e -m --credentials key.cfg --log batch.log log1.txt log2.txt < /dev/null > /dev/null 2>&1
+undated() { grep -av -e '-- Start session --' -e '-- Finish session --' -e 'DATE_CREATE' \
+  -e 'TIME_CREATE' -e '^files:' -e ' files: ' | tr -d '\r' | grep -av '^$'; }
+second_run="$(awk '/^ENCODE Starting/ { n++ } n == 2' batch.log | undated)"
+expect_eq "a file's log lines" "$(undated < single.log)" "$second_run"
+
 # The batch report, with its password line added, is a later run's input data.
 printf 'PASSWORD=s:secret1\r\n' >> batch.cfg
-"$ORV" t -m --input-data batch.cfg -- *.orv < /dev/null > tdata.out 2>&1
+"$ORV" t -m --input-data batch.cfg -- notes.txt.orv data.bin.orv zeros.img.orv a.2024.txt.orv \
+  < /dev/null > tdata.out 2>&1
 expect_eq "test from the report" 0 $?
 expect_eq "test from the report summary" "4 files: 4 done" "$(grep -a 'files:' tdata.out)"
 
@@ -111,6 +121,11 @@ cp out/notes.txt.orv out/twin.orv
 refused_case "one stored name" 2 \
   "File: \`out/notes.txt\` is the output of both \`out/notes.txt.orv\` and \`out/twin.orv\`!" \
   d -m -f --credentials key.cfg --log refused.log out/notes.txt.orv out/twin.orv
+# With no input there to read nothing is asked: each file is missing.
+"$ORV" e -m gone1.txt gone2.txt < /dev/null > gone.out 2>&1
+expect_eq "nothing there: status" 1 $?
+expect_eq "nothing there: summary" "2 files: 2 missing (gone1.txt, gone2.txt)" \
+  "$(grep -a 'files:' gone.out)"
 refused_case "no files" 64 "orv: --each needs the files to work on (see orv --help)" e -m /q
 
 # An interrupt mid-batch: the finished containers stay and decode, the one broken off
