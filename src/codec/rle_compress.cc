@@ -5,36 +5,14 @@
 
 #include "codec/bytes16.h"
 #include "codec/rle.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ORV_RLE_MASKS 1
-#include <emmintrin.h>
-#endif
+#include "codec/rle_paths.h"
+#include "codec/rle_scan.h"
 
 namespace orv {
 namespace {
 
-constexpr std::size_t word = sizeof(std::uint64_t);
-constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
-
-std::uint64_t load(const unsigned char* p) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, p, word);
-  return v;
-}
-
-// The high bit of every byte of v that is zero, and no other bit (no borrow between bytes).
-std::uint64_t zero_bytes(std::uint64_t v) { return ~(((v & low7) + low7) | v | low7); }
-
-// Index of the lowest-addressed byte flagged in a zero_bytes() mask.
-std::size_t first_flagged(std::uint64_t mask) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
-  } else {
-    return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
-  }
-}
+using rle_scan::span;
+using rle_scan::store16;
 
 // Writes one run of 1..255 copies of c; returns the bytes written.
 std::size_t put_run(unsigned char* out, unsigned char c, std::size_t n) {
@@ -55,247 +33,169 @@ std::size_t put_run(unsigned char* out, unsigned char c, std::size_t n) {
   return 2 * n;
 }
 
-// Length of the run of p[i] starting at i, at most 255; sixteen bytes per step where the
-// processor compares them at once, else eight.
-std::size_t run_length(const unsigned char* p, std::size_t i, std::size_t n) {
-  const std::size_t limit = std::min(n - i, rle_max_run);
-  std::size_t len = 1;
-#if ORV_RLE_MASKS
-  const __m128i same16 = _mm_set1_epi8(static_cast<char>(p[i]));
-  while (len + 16 <= limit) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + len));
-    const auto equal = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, same16)));
-    if (equal != 0xFFFF) return len + static_cast<std::size_t>(std::countr_zero(~equal));
-    len += 16;
-  }
+// A vector whose first eight lanes are the bytes of `word`, lowest first. Built in
+// registers: eight byte stores read back as one vector would stall the load.
+Bytes16 low_word(std::uint64_t word) {
+#if ORV_RLE_SSE2
+  const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(word));
+  Bytes16 out;
+  std::memcpy(&out, &v, sizeof out);
+  return out;
+#else
+  Bytes16 out{};
+  for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(word >> (8 * k));
+  return out;
 #endif
-  const std::uint64_t same = byte_ones * p[i];
-  while (len + word <= limit) {
-    const std::uint64_t diff = ~zero_bytes(load(p + i + len) ^ same) & ~low7;
-    if (diff != 0) return len + first_flagged(diff);
-    len += word;
-  }
-  while (len < limit && p[i + len] == p[i]) ++len;
-  return len;
 }
 
-bool starts_token(const unsigned char* p, std::size_t j, std::size_t n) {
-  if (p[j] == rle_flag) return true;
-  return j + 3 < n && p[j] == p[j + 1] && p[j] == p[j + 2] && p[j] == p[j + 3];
-}
+// The coded bytes of a stream go out as they are or, with a keystream, enciphered on the
+// way (byte k becomes keystream[k] − byte). Stores are whole vectors and may run up to 16
+// bytes past what they keep, which the next store overwrites; the callers leave that room.
+template <bool Cipher>
+struct Output {
+  unsigned char* out;
+  const unsigned char* ks;
+  std::size_t o = 0;
 
-constexpr std::size_t step = bytes16_size;
-
-#if ORV_RLE_MASKS
-// The token starts of 64 positions as one bit each, from byte comparisons read back with
-// movemask: bit k is set when p[k] is a flag or p[k..k+3] are equal. Reads p[0..67).
-constexpr std::size_t mask_span = 64;
-constexpr std::size_t mask_reads = mask_span + 3;
-
-// `pairs` gets bit k set where p[k] == p[k+1].
-std::uint64_t token_mask(const unsigned char* p, std::uint64_t& pairs_out) {
-  const __m128i flag = _mm_set1_epi8(static_cast<char>(rle_flag));
-  std::uint64_t pairs = 0;
-  std::uint64_t flags = 0;
-  for (std::size_t q = 0; q < mask_span; q += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + 1));
-    pairs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))}
-             << q;
-    flags |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, flag)))}
-             << q;
+  void put16(std::size_t at, Bytes16 v) const {
+    if constexpr (Cipher) v = load16(ks + at) - v;
+    store16(out + at, v);
   }
-  // pairs bit k: p[k] == p[k+1]; the two pairs past the span finish the last positions.
+
+  // src[0..len) for len below 64, as four whole vectors: no branch on the length.
+  void literal(const unsigned char* src, std::size_t len) {
+    put16(o, load16(src));
+    put16(o + 16, load16(src + 16));
+    put16(o + 32, load16(src + 32));
+    put16(o + 48, load16(src + 48));
+    o += len;
+  }
+
+  // A token for the run of `len` copies of c found at a token start: FE len c for four
+  // or more, else (the byte is then the flag) one FE 00 for each copy.
+  void run(unsigned char c, std::size_t len) {
+    const bool token = len >= rle_min_token_run;
+    const std::uint64_t run_token = rle_flag | len << 8 | std::uint64_t{c} << 16;
+    put16(o, low_word(token ? run_token : 0x00FE00FE00FEULL));
+    o += token ? 3 : 2 * len;
+  }
+};
+
+// Token starts of the 64 positions from p (a flag byte, or four equal bytes) and the
+// equal neighbours (bit k: p[k] == p[k+1]); reads p[0..67).
+template <class Scan>
+[[gnu::always_inline]] inline std::uint64_t token_starts(const unsigned char* p,
+                                                         std::uint64_t& pairs) {
+  pairs = Scan::pairs(p);
   const std::uint64_t past = std::uint64_t{p[64] == p[65]} | std::uint64_t{p[65] == p[66]} << 1;
   const std::uint64_t next1 = pairs >> 1 | (past & 1) << 63;
   const std::uint64_t next2 = pairs >> 2 | past << 62;
-  pairs_out = pairs;
-  return (pairs & next1 & next2) | flags;
+  return (pairs & next1 & next2) | Scan::equal(p, rle_flag);
 }
 
-// Finds token starts 64 positions at a time and keeps the last mask, since the next token
-// is often in the same span as the one just coded.
-class TokenScanner {
- public:
-  TokenScanner(const unsigned char* p, std::size_t n) : p_(p), n_(n) {}
+// Reads from the span starting at `i` need 67 bytes; literal copies from it 127.
+constexpr std::size_t span_reads = 2 * span;
 
-  std::size_t next(std::size_t i) {
-    if (i >= base_ && i - base_ < mask_span) {
-      const std::uint64_t m = mask_ & (~std::uint64_t{0} << (i - base_));
-      if (m != 0) return base_ + static_cast<std::size_t>(std::countr_zero(m));
-      i = base_ + mask_span;
-    } else if (i < n_ && starts_token(p_, i, n_)) {
-      return i;  // inside a long run the next token starts right where the last one ended
+// Codes p[i..n) for as long as n − i leaves a whole span's reads, from `i` (which it
+// advances) into `w`. Each span yields its tokens as one mask of run heads (a flag byte or
+// four equal bytes, where the byte before differs): no token depends on the one before,
+// the bytes between two runs are literals, and each run's length is read off the mask of
+// equal neighbours unless it reaches past the span.
+template <class Scan, bool Cipher>
+void code_spans(const unsigned char* p, std::size_t n, std::size_t& at, std::size_t stop,
+                Output<Cipher>& to) {
+  // Locals, so that the stores through the output's bytes cannot alias them.
+  Output<Cipher> w = to;
+  std::size_t i = at;
+  while (i < stop) {
+    const unsigned char* q = p + i;
+    const std::size_t m = std::min(span, n - i);  // less only at the padded end
+    std::uint64_t pairs = 0;
+    std::uint64_t heads = token_starts<Scan>(q, pairs) & ~(pairs << 1);
+    std::size_t end = 0;  // where the last run ended
+    bool crossed = false;
+    while (heads != 0) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(heads));
+      heads &= heads - 1;
+      w.literal(q + end, k - end);
+      const auto equal_after = static_cast<std::size_t>(std::countr_one(pairs >> k));
+      if (equal_after >= span - k) {  // the run goes on past the span: the last head in it
+        const std::size_t len = Scan::run_length(q + k, std::min(n - i - k, rle_max_run));
+        w.run(q[k], len);
+        i += k + len;
+        crossed = true;
+        break;
+      }
+      w.run(q[k], equal_after + 1);
+      end = k + equal_after + 1;
     }
-    for (; i + mask_reads <= n_; i += mask_span) {
-      base_ = i;
-      mask_ = token_mask(p_ + i, pairs_);
-      if (mask_ != 0) return i + static_cast<std::size_t>(std::countr_zero(mask_));
+    if (!crossed) {
+      w.literal(q + end, m - end);
+      i += m;
+      continue;
     }
-    base_ = n_;  // no mask covers the tail
-    for (; i < n_; ++i) {
-      if (starts_token(p_, i, n_)) return i;
+    // Inside a long run the next token starts where this one ended.
+    while (i < stop && p[i] == p[i + 1] && p[i] == p[i + 2] && p[i] == p[i + 3]) {
+      const std::size_t len = Scan::run_length(p + i, std::min(n - i, rle_max_run));
+      w.run(p[i], len);
+      i += len;
     }
-    return n_;
   }
-
-  // The length of the run at token start j: read off the equal pairs of the span when
-  // the run ends inside it, as most do, else measured.
-  std::size_t run(std::size_t j) const {
-    if (j >= base_ && j - base_ < mask_span) {
-      const auto at = static_cast<unsigned>(j - base_);
-      const auto pairs = static_cast<unsigned>(std::countr_one(pairs_ >> at));
-      if (pairs < mask_span - at) return pairs + 1;
-    }
-    return run_length(p_, j, n_);
-  }
-
- private:
-  const unsigned char* p_;
-  std::size_t n_;
-  std::size_t base_ = ~std::size_t{0};
-  std::uint64_t mask_ = 0;
-  std::uint64_t pairs_ = 0;  // of the span at base_
-};
-#else
-// Each lane of a comparison is all ones or zero, read back as two words.
-
-// All ones in each lane where a and b agree.
-Bytes16 same(Bytes16 a, Bytes16 b) { return reinterpret_cast<Bytes16>(a == b); }
-
-bool any_lane(Bytes16 v) {
-  std::uint64_t half[2];
-  std::memcpy(half, &v, sizeof half);
-  return (half[0] | half[1]) != 0;
+  at = i;
+  to = w;
 }
 
-// Index of the first lane set, or `step` when none is.
-std::size_t first_lane(Bytes16 v) {
-  std::uint64_t half[2];
-  std::memcpy(half, &v, sizeof half);
-  if (half[0] != 0) return first_flagged(half[0] & ~low7);
-  return half[1] != 0 ? word + first_flagged(half[1] & ~low7) : step;
-}
+// The last bytes of a stream, fewer than a span's reads with room to spare, are coded by
+// the same loop from copies padded with bytes that make no token and join no run.
+constexpr std::size_t tail_max = span_reads + span;
 
-// First position from i that needs more than a literal copy: a flag byte, or the start
-// of four equal bytes.
-std::size_t next_token_portable(const unsigned char* p, std::size_t i, std::size_t n) {
-  constexpr std::size_t lookahead = step + 3;
-  for (; i + lookahead <= n; i += step) {
-    const Bytes16 a = load16(p + i);
-    const Bytes16 b = load16(p + i + 1);
-    const Bytes16 pairs = same(a, b);
-    const Bytes16 flags = same(a, Bytes16{} + rle_flag);
-    if (!any_lane(pairs | flags)) continue;  // the usual case in data without runs
-    const Bytes16 c = load16(p + i + 2);
-    const Bytes16 d = load16(p + i + 3);
-    const std::size_t k = first_lane((pairs & same(b, c) & same(c, d)) | flags);
-    if (k < step) return i + k;
-  }
-  for (; i < n; ++i) {
-    if (starts_token(p, i, n)) return i;
-  }
-  return n;
-}
-
-class TokenScanner {
- public:
-  TokenScanner(const unsigned char* p, std::size_t n) : p_(p), n_(n) {}
-  std::size_t next(std::size_t i) const { return next_token_portable(p_, i, n_); }
-  std::size_t run(std::size_t j) const { return run_length(p_, j, n_); }
-
- private:
-  const unsigned char* p_;
-  std::size_t n_;
-};
-#endif
-
-// Coded bytes go out either as they are or enciphered on the way: byte k of the output
-// becomes keystream[k] − byte, the cipher's rule, so no second pass over the output.
-class Emitter {
- public:
-  // `room` bytes of the output (and of the keystream) may be written (and read).
-  Emitter(unsigned char* out, std::size_t room, const unsigned char* keystream)
-      : out_(out), ks_(keystream), room_(room) {}
-
-  // Copies src[0..len); `readable` bytes may be read from src and written to the output
-  // (the rest being overwritten by what follows), so short copies take one vector step.
-  void literal(const unsigned char* src, std::size_t len, std::size_t readable) {
-    if (ks_ == nullptr) {
-      std::memcpy(out_ + o_, src, len);
-      o_ += len;
-      return;
-    }
-    if (len < step && readable >= step && o_ + step <= room_) {
-      sub16(src, 0);
-      o_ += len;
-      return;
-    }
-    std::size_t j = 0;
-    for (; j + step <= len; j += step) sub16(src, j);
-    if (j < len && len >= step) {
-      sub16(src, len - step);  // the tail again, overlapping the last full step
-    } else {
-      for (; j < len; ++j) out_[o_ + j] = static_cast<unsigned char>(ks_[o_ + j] - src[j]);
-    }
-    o_ += len;
-  }
-
-  void run(unsigned char c, std::size_t len) {
-    if (ks_ == nullptr) {
-      o_ += put_run(out_ + o_, c, len);
-      return;
-    }
-    if (len >= rle_min_token_run) {
-      put(rle_flag);
-      put(static_cast<unsigned char>(len));
-      put(c);
-      return;
-    }
-    for (std::size_t k = 0; k < len; ++k) {
-      put(c);
-      if (c == rle_flag) put(0);
-    }
-  }
-
-  std::size_t size() const { return o_; }
-
- private:
-  void sub16(const unsigned char* src, std::size_t j) {
-    Bytes16 k = load16(ks_ + o_ + j);
-    k -= load16(src + j);
-    std::memcpy(out_ + o_ + j, &k, sizeof k);
-  }
-
-  void put(unsigned char b) {
-    out_[o_] = static_cast<unsigned char>(ks_[o_] - b);
-    ++o_;
-  }
-
-  unsigned char* out_;
-  const unsigned char* ks_;
-  std::size_t room_;
-  std::size_t o_ = 0;
-};
-
-// The coded form of a whole stream from the idle state, end included.
+template <class Scan, bool Cipher>
 std::size_t code_stream(const unsigned char* p, std::size_t n, unsigned char* out,
                         const unsigned char* keystream) {
-  TokenScanner scanner(p, n);
-  Emitter emit(out, rle_coded_bound(n), keystream);
+  Output<Cipher> w{out, keystream};
   std::size_t i = 0;
-  while (i < n) {
-    const std::size_t j = scanner.next(i);
-    emit.literal(p + i, j - i, n - i);
-    if (j == n) break;
-    const std::size_t len = scanner.run(j);
-    emit.run(p[j], len);
-    i = j + len;
-  }
-  return emit.size();
+  if (n >= tail_max) code_spans<Scan>(p, n, i, n - tail_max + 1, w);
+  if (i >= n) return w.o;
+  const std::size_t rest = n - i;
+  alignas(16) unsigned char in[tail_max + span_reads];
+  std::memcpy(in, p + i, rest);
+  const unsigned char pad = p[n - 1] == 0 ? 1 : 0;
+  for (std::size_t k = rest; k < sizeof in; ++k)
+    in[k] = static_cast<unsigned char>(pad ^ ((k - rest) & 1) << 4);
+  alignas(16) unsigned char coded[2 * tail_max + 2 * span_reads];
+  alignas(16) unsigned char ks[sizeof coded] = {};
+  if constexpr (Cipher) std::memcpy(ks, keystream + w.o, rle_coded_bound(rest));
+  Output<Cipher> t{coded, ks};
+  std::size_t j = 0;
+  code_spans<Scan>(in, rest, j, rest, t);
+  std::memcpy(out + w.o, coded, t.o);
+  return w.o + t.o;
+}
+
+template <class Scan>
+std::size_t code(const unsigned char* p, std::size_t n, unsigned char* out,
+                 const unsigned char* keystream) {
+  return keystream != nullptr ? code_stream<Scan, true>(p, n, out, keystream)
+                              : code_stream<Scan, false>(p, n, out, nullptr);
 }
 
 }  // namespace
+
+bool rle_vector_available() { return ORV_RLE_SSE2 + 0 != 0; }
+
+std::size_t rle_code_portable(const unsigned char* plain, std::size_t n, unsigned char* out,
+                              const unsigned char* keystream) {
+  return code<rle_scan::PortableScan>(plain, n, out, keystream);
+}
+
+std::size_t rle_code_vector(const unsigned char* plain, std::size_t n, unsigned char* out,
+                            const unsigned char* keystream) {
+#if ORV_RLE_SSE2
+  return code<rle_scan::VectorScan>(plain, n, out, keystream);
+#else
+  return rle_code_portable(plain, n, out, keystream);
+#endif
+}
 
 std::string rlejoin(std::string_view s) {
   std::string out(rle_coded_bound(s.size()), '\0');
@@ -333,14 +233,14 @@ std::string RleCompressor::rlec(std::string_view ch) {
 }
 
 std::size_t RleCompressor::compress_pack(std::string_view plain, char* out) {
-  return code_stream(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-                     reinterpret_cast<unsigned char*>(out), nullptr);
+  return rle_code_vector(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                         reinterpret_cast<unsigned char*>(out), nullptr);
 }
 
 std::size_t RleCompressor::compress_pack_enciphered(std::string_view plain, char* out,
                                                     const unsigned char* keystream) {
-  return code_stream(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-                     reinterpret_cast<unsigned char*>(out), keystream);
+  return rle_code_vector(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                         reinterpret_cast<unsigned char*>(out), keystream);
 }
 
 void RleCompressor::compress_block(std::string_view plain, std::string& out) {
