@@ -21,6 +21,7 @@
 #include "codec/crc16_paths.h"
 #include "codec/random_source.h"
 #include "codec/rle.h"
+#include "codec/rle_testing.h"
 #include "codec/tcd04.h"
 #include "codec/tcd05.h"
 
@@ -65,7 +66,7 @@ const std::string& coded(int shape) {
   static const std::array<std::string, shapes> data = [] {
     std::array<std::string, shapes> out;
     for (int s = 0; s < shapes; ++s)
-      RleCompressor{}.compress_block(plain(s), out[static_cast<std::size_t>(s)]);
+      RleByteCompressor{}.compress_block(plain(s), out[static_cast<std::size_t>(s)]);
     return out;
   }();
   return data[static_cast<std::size_t>(shape)];
@@ -109,7 +110,7 @@ void BM_Checksum(benchmark::State& state) {
 
 void BM_RleCompressPerByte(benchmark::State& state) {
   const std::string& data = plain(static_cast<int>(state.range(0)));
-  RleCompressor c;
+  RleByteCompressor c;
   std::string out;
   for (auto _ : state) {
     out.clear();
@@ -122,7 +123,7 @@ void BM_RleCompressPerByte(benchmark::State& state) {
 
 void BM_RleCompressBlock(benchmark::State& state) {
   const std::string& data = plain(static_cast<int>(state.range(0)));
-  RleCompressor c;
+  RleByteCompressor c;
   std::string out;
   for (auto _ : state) {
     out.clear();
@@ -144,7 +145,7 @@ void BM_RleCompressPack(benchmark::State& state) {
 
 void BM_RleExpandPerByte(benchmark::State& state) {
   const std::string& data = coded(static_cast<int>(state.range(0)));
-  RleExpander e;
+  RleByteExpander e;
   std::string out;
   for (auto _ : state) {
     out.clear();
@@ -157,11 +158,10 @@ void BM_RleExpandPerByte(benchmark::State& state) {
 
 void BM_RleExpandBlock(benchmark::State& state) {
   const std::string& data = coded(static_cast<int>(state.range(0)));
-  RleExpander e;
   std::string out;
   for (auto _ : state) {
     out.clear();
-    e.expand_block(data, out);
+    RleExpander::expand_block(data, out);
     benchmark::DoNotOptimize(out.data());
   }
   label(state, pack_size);

@@ -1,21 +1,23 @@
-// The run-length coders on arbitrary bytes. The first byte chooses where a stream
-// switches from per-byte calls to the block form; the rest is the data.
+// The per-byte run-length coders on arbitrary bytes, and the whole-stream forms built on
+// them. The first byte chooses where a stream switches from per-byte calls to the block
+// form; the rest is the data.
 #include <string>
 
 #include "codec/rle.h"
+#include "codec/rle_testing.h"
 #include "fuzz_checks.h"
 
 namespace orv::fuzz {
 namespace {
 
-std::string expand_per_byte(std::string_view coded, RleExpander& x) {
+std::string expand_per_byte(std::string_view coded, RleByteExpander& x) {
   std::string out;
   for (const char c : coded) out += x.rled(std::string_view(&c, 1));
   out += x.rled("");
   return out;
 }
 
-std::string compress_per_byte(std::string_view plain, RleCompressor& c) {
+std::string compress_per_byte(std::string_view plain, RleByteCompressor& c) {
   std::string out;
   for (const char ch : plain) out += c.rlec(std::string_view(&ch, 1));
   out += c.rlec("");
@@ -24,7 +26,7 @@ std::string compress_per_byte(std::string_view plain, RleCompressor& c) {
 
 // Per-byte calls for the first `split` bytes, then the block form for the rest.
 std::string expand_mixed(std::string_view coded, std::size_t split) {
-  RleExpander x;
+  RleByteExpander x;
   std::string out;
   for (const char c : coded.substr(0, split)) out += x.rled(std::string_view(&c, 1));
   x.expand_block(coded.substr(split), out);
@@ -32,7 +34,7 @@ std::string expand_mixed(std::string_view coded, std::size_t split) {
 }
 
 std::string compress_mixed(std::string_view plain, std::size_t split) {
-  RleCompressor c;
+  RleByteCompressor c;
   std::string out;
   for (const char ch : plain.substr(0, split)) out += c.rlec(std::string_view(&ch, 1));
   c.compress_block(plain.substr(split), out);
@@ -44,29 +46,28 @@ std::string compress_mixed(std::string_view plain, std::size_t split) {
 std::size_t coded_bound(std::size_t n) { return 7 * (n / 4) + 2 * (n % 4); }
 
 std::string check_expander(std::string_view data, std::size_t split) {
-  RleExpander x;
+  RleByteExpander x;
   const std::string reference = expand_per_byte(data, x);
   if (!x.idle()) return "expander not idle after the end of the stream";
-  RleExpander block;
   std::string out;
-  block.expand_block(data, out);
+  RleExpander::expand_block(data, out);
   if (out != reference) return "expand_block differs from the per-byte expander";
   if (expand_mixed(data, split) != reference) return "a stream switched to the block form differs";
   return {};
 }
 
 std::string check_compressor(std::string_view data, std::size_t split) {
-  RleCompressor c;
+  RleByteCompressor c;
   const std::string coded = compress_per_byte(data, c);
   if (!c.idle()) return "compressor not idle after the end of the stream";
   if (coded.size() > coded_bound(data.size())) return "coded form longer than 7 bytes per 4";
-  RleCompressor block;
+  RleByteCompressor block;
   std::string out;
   block.compress_block(data, out);
   if (out != coded) return "compress_block differs from the per-byte compressor";
   if (compress_mixed(data, split) != coded) return "a stream switched to the block form differs";
   if (rlejoin(data) != coded) return "rlejoin differs from the compressor";
-  RleExpander x;
+  RleByteExpander x;
   if (expand_per_byte(coded, x) != data) return "expand(compress(x)) != x";
   return {};
 }

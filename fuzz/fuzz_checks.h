@@ -14,6 +14,8 @@ std::string check_container(std::string_view bytes);
 std::string check_info(std::string_view bytes);
 // The run-length coders: per-byte and block forms agree, expand(compress(x)) == x.
 std::string check_rle(std::string_view bytes);
+// The pack forms of the run-length coders, every scan, against the per-byte coders.
+std::string check_rle_scan(std::string_view bytes);
 // The parameter-file reader, from memory and from a file, and its round trip.
 std::string check_cfg(std::string_view bytes);
 // The credentials-code reader and its round trip through the maker.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/rle.h"
+#include "codec/rle_testing.h"
 #include "format/version.h"
 #include "fuzz_credentials.h"
 #include "fuzz_ops_rig.h"
@@ -91,16 +92,19 @@ void container_seeds(const fs::path& root) {
 }
 
 void rle_seeds(const fs::path& root) {
-  Corpus rle(root, "rle");
-  for (const std::string& plain : plain_samples()) {
-    if (plain.size() > 4096) continue;
-    rle.add(std::string(1, '\x07') + plain);
-    RleCompressor c;
-    std::string coded;
-    c.compress_block(plain, coded);
-    rle.add(std::string(1, '\x03') + coded);
+  // Both targets take a first byte of their own and the data after it.
+  for (const char* target : {"rle", "rle_scan"}) {
+    Corpus rle(root, target);
+    for (const std::string& plain : plain_samples()) {
+      if (plain.size() > 4096) continue;
+      rle.add(std::string(1, '\x07') + plain);
+      RleByteCompressor c;
+      std::string coded;
+      c.compress_block(plain, coded);
+      rle.add(std::string(1, '\x03') + coded);
+    }
+    rle.add(std::string("\x00\xFE\x04\x61\x62\xFE\x00\xFE\x00\xFE\xFF\x61\xFE", 13));
   }
-  rle.add(std::string("\x00\xFE\x04\x61\x62\xFE\x00\xFE\x00\xFE\xFF\x61\xFE", 13));
 }
 
 void cfg_seeds(const fs::path& root) {

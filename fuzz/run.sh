@@ -13,7 +13,7 @@ set -euo pipefail
 
 seconds="${1:-60}"
 [[ $# -gt 0 ]] && shift
-all_targets=(container info rle cfg vlsi args version)
+all_targets=(container info rle rle_scan cfg vlsi args version)
 targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=("${all_targets[@]}")
 fork="${ORV_FUZZ_FORK:-0}"

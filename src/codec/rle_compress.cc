@@ -14,25 +14,6 @@ namespace {
 using rle_scan::span;
 using rle_scan::store16;
 
-// Writes one run of 1..255 copies of c; returns the bytes written.
-std::size_t put_run(unsigned char* out, unsigned char c, std::size_t n) {
-  if (n >= rle_min_token_run) {
-    out[0] = rle_flag;
-    out[1] = static_cast<unsigned char>(n);
-    out[2] = c;
-    return 3;
-  }
-  if (c != rle_flag) {
-    std::memset(out, c, n);
-    return n;
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    out[2 * k] = rle_flag;
-    out[2 * k + 1] = 0;
-  }
-  return 2 * n;
-}
-
 // A vector whose first eight lanes are the bytes of `word`, lowest first. Built in
 // registers: eight byte stores read back as one vector would stall the load.
 Bytes16 low_word(std::uint64_t word) {
@@ -197,41 +178,6 @@ std::size_t rle_code_vector(const unsigned char* plain, std::size_t n, unsigned 
 #endif
 }
 
-std::string rlejoin(std::string_view s) {
-  std::string out(rle_coded_bound(s.size()), '\0');
-  out.resize(RleCompressor::compress_pack(s, out.data()));
-  return out;
-}
-
-void RleCompressor::close_run(std::string& out) {
-  unsigned char coded[2 * rle_min_token_run];
-  const std::size_t n = put_run(coded, oldchar_, buffered_ + 1);
-  out.append(reinterpret_cast<const char*>(coded), n);
-  buffered_ = 0;
-}
-
-std::string RleCompressor::rlec(std::string_view ch) {
-  std::string out;
-  if (ch.empty()) {
-    if (pending_) close_run(out);
-    pending_ = false;
-    return out;
-  }
-  for (const char c : ch) {
-    const auto b = static_cast<unsigned char>(c);
-    if (!pending_) {
-      pending_ = true;
-      oldchar_ = b;
-    } else if (b == oldchar_ && buffered_ + 1 < rle_max_run) {
-      ++buffered_;
-    } else {
-      close_run(out);
-      oldchar_ = b;
-    }
-  }
-  return out;
-}
-
 std::size_t RleCompressor::compress_pack(std::string_view plain, char* out) {
   return rle_code_vector(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
                          reinterpret_cast<unsigned char*>(out), nullptr);
@@ -241,21 +187,6 @@ std::size_t RleCompressor::compress_pack_enciphered(std::string_view plain, char
                                                     const unsigned char* keystream) {
   return rle_code_vector(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
                          reinterpret_cast<unsigned char*>(out), keystream);
-}
-
-void RleCompressor::compress_block(std::string_view plain, std::string& out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(plain.data());
-  std::size_t i = 0;
-  if (pending_) {
-    std::size_t len = buffered_ + 1;
-    for (; i < plain.size() && p[i] == oldchar_ && len < rle_max_run; ++i) ++len;
-    buffered_ = len - 1;
-    close_run(out);
-    pending_ = false;
-  }
-  const std::size_t start = out.size();
-  out.resize(start + rle_coded_bound(plain.size() - i));
-  out.resize(start + compress_pack(plain.substr(i), out.data() + start));
 }
 
 }  // namespace orv

@@ -14,7 +14,6 @@ namespace {
 using rle_scan::span;
 using rle_scan::store16;
 
-constexpr int end_of_stream = -1;
 constexpr std::size_t first_room = 256;
 constexpr std::size_t lane_bytes = bytes16_size;
 
@@ -218,34 +217,6 @@ bool rle_expand_vector(const unsigned char* coded, std::size_t n, const unsigned
 #endif
 }
 
-void RleExpander::step(int ch, std::string& out) {
-  if (!has_old_) {
-    has_old_ = ch != end_of_stream;
-    old_ = static_cast<unsigned char>(ch);
-  } else if (has_count_) {
-    if (ch != end_of_stream) out.append(count_, static_cast<char>(ch));
-    reset();
-  } else if (old_ == rle_flag && ch == 0) {
-    out += static_cast<char>(rle_flag);
-    has_old_ = false;
-  } else if (old_ == rle_flag) {
-    // The count arrives; at the end of the stream the lone flag is dropped.
-    has_count_ = has_old_ = ch != end_of_stream;
-    count_ = old_ = static_cast<unsigned char>(ch);
-  } else {
-    out += static_cast<char>(old_);
-    has_old_ = ch != end_of_stream;
-    old_ = static_cast<unsigned char>(ch);
-  }
-}
-
-std::string RleExpander::rled(std::string_view ch) {
-  std::string out;
-  if (ch.empty()) step(end_of_stream, out);
-  for (const char c : ch) step(static_cast<unsigned char>(c), out);
-  return out;
-}
-
 bool RleExpander::expand_pack(std::string_view coded, char* out, std::size_t cap,
                               std::size_t& written) {
   return rle_expand_vector(reinterpret_cast<const unsigned char*>(coded.data()), coded.size(),
@@ -260,17 +231,11 @@ bool RleExpander::expand_pack_enciphered(const char* coded, std::size_t n,
 }
 
 void RleExpander::expand_block(std::string_view coded, std::string& out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(coded.data());
-  std::size_t i = 0;
-  // Resolve a token the per-byte calls left open, by feeding its missing bytes.
-  while (i < coded.size() && (has_count_ || (has_old_ && old_ == rle_flag))) step(p[i++], out);
-  step(end_of_stream, out);
-  const std::string_view rest = coded.substr(i);
   const std::size_t start = out.size();
-  for (std::size_t room = rest.size() + first_room;; room *= 2) {
+  for (std::size_t room = coded.size() + first_room;; room *= 2) {
     out.resize(start + room);
     std::size_t written = 0;
-    if (expand_pack(rest, out.data() + start, room, written)) {
+    if (expand_pack(coded, out.data() + start, room, written)) {
       out.resize(start + written);
       return;
     }

@@ -21,9 +21,8 @@ std::size_t rle_code_vector(const unsigned char* plain, std::size_t n, unsigned 
 // The decoding of coded[0..n) as one whole stream into out[0..cap); with a keystream (n
 // bytes) coded byte k is read as keystream[k] − coded[k]. False when it needs more than
 // `cap` bytes, else `written` gets its length.
-bool rle_expand_portable(const unsigned char* coded, std::size_t n,
-                         const unsigned char* keystream, unsigned char* out, std::size_t cap,
-                         std::size_t& written);
+bool rle_expand_portable(const unsigned char* coded, std::size_t n, const unsigned char* keystream,
+                         unsigned char* out, std::size_t cap, std::size_t& written);
 bool rle_expand_vector(const unsigned char* coded, std::size_t n, const unsigned char* keystream,
                        unsigned char* out, std::size_t cap, std::size_t& written);
 

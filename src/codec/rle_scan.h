@@ -102,7 +102,8 @@ struct VectorScan {
     std::size_t len = 1;
     for (; len + 16 <= limit; len += 16) {
       const auto equal_bytes = static_cast<std::uint32_t>(bits16(load(p + len), same));
-      if (equal_bytes != 0xFFFF) return len + static_cast<std::size_t>(std::countr_one(equal_bytes));
+      if (equal_bytes != 0xFFFF)
+        return len + static_cast<std::size_t>(std::countr_one(equal_bytes));
     }
     return len + PortableScan::run_length(p + len - 1, limit - len + 1) - 1;
   }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "codec/codec_testing.h"
+#include "codec/rle_paths.h"
+#include "codec/rle_testing.h"
 
 namespace orv {
 namespace {
@@ -13,7 +17,7 @@ namespace {
 using testing::hex;
 
 std::string compress_per_byte(std::string_view plain) {
-  RleCompressor c;
+  RleByteCompressor c;
   std::string out;
   for (std::size_t i = 0; i < plain.size(); ++i) out += c.rlec(plain.substr(i, 1));
   out += c.rlec("");
@@ -22,7 +26,7 @@ std::string compress_per_byte(std::string_view plain) {
 }
 
 std::string expand_per_byte(std::string_view coded) {
-  RleExpander e;
+  RleByteExpander e;
   std::string out;
   for (std::size_t i = 0; i < coded.size(); ++i) out += e.rled(coded.substr(i, 1));
   out += e.rled("");
@@ -31,7 +35,7 @@ std::string expand_per_byte(std::string_view coded) {
 }
 
 std::string compress_block(std::string_view plain) {
-  RleCompressor c;
+  RleByteCompressor c;
   std::string out;
   c.compress_block(plain, out);
   EXPECT_TRUE(c.idle());
@@ -39,11 +43,10 @@ std::string compress_block(std::string_view plain) {
 }
 
 std::string expand_block(std::string_view coded) {
-  RleExpander e;
-  std::string out;
-  e.expand_block(coded, out);
-  EXPECT_TRUE(e.idle());
-  return out;
+  std::string out = "kept";
+  RleExpander::expand_block(coded, out);
+  EXPECT_EQ(out.substr(0, 4), "kept");
+  return out.substr(4);
 }
 
 std::string compress_pack(std::string_view plain) {
@@ -248,6 +251,171 @@ TEST(Rle, EncipheredExpansionIsTheExpansionOfTheDecipheredData) {
   }
 }
 
+// The scans behind the pack forms: SSE2 where compiled in, and the portable words every
+// other processor takes, both run here.
+struct ScanPath {
+  const char* name;
+  std::size_t (*code)(const unsigned char*, std::size_t, unsigned char*, const unsigned char*);
+  bool (*expand)(const unsigned char*, std::size_t, const unsigned char*, unsigned char*,
+                 std::size_t, std::size_t&);
+};
+
+const ScanPath scan_paths[] = {
+    {"vector", rle_code_vector, rle_expand_vector},
+    {"portable", rle_code_portable, rle_expand_portable},
+};
+
+// Bytes in a heap block of exactly their size, so that the sanitizers see any access past
+// it (a std::string may hold spare capacity).
+std::unique_ptr<unsigned char[]> exact_copy(std::string_view bytes) {
+  auto block = std::make_unique<unsigned char[]>(bytes.size() + (bytes.empty() ? 1 : 0));
+  std::memcpy(block.get(), bytes.data(), bytes.size());
+  return block;
+}
+
+std::string encipher(std::string_view bytes, std::string_view keystream) {
+  std::string out(bytes);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    out[k] = static_cast<char>(static_cast<unsigned char>(keystream[k]) -
+                               static_cast<unsigned char>(out[k]));
+  }
+  return out;
+}
+
+// Holds a path's coder, with and without the cipher, to the per-byte compressor, in
+// buffers of exactly the room it is given.
+void expect_path_codes(const ScanPath& path, std::string_view plain, const std::string& label) {
+  const std::string expected = compress_per_byte(plain);
+  const std::size_t room = rle_coded_bound(plain.size());
+  const std::string ks = testing::random_bytes(room, 7);
+  const auto in = exact_copy(plain);
+  const auto keystream = exact_copy(ks);
+  for (const bool cipher : {false, true}) {
+    const auto out = exact_copy(std::string(room, '\x55'));
+    const std::size_t n =
+        path.code(in.get(), plain.size(), out.get(), cipher ? keystream.get() : nullptr);
+    const std::string got(reinterpret_cast<const char*>(out.get()), n);
+    ASSERT_EQ(got, cipher ? encipher(expected, ks) : expected)
+        << path.name << (cipher ? " enciphered " : " ") << label;
+  }
+}
+
+// Holds a path's expander, with and without the cipher, to the per-byte expander: the
+// same bytes in exactly the room needed, and a refusal with one byte less.
+void expect_path_expands(const ScanPath& path, std::string_view coded, const std::string& label) {
+  const std::string expected = expand_per_byte(coded);
+  const std::string ks = testing::random_bytes(coded.size(), 11);
+  const auto keystream = exact_copy(ks);
+  for (const bool cipher : {false, true}) {
+    const auto in = exact_copy(cipher ? encipher(coded, ks) : std::string(coded));
+    const unsigned char* k = cipher ? keystream.get() : nullptr;
+    const auto out = exact_copy(std::string(expected.size(), '\x55'));
+    std::size_t written = 0;
+    ASSERT_TRUE(path.expand(in.get(), coded.size(), k, out.get(), expected.size(), written))
+        << path.name << " " << label;
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(out.get()), written), expected)
+        << path.name << (cipher ? " enciphered " : " ") << label;
+    if (expected.empty()) continue;
+    const auto small = exact_copy(std::string(expected.size() - 1, '\x55'));
+    ASSERT_FALSE(path.expand(in.get(), coded.size(), k, small.get(), expected.size() - 1, written))
+        << path.name << " one byte short " << label;
+  }
+}
+
+TEST(RleScanPaths, MatchThePerByteCodersOnEverySample) {
+  for (const ScanPath& path : scan_paths) {
+    for (const testing::Sample& s : testing::property_samples()) {
+      expect_path_codes(path, s.data, s.name);
+      expect_path_expands(path, compress_per_byte(s.data), s.name);
+    }
+    for (std::uint32_t seed = 0; seed < 20; ++seed) {
+      const std::string garbage = testing::random_runs(3000 + seed, seed, hex("FE 00 01 FF"), 3);
+      expect_path_expands(path, garbage, "damaged, seed " + std::to_string(seed));
+    }
+  }
+}
+
+// The scans read 64 positions a mask and 16 bytes a vector, switch to exact steps in the
+// last bytes of the data and of the room, and read most run lengths off the mask: a run
+// or a flag at and across each of those edges, runs at the lengths that change their
+// coding, and literal spans reaching the end of a pack.
+TEST(RleScanPaths, EdgesOfSpansRunsAndPacks) {
+  struct Edge {
+    const char* what;
+    std::vector<std::size_t> offsets;  // where the run starts in a field of unequal bytes
+    std::vector<std::size_t> lengths;  // of the run
+    std::size_t field;                 // bytes in all
+  };
+  const Edge edges[] = {
+      {"runs across vectors and masks",
+       {0, 1, 13, 15, 16, 17, 31, 32, 47, 60, 61, 62, 63, 64, 65},
+       {1, 2, 3, 4, 5, 17, 60, 64, 65, 130},
+       300},
+      {"runs of the lengths that change their coding",
+       {5, 70},
+       {3, 4, 254, 255, 256, 259, 510, 511},
+       900},
+      {"runs and flags near the end of the data",
+       {0, 10, 50, 100, 120, 150, 180, 190, 191, 192, 193},
+       {1, 2, 3, 4, 7, 64},
+       200},
+      {"runs near the end of a pack",
+       {16384 - 300, 16384 - 200, 16384 - 66, 16384 - 5, 16384 - 1},
+       {1, 4, 5, 66, 255},
+       16384},
+  };
+  std::string field_bytes;
+  for (std::size_t k = 0; field_bytes.size() < 20000; ++k)
+    field_bytes += static_cast<char>(k % 251 == rle_flag ? 0x41 : k % 251);
+  for (const ScanPath& path : scan_paths) {
+    for (const Edge& e : edges) {
+      for (const std::size_t at : e.offsets) {
+        for (const std::size_t len : e.lengths) {
+          for (const char c : hex("61 FE 00")) {
+            std::string plain = field_bytes.substr(0, e.field);
+            if (at >= plain.size()) continue;
+            plain.replace(at, std::min(len, plain.size() - at), std::min(len, plain.size() - at),
+                          c);
+            const std::string label = std::string(e.what) + ": " + std::to_string(len) + " x" +
+                                      std::to_string(static_cast<unsigned char>(c)) + " at " +
+                                      std::to_string(at);
+            expect_path_codes(path, plain, label);
+            expect_path_expands(path, compress_per_byte(plain), label);
+          }
+        }
+      }
+    }
+    // Whole packs: the longest coded form (only flags), the worst growth for four bytes,
+    // runs of the longest count, and data without tokens.
+    std::string worst;
+    while (worst.size() < 16384) worst += hex("FE FE FE 41");
+    for (const std::string& pack : {std::string(16384, '\xFE'), worst, std::string(16384, '\0'),
+                                    testing::random_bytes(16384, 3)}) {
+      expect_path_codes(path, pack, "full pack");
+      expect_path_expands(path, compress_per_byte(pack), "full pack");
+    }
+    // A long run, then tokens of one copy each up to the end, so that the room left is
+    // least where the vector stores run ahead.
+    for (const std::size_t run : {16, 100, 200, 255}) {
+      for (std::size_t ones = 30; ones <= 50; ++ones) {
+        std::string coded = field_bytes.substr(0, 70) + hex("FE") + static_cast<char>(run) + "a";
+        for (std::size_t k = 0; k < ones; ++k) coded += hex("FE 01 41");
+        expect_path_expands(
+            path, coded,
+            std::to_string(ones) + " single copies after a run of " + std::to_string(run));
+      }
+    }
+    // Damaged data whose last token is cut off where the exact steps take over.
+    for (std::size_t len = 100; len <= 200; ++len) {
+      const std::string filler = field_bytes.substr(0, len);
+      for (const char* tail : {"FE", "FE 07", "FE 00", "FE FE"}) {
+        expect_path_expands(path, filler + hex(tail),
+                            std::string(tail) + " after " + std::to_string(len));
+      }
+    }
+  }
+}
+
 TEST(Rle, WorstCaseIsSevenBytesPerFour) {
   std::string worst;
   while (worst.size() < 16384) worst += hex("FE FE FE 41");
@@ -262,7 +430,7 @@ TEST(Rle, WorstCaseIsSevenBytesPerFour) {
 TEST(Rle, BlockFormsContinueAnOpenStream) {
   const std::string plain = hex("7*61 62 3*FE 300*63 64 64");
   for (std::size_t cut = 0; cut <= plain.size(); ++cut) {
-    RleCompressor c;
+    RleByteCompressor c;
     std::string coded;
     for (std::size_t i = 0; i < cut; ++i) coded += c.rlec(plain.substr(i, 1));
     c.compress_block(std::string_view(plain).substr(cut), coded);
@@ -270,7 +438,7 @@ TEST(Rle, BlockFormsContinueAnOpenStream) {
   }
   const std::string coded = hex("FE 07 61 62 FE 00 FE 00 FE FF 63 FE 2D 63 FE 05");
   for (std::size_t cut = 0; cut <= coded.size(); ++cut) {
-    RleExpander e;
+    RleByteExpander e;
     std::string plain_out;
     for (std::size_t i = 0; i < cut; ++i) plain_out += e.rled(coded.substr(i, 1));
     e.expand_block(std::string_view(coded).substr(cut), plain_out);
@@ -279,8 +447,8 @@ TEST(Rle, BlockFormsContinueAnOpenStream) {
 }
 
 TEST(Rle, EveryStreamEndsIdle) {
-  RleCompressor c;
-  RleExpander e;
+  RleByteCompressor c;
+  RleByteExpander e;
   EXPECT_EQ(c.rlec(""), "");
   EXPECT_EQ(e.rled(""), "");
   EXPECT_EQ(c.rlec("a"), "");

@@ -16,13 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::map<std::string, Check>& checks() {
-  static const std::map<std::string, Check> all{{"container", check_container},
-                                                {"info", check_info},
-                                                {"rle", check_rle},
-                                                {"cfg", check_cfg},
-                                                {"vlsi", check_vlsi},
-                                                {"args", check_args},
-                                                {"version", check_version}};
+  static const std::map<std::string, Check> all{
+      {"container", check_container}, {"info", check_info},      {"rle", check_rle},
+      {"rle_scan", check_rle_scan},   {"cfg", check_cfg},        {"vlsi", check_vlsi},
+      {"args", check_args},           {"version", check_version}};
   return all;
 }
 
