@@ -185,7 +185,7 @@ class Batch {
     // The names are known: the prompts ask for the credentials alone.
     s_.filein = files_.front().input;
     s_.fileout = files_.front().output.empty() ? files_.front().input : files_.front().output;
-    return ask_values(routes_.prompts(), routes_.keys(), editor_, s_);
+    return ask_values(routes_.prompts(), routes_.keys(), editor_, s_, routes_.can_ask());
   }
 
   // Which existing outputs are replaced: all with --force; on a terminal, as answered

@@ -129,7 +129,7 @@ class Run {
     }
     if (!s_.credentials.empty()) return read_credentials(routes_.console(), s_);
     if (!s_.input_data_key.empty()) return std::nullopt;
-    return ask_values(routes_.prompts(), routes_.keys(), editor_, s_);
+    return ask_values(routes_.prompts(), routes_.keys(), editor_, s_, routes_.can_ask());
   }
 
   // An output that is another file of the run is refused (a decode from standard input

@@ -5,6 +5,7 @@
 #include "cli/completion.h"
 #include "cli/output_names.h"
 #include "text/charset.h"
+#include "text/secure_clear.h"
 #include "text/text.h"
 
 namespace orv {
@@ -30,6 +31,9 @@ constexpr Field fileout_field{"Enter FileOUT:  ", wide_field, name_length};
 constexpr Field vlsi_prompt{"Enter VLSI (32 chars): ", vlsi_field, vlsi_field};
 constexpr Field login_field{"Enter Login:    ", wide_field, wide_field};
 constexpr Field password_field{"Enter Password: ", wide_field, wide_field, true};
+// One cell narrower than the others, as its label is one longer: the row stays 80 wide.
+constexpr Field repeat_field{"Repeat Password: ", wide_field - 1, wide_field, true};
+constexpr std::string_view passwords_differ = "The passwords differ: enter both again";
 constexpr Field description_prompt{"Enter Description: ", description_field, name_length};
 constexpr int answer_field = 3;
 
@@ -117,12 +121,36 @@ StepResult ask_vlsi(Console& console, KeySource& keys, LineEditor& editor, RunSt
   return std::nullopt;
 }
 
-StepResult ask_credentials(Console& console, KeySource& keys, LineEditor& editor, RunState& s) {
-  if (!ask(console, keys, editor, login_field, s.login)) return broken();
-  if (s.login.empty()) return abort_end("Orvantis aborted. LOGIN ERROR");
+// An encode that makes a new code: only the person typing can tell a mistyped password.
+bool makes_new_code(const RunState& s) {
+  return s.action == Action::encode &&
+         !(s.vlsi.size() == static_cast<std::size_t>(vlsi_field) && s.keep_code);
+}
+
+StepResult ask_password(Console& console, KeySource& keys, LineEditor& editor, RunState& s) {
   if (!ask(console, keys, editor, password_field, s.password)) return broken();
   if (s.password.size() < static_cast<std::size_t>(min_password)) {
     return abort_end("Orvantis aborted. PASSWORD ERROR (5 and more characters)");
+  }
+  return std::nullopt;
+}
+
+StepResult ask_credentials(Console& console, KeySource& keys, LineEditor& editor, RunState& s,
+                           bool confirm) {
+  if (!ask(console, keys, editor, login_field, s.login)) return broken();
+  if (s.login.empty()) return abort_end("Orvantis aborted. LOGIN ERROR");
+  if (StepResult end = ask_password(console, keys, editor, s)) return end;
+  while (confirm) {
+    std::string repeated;
+    const bool read = ask(console, keys, editor, repeat_field, repeated);
+    const bool same = repeated == s.password;
+    secure_clear(repeated);
+    if (!read) return broken();
+    if (same) break;
+    console.print_line(passwords_differ);
+    secure_clear(s.password);
+    s.password.clear();
+    if (StepResult end = ask_password(console, keys, editor, s)) return end;
   }
   return std::nullopt;
 }
@@ -153,14 +181,15 @@ StepResult ask_replace_each(Console& console, KeySource& keys, LineEditor& edito
   return std::nullopt;
 }
 
-StepResult ask_values(Console& console, KeySource* key_source, LineEditor& editor,
-                      RunState& state) {
+StepResult ask_values(Console& console, KeySource* key_source, LineEditor& editor, RunState& state,
+                      bool person) {
   if (key_source == nullptr) return no_terminal(state);
   KeySource& keys = *key_source;
   if (StepResult end = ask_files(console, keys, editor, state)) return end;
   if (!needs_credentials(state.action)) return std::nullopt;
   if (StepResult end = ask_vlsi(console, keys, editor, state)) return end;
-  if (StepResult end = ask_credentials(console, keys, editor, state)) return end;
+  const bool confirm = person && makes_new_code(state);
+  if (StepResult end = ask_credentials(console, keys, editor, state, confirm)) return end;
   if (state.action == Action::encode &&
       !ask(console, keys, editor, description_prompt, state.description)) {
     return broken();

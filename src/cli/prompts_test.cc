@@ -1,6 +1,7 @@
 // The questions of a run, watched on the in-memory screen while they are answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,56 @@ TEST_F(PromptsTest, TheVlsiLineTellsWhetherTheEnteredCodeIsKept) {
     ASSERT_GE(lines().size(), 2u);
     EXPECT_EQ(lines()[1], c.said);
   }
+}
+
+TEST_F(PromptsTest, OnATerminalANewCodeAsksThePasswordTwiceUntilBothAgree) {
+  testing::write_file("a.txt", "plain text\n");
+  terminal_to_ask = true;
+  // A repetition that differs: both are asked again; the second pair agrees.
+  WatchingKeys keys(screen,
+                    answers({"", "bob", "first1", "frist1", "second2", "second2", "notes"}));
+  ASSERT_EQ(run_with({"e", "a.txt", "a.orv"}, keys), 0);
+  const MemoryScreen& s = keys.seen.back();  // while the description's last key is awaited
+  const char* expected[] = {"Enter VLSI (32 chars):",  "VLSI updated!",
+                            "Enter Login:    bob",     "Enter Password: ******",
+                            "Repeat Password: ******", "The passwords differ: enter both again",
+                            "Enter Password: *******", "Repeat Password: *******",
+                            "Enter Description: notes"};
+  int r = 1;
+  for (const char* want : expected) EXPECT_EQ(s.row_text(r++), want);
+  // The repeated field ends in column 80 as the others do, one cell narrower.
+  for (int row : {5, 8}) {
+    EXPECT_EQ(s.bg(row, 17), 0);
+    EXPECT_EQ(s.bg(row, 18), field_bg);
+    EXPECT_EQ(s.bg(row, 80), field_bg);
+  }
+  const std::string code = vlsi_shown();
+  EXPECT_EQ(run({"t", "a.orv"}, answers({code, "bob", "second2"})), 0);
+  EXPECT_EQ(run({"t", "a.orv"}, answers({code, "bob", "first1"})), 4);
+
+  // A password too short ends the run before the repetition, as ever.
+  testing::write_file("b.txt", "plain\n");
+  EXPECT_EQ(run({"e", "b.txt", "b.orv"}, answers({"", "bob", "abc"})), 64);
+  expect_alone("Orvantis aborted. PASSWORD ERROR (5 and more characters)");
+}
+
+TEST_F(PromptsTest, ThePasswordIsAskedOnceForPipedAnswersAndAKeptCode) {
+  testing::write_file("a.txt", "plain text\n");
+  const auto asked = [&] {
+    int n = 0;
+    for (const auto& line : lines()) n += line.starts_with("Repeat Password:") ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(run({"e", "a.txt", "a.orv", "--report", "a.cfg"}, answers({"", "bob", "secret1", ""})),
+            0);  // piped: no terminal to ask on
+  EXPECT_EQ(asked(), 0);
+  const std::string code = testing::cfg_value(testing::read_file("a.cfg"), "VLSI");
+  terminal_to_ask = true;
+  // The kept code checks the password itself: a typing error cannot pass it.
+  ASSERT_EQ(run({"e", "a.txt", "k.orv", "/v"}, answers({code, "bob", "secret1", ""})), 0);
+  EXPECT_EQ(asked(), 0);
+  EXPECT_EQ(run({"t", "a.orv"}, answers({code, "bob", "secret1"})), 0);
+  EXPECT_EQ(asked(), 0);  // only encode asks twice
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ grep -qxF "Enter Login:    Иван" <<< "$(screen_text | sed 's/ *$//')" || fai
 type_keys -l "пароль1"
 wait_for "Enter Password: *******"
 type_keys Enter
+repeat_password "пароль1"
 wait_for "Enter Description:"
 type_keys -l "отчёт за год"; type_keys Enter
 wait_for "EXIT=0"

@@ -56,6 +56,13 @@ encode_to_password() {
   wait_for "Enter Password:"
 }
 
+# repeat_password PASSWORD: answers the second password question of an encode that
+# makes a new code on a terminal.
+repeat_password() {
+  wait_for "Repeat Password:"
+  type_keys -l "$1"; type_keys Enter
+}
+
 # The process id of the orv that the pane's shell runs; "" when none shows up within
 # two seconds.
 pane_orv_pid() {

@@ -36,6 +36,7 @@ type_keys -l ret99
 wait_for "*****"
 screen_text | grep -q 'ret99' && fail "keys typed after fg were echoed"
 type_keys Enter
+repeat_password secret99
 wait_for "Enter Description:"
 type_keys Enter
 wait_for "Orvantis 3.00"

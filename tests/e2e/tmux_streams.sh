@@ -14,6 +14,7 @@ wait_for "Enter Login:"
 type_keys -l alice; type_keys Enter
 wait_for "Enter Password:"
 type_keys -l secret1; type_keys Enter
+repeat_password secret1
 wait_for "Enter Description:"
 type_keys -l "from a pipe"; type_keys Enter
 wait_for "EXIT=0"
