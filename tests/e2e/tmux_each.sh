@@ -16,6 +16,7 @@ wait_for "Enter Login:"
 type_keys -l Alice; type_keys Enter
 wait_for "Enter Password:"
 type_keys -l secret1; type_keys Enter
+repeat_password secret1
 wait_for "Enter Description:"
 type_keys -l three; type_keys Enter
 wait_for "EXIT=0"
@@ -23,6 +24,7 @@ wait_for "3 files: 3 done"
 screen="$(screen_text)"
 expect_eq "login asked once" 1 "$(grep -c 'Enter Login:' <<< "$screen")"
 expect_eq "password asked once" 1 "$(grep -c 'Enter Password:' <<< "$screen")"
+expect_eq "and repeated once" 1 "$(grep -c 'Repeat Password:' <<< "$screen")"
 expect_eq "code shown once" 1 "$(grep -c '^   VLSI: ' <<< "$screen")"
 code="$(sed -n 's/^   VLSI: //p' <<< "$screen" | head -n 1)"
 expect_eq "code length" 32 "${#code}"
