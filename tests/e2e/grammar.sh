@@ -33,6 +33,14 @@ expect_eq "absolute encode: status" 0 $?
 [[ -s "$WORK/data/rep/x.orv" ]] || fail "absolute encode: no $WORK/data/rep/x.orv"
 expect_eq "absolute encode: current directory" "" "$(ls -A)"
 
+# The same with the answers typed (piped here): the container named, no report "ep"
+# holding its code.
+cp "$WORK/data/rep/x" "$WORK/data/rep/y"
+printf '\n\nalice\nsecret1\n\n' | "$ORV" e "$WORK/data/rep/y" > ../typed.out 2>&1
+expect_eq "absolute encode, answers typed: status" 0 $?
+[[ -s "$WORK/data/rep/y.orv" ]] || fail "absolute encode, answers typed: no $WORK/data/rep/y.orv"
+expect_eq "absolute encode, answers typed: current directory" "" "$(ls -A)"
+
 # /s and /r right before an absolute path take it as their value.
 "$ORV" t "$WORK/data/slog/in.orv" /s "$WORK/data/rep/run.log" /r "$WORK/data/rep/t.cfg" \
   --credentials "$WORK/k.cfg" < /dev/null > ../keys.out 2>&1
