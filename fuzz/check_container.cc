@@ -99,8 +99,7 @@ std::int64_t stored_plain_size(std::string_view bytes) {
   StringSource in(bytes);
   std::string version, name;
   std::uint32_t size = 0;
-  int flags = 0;
-  if (!load_markhead(in, version) || !load_filehead(in, name, size, flags)) return -1;
+  if (!load_markhead(in, version) || !load_filehead(in, name, size)) return -1;
   return size;
 }
 

@@ -6,7 +6,7 @@
 #include "cli/driver_status.h"
 #include "codec/random_source.h"
 #include "format/datetime.h"
-#include "ops/env.h"
+#include "io/env.h"
 #include "term/process_setup.h"
 #include "term/std_terminal.h"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "cli/driver_status.h"
+#include "io/path_parts.h"
 #include "ops/operations.h"
-#include "ops/path_parts.h"
 #include "ops/status.h"
 
 namespace orv {

@@ -29,7 +29,7 @@
 #include "cli/session_log.h"
 #include "ops/op_env.h"
 #include "ops/status.h"
-#include "ops/worker_pool.h"
+#include "pack/worker_pool.h"
 #include "params/cfg.h"
 #include "params/rsp.h"
 #include "term/interrupt.h"

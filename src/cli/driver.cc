@@ -14,7 +14,7 @@
 #include "cli/output_names.h"
 #include "cli/prompts.h"
 #include "cli/session_log.h"
-#include "ops/env.h"
+#include "io/env.h"
 #include "ops/status.h"
 #include "text/product.h"
 #include "text/secure_clear.h"

@@ -7,7 +7,7 @@
 
 #include "cli/completion.h"
 #include "cli/driver_text.h"
-#include "ops/env.h"
+#include "io/env.h"
 #include "ops/vlsi.h"
 #include "params/cfg.h"
 #include "params/rsp.h"

@@ -10,8 +10,8 @@
 
 #include "cli/completion.h"
 #include "cli/output_names.h"
+#include "io/path_parts.h"
 #include "ops/operations.h"
-#include "ops/path_parts.h"
 #include "ops/status.h"
 #include "text/text.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "ops/fd_write.h"
-#include "ops/private_file.h"
+#include "io/fd_write.h"
+#include "io/private_file.h"
 #include "text/charset.h"
 #include "text/text.h"
 

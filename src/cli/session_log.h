@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ops/log_sink.h"
+#include "io/log_sink.h"
 
 namespace orv {
 

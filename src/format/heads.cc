@@ -122,8 +122,7 @@ bool load_markhead(ByteSource& in, std::string& version) {
   return true;
 }
 
-bool load_filehead(ByteSource& in, std::string& ofilename, std::uint32_t& ofilesize, int& retf) {
-  constexpr int damaged_flag = 16;
+bool load_filehead(ByteSource& in, std::string& ofilename, std::uint32_t& ofilesize) {
   ofilename.clear();
   ofilesize = 0;
   std::uint32_t length = 0;
@@ -133,10 +132,7 @@ bool load_filehead(ByteSource& in, std::string& ofilename, std::uint32_t& ofiles
   const bool whole = read_number(in, 1, length) && read_number(in, word, stored_checksum) &&
                      in.read(2 * std::size_t{length}, coded) && read_number(in, dword, size);
   const std::string name = whole ? decode_name(coded) : std::string();
-  if (!whole || name_checksum(name) != stored_checksum) {
-    retf += damaged_flag;
-    return false;
-  }
+  if (!whole || name_checksum(name) != stored_checksum) return false;
   ofilename = name;
   ofilesize = size;
   return true;

@@ -73,9 +73,9 @@ void save_addhead(std::string& out, std::uint32_t sizereal, std::string_view dat
 
 // `version` is the stored version as text ("" when the head is cut short).
 bool load_markhead(ByteSource& in, std::string& version);
-// Adds 16 to `retf` when the head is cut short or the stored name fails its checksum;
-// the name is then "" and the size 0. `retf` is otherwise left alone.
-bool load_filehead(ByteSource& in, std::string& ofilename, std::uint32_t& ofilesize, int& retf);
+// False when the head is cut short or the stored name fails its checksum; the name is then
+// "" and the size 0.
+bool load_filehead(ByteSource& in, std::string& ofilename, std::uint32_t& ofilesize);
 bool load_mainhead(ByteSource& in, std::uint32_t& sizepool, std::uint32_t& count);
 // False also for a pack length above max_coded_pack, which no writer produces.
 bool load_packhead(ByteSource& in, std::uint32_t& sizepack, std::uint32_t& crcpack);

@@ -97,11 +97,9 @@ TEST(Heads, ReadersReturnWhatTheWritersStored) {
   EXPECT_EQ(version, "3.00");
   std::string name;
   std::uint32_t size = 0;
-  int retf = 0;
-  ASSERT_TRUE(load_filehead(in, name, size, retf));
+  ASSERT_TRUE(load_filehead(in, name, size));
   EXPECT_EQ(name, "report.txt");
   EXPECT_EQ(size, 20000u);
-  EXPECT_EQ(retf, 0);
   EXPECT_EQ(in.position(), 81u + 7 + 2 * 10);
   std::uint32_t pool = 0;
   std::uint32_t count = 0;
@@ -140,9 +138,7 @@ TEST(Heads, DamagedNameChecksumAddsSixteenAndYieldsNothing) {
   ASSERT_TRUE(load_markhead(in, version));
   std::string name = "x";
   std::uint32_t size = 7;
-  int retf = 0;
-  EXPECT_FALSE(load_filehead(in, name, size, retf));
-  EXPECT_EQ(retf, 16);
+  EXPECT_FALSE(load_filehead(in, name, size));
   EXPECT_EQ(name, "");
   EXPECT_EQ(size, 0u);
 }
@@ -187,12 +183,11 @@ TEST(Heads, EveryTruncationOfAContainerIsReportedNotOverrun) {
     std::string name;
     std::uint32_t a = 0;
     std::uint32_t b = 0;
-    int retf = 0;
     std::string data;
     std::string date;
     std::string time;
     std::string description;
-    const bool whole = load_markhead(in, version) && load_filehead(in, name, a, retf) &&
+    const bool whole = load_markhead(in, version) && load_filehead(in, name, a) &&
                        load_mainhead(in, a, b) && load_packhead(in, a, b) && in.read(a, data) &&
                        load_packhead(in, a, b) && in.read(a, data) &&
                        load_addhead(in, a, date, time, description);

@@ -19,7 +19,7 @@
 #include "codec/random_source_testing.h"
 #include "format/datetime_testing.h"
 #include "format/version.h"
-#include "ops/log_sink.h"
+#include "io/log_sink.h"
 #include "ops/op_common.h"
 #include "ops/op_env.h"
 #include "ops/operations.h"

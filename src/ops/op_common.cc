@@ -8,11 +8,11 @@
 #include "codec/crc16.h"
 #include "format/number_text.h"
 #include "format/version.h"
-#include "ops/env.h"
-#include "ops/safe_output.h"
+#include "io/env.h"
+#include "io/run_signal.h"
+#include "io/safe_output.h"
 #include "ops/status.h"
 #include "ops/vlsi.h"
-#include "term/interrupt.h"
 #include "text/charset.h"
 #include "text/secure_clear.h"
 #include "text/text.h"
@@ -55,15 +55,6 @@ bool output_usable(const OpRun& ctx, const std::string& filein, const std::strin
   return output_target_usable(fileout, ctx.stdin_input ? std::string() : filein);
 }
 
-int output_failed(OpRun& ctx, const OutputSink& out) {
-  if (const int sig = pending_signal(); sig != 0) {
-    ctx.signal = sig;
-    return retf::interrupted;
-  }
-  ctx.error = out.error();
-  return out.target_changed() ? retf::output_unusable : retf::io_error;
-}
-
 int output_open_failed(OpRun& ctx, const OutputSink& out) {
   if (out.target_changed()) ctx.error = out.error();
   return retf::output_unusable;
@@ -101,26 +92,6 @@ std::string file_line(std::string_view verb, const std::string& in, const std::s
   std::string line = std::string(verb) + " file `" + name_from_outside(in) + "`";
   if (out != nullptr) line += " to `" + name_from_outside(*out) + "`";
   return line;
-}
-
-int poll_run(OpRun& ctx) {
-  if (const int sig = pending_signal(); sig != 0) {
-    ctx.signal = sig;
-    return retf::interrupted;
-  }
-  if (!ctx.log.ok()) {
-    ctx.error = ctx.log.error_text();
-    return retf::io_error;
-  }
-  return retf::ok;
-}
-
-int read_failure(OpRun& ctx, const FileSource& in) { return read_failure(in, ctx.error); }
-
-int read_failure(const FileSource& in, std::string& error) {
-  if (!in.failed()) return retf::damaged;
-  error = in.error();
-  return retf::io_error;
 }
 
 bool version_matches(std::string_view version) {
@@ -162,8 +133,7 @@ int load_front_heads(OpRun& ctx, FileSource& in, LoadedHeads& heads) {
   if (in.failed()) return read_failure(ctx, in);
   if (!mark || !version_matches(version)) return retf::bad_version;
   log_line(ctx, "Load Mark_Head: Ok");
-  int flags = 0;
-  if (!load_filehead(in, heads.ofilename, heads.ofilesize, flags)) return read_failure(ctx, in);
+  if (!load_filehead(in, heads.ofilename, heads.ofilesize)) return read_failure(ctx, in);
   log_line(ctx, "Load File_Head: Ok");
   log_line(ctx, " --> FILE_OUT:      " + heads.ofilename);
   log_line(ctx, " --> FILE_OUT_SIZE:", heads.ofilesize);

@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "format/number_text.h"
-#include "ops/file_source.h"
+#include "io/file_source.h"
+#include "io/output_sink.h"
 #include "ops/op_run.h"
 #include "ops/operations.h"
-#include "ops/output_sink.h"
+#include "pack/pack_run.h"
 
 namespace orv {
 
@@ -39,9 +40,6 @@ bool same_file_names(const OpRun& ctx, const std::string& filein, const std::str
 // standard input no file the output could be.
 bool output_usable(const OpRun& ctx, const std::string& filein, const std::string& fileout);
 
-// The status for a failed write to `out`: the signal that broke it, else
-// retf::output_unusable for a target changed under the run, else retf::io_error.
-int output_failed(OpRun& ctx, const OutputSink& out);
 // The status for an output that did not open: retf::output_unusable, with the reason in
 // ctx.error when the target was refused rather than unwritable.
 int output_open_failed(OpRun& ctx, const OutputSink& out);
@@ -56,14 +54,6 @@ bool output_approved(OpRun& ctx, const std::string& target);
 
 // The line "<verb> file `in`" (+ " to `out`" when `out` is given).
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out);
-
-// retf::interrupted when a signal is pending, retf::io_error when the log failed, else 0.
-int poll_run(OpRun& ctx);
-
-// The status for a container read that came up short: an I/O error or damage.
-int read_failure(OpRun& ctx, const FileSource& in);
-// The same kept aside for later: `error` gets the I/O error's text.
-int read_failure(const FileSource& in, std::string& error);
 
 // True when the stored version converts to the same record as ours.
 bool version_matches(std::string_view version);

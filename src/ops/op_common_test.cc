@@ -6,7 +6,7 @@
 #include <random>
 
 #include "format/number_text.h"
-#include "ops/pack_lines.h"
+#include "pack/pack_lines.h"
 
 namespace orv {
 namespace {

@@ -1,14 +1,14 @@
 // Decode: a container back into its plain file, every pack checked by its CRC.
 #include <unistd.h>
 
-#include "ops/decode_packs.h"
-#include "ops/env.h"
+#include "io/env.h"
+#include "io/safe_output.h"
+#include "io/stdout_output.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
-#include "ops/pack_codec.h"
-#include "ops/safe_output.h"
 #include "ops/salvage.h"
-#include "ops/stdout_output.h"
+#include "pack/decode_packs.h"
+#include "pack/pack_codec.h"
 #include "text/secure_clear.h"
 
 namespace orv {
@@ -153,9 +153,8 @@ std::string stored_output_name(const std::string& filein) {
   std::string version;
   std::string ofilename;
   std::uint32_t ofilesize = 0;
-  int flags = 0;
   if (!in.open(filein) || !load_markhead(in, version) || !version_matches(version) ||
-      !load_filehead(in, ofilename, ofilesize, flags)) {
+      !load_filehead(in, ofilename, ofilesize)) {
     return {};
   }
   return decoded_name(ofilename);

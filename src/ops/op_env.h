@@ -10,15 +10,15 @@
 
 #include "codec/random_source.h"
 #include "format/datetime.h"
-#include "ops/log_sink.h"
+#include "io/log_sink.h"
+#include "pack/pack_run.h"
 
 namespace orv {
 
 // What an operation shows while it runs. The operations never draw: the driver shows
 // these on the console (the lines) and the progress bar (the packs).
-class OpEvents {
+class OpEvents : public PackEvents {
  public:
-  virtual ~OpEvents() = default;
   // One line for the user ("Info file `a` Ok", a salvage range), code page 866.
   virtual void line(std::string_view text) = 0;
   // The line that heads a pass over the packs ("Decoding file `a` to `b`"), shown as
@@ -28,11 +28,7 @@ class OpEvents {
   // is drawn over the first where the screen still shows that, keeping the first pass's
   // title with `keep_title` (test) and else replacing it with the next pass_title().
   virtual void second_pass(bool keep_title) = 0;
-  // A pack loop of `count` packs begins; pack() follows for packs 1..count in order, up to
-  // the pack that ended the loop. A salvage after a failed decode begins a second loop.
-  virtual void packs_begin(std::int64_t count) = 0;
-  // Pack `i` (1-based) is about to be taken back in order.
-  virtual void pack(std::int64_t i) = 0;
+  // packs_begin() and pack() (pack/pack_run.h): the bar of each pack loop.
 };
 
 // Events that go nowhere, for runs that show nothing.

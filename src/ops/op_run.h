@@ -10,28 +10,21 @@
 
 namespace orv {
 
-struct OpRun {
+// The pack loops take it as their PackRun: their error and signal become the Fault's.
+struct OpRun : PackRun {
   OpRun(OpEnv& run_env, bool stdin_in, bool stdout_out)
-      : env(run_env),
-        log(run_env.log),
+      : PackRun(run_env.log, run_env.events, run_env.threads),
+        env(run_env),
         events(run_env.events),
-        threads(run_env.threads),
         stdin_input(stdin_in),
         stdout_output(stdout_out) {}
 
   OpEnv& env;
-  LogSink& log;
-  OpEvents& events;
-  int threads;
+  OpEvents& events;  // the same events as PackRun's, with the lines
   // Standard input is the input file, standard output the output file, whatever their
   // names read.
   bool stdin_input;
   bool stdout_output;
-  // Set with retf::io_error, retf::too_large and a changed output: one line naming the
-  // file and the cause.
-  std::string error;
-  // Set with retf::interrupted: the signal number.
-  int signal = 0;
 
   // The Fault for `flag`, returned by a step, with what the run gathered.
   Fault fault(int flag, std::string output) const {

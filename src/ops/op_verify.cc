@@ -1,10 +1,10 @@
 // Test: a container read and checked completely, nothing written.
-#include "ops/decode_packs.h"
+#include "io/output_sink.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
-#include "ops/output_sink.h"
-#include "ops/pack_codec.h"
 #include "ops/salvage.h"
+#include "pack/decode_packs.h"
+#include "pack/pack_codec.h"
 #include "text/secure_clear.h"
 
 namespace orv {

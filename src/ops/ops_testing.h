@@ -1,9 +1,8 @@
-// Test fixture pieces for the operations: a private directory per test, on top of the
-// operation environment and file helpers of ops/op_rig.h.
+// Test fixture pieces for the operations: the directory fixture of io/io_testing.h with
+// each operation as one call, on the operation environment of ops/op_rig.h.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,10 +12,10 @@
 #include <vector>
 
 #include "format/heads.h"
+#include "io/io_testing.h"
 #include "ops/op_rig.h"
 #include "ops/operations.h"
 #include "ops/salvage.h"
-#include "term/interrupt.h"
 
 namespace orv::testing {
 
@@ -67,31 +66,8 @@ inline Layout container_layout(const std::string& c) {
   return l;
 }
 
-class OpsTest : public ::testing::Test {
+class OpsTest : public FilesTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orv-ops-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    clear_pending_signal();
-  }
-  void TearDown() override {
-    clear_pending_signal();
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  // Names in the directory, to show that no temporary file was left.
-  std::vector<std::string> listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   Outcome encode(Harness& h, std::string in, std::string out, std::string login = "User",
                  std::string password = "Secret", std::string vlsi = "",
                  std::string description = "notes") {
@@ -150,7 +126,6 @@ class OpsTest : public ::testing::Test {
     return outcome_of(h, result);
   }
 
-  fs::path dir_;
   std::string last_vlsi_;
   std::string last_login_;
 };

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "format/heads.h"
-#include "ops/pack_lines.h"
 #include "ops/status.h"
+#include "pack/pack_lines.h"
 
 namespace orv {
 namespace {
@@ -384,10 +384,9 @@ void SalvagePlan::read_front() {
   const std::string_view all(reinterpret_cast<const char*>(b), n);
   StringSource s(all);
   std::string version;
-  int flags = 0;
   if (load_markhead(s, version)) {
     front_.version_ok = version_matches(version);
-    if (load_filehead(s, front_.ofilename, front_.ofilesize, flags)) {
+    if (load_filehead(s, front_.ofilename, front_.ofilesize)) {
       front_.filehead_ok = true;
       front_.mainhead_read = load_mainhead(s, front_.sizepool, front_.count);
       if (front_.mainhead_read) front_.first_pack = static_cast<std::int64_t>(s.position());
@@ -414,8 +413,7 @@ void SalvagePlan::find_filehead(std::string_view front, std::int64_t first_pack)
     const auto l = static_cast<unsigned char>(front[static_cast<std::size_t>(at)]);
     if (at + filehead_fixed + 2 * l != mainhead) continue;
     StringSource fh(front.substr(static_cast<std::size_t>(at)));
-    int flags = 0;
-    if (!load_filehead(fh, front_.ofilename, front_.ofilesize, flags)) continue;
+    if (!load_filehead(fh, front_.ofilename, front_.ofilesize)) continue;
     front_.filehead_ok = true;
     front_.mainhead_read = load_mainhead(fh, front_.sizepool, front_.count);
     return;

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ops/file_source.h"
+#include "io/file_source.h"
+#include "io/output_sink.h"
 #include "ops/op_common.h"
 #include "ops/op_run.h"
-#include "ops/output_sink.h"
-#include "ops/pack_codec.h"
 #include "ops/salvage_report.h"
+#include "pack/pack_codec.h"
 
 namespace orv {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "format/heads.h"
+#include "io/run_signal.h"
 #include "ops/ops_testing.h"
 #include "ops/status.h"
-#include "term/interrupt.h"
 
 namespace orv {
 namespace {

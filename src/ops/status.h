@@ -1,5 +1,5 @@
 // The operations' error convention: an operation returns a Result, which holds either
-// its value or one Fault. A Fault carries exactly one failure flag (the values below,
+// its value or one Fault. A Fault carries exactly one failure flag (pack/pack_status.h,
 // which are also the run's exit statuses), one line saying what went wrong where the flag
 // alone does not, and the signal that ended the run. Inside the operations a step
 // returns one flag value, retf::ok when it passed.
@@ -9,20 +9,9 @@
 #include <utility>
 #include <variant>
 
-namespace orv {
+#include "pack/pack_status.h"
 
-namespace retf {
-inline constexpr int ok = 0;
-inline constexpr int input_missing = 1;    // input file missing, unreadable or empty
-inline constexpr int output_unusable = 2;  // output cannot be created or written, or is the input
-inline constexpr int auth_failed = 4;      // login/password check, or a pack CRC
-inline constexpr int bad_version = 8;      // container version other than 3.00
-inline constexpr int damaged = 16;         // damaged heads, lengths or stored name
-inline constexpr int too_large = 32;       // more than the format holds; Fault::detail says what
-inline constexpr int io_error = 64;        // read or write error; Fault::detail says which
-inline constexpr int interrupted = 128;    // a signal arrived; Fault::signal says which
-inline constexpr int bad_vlsi = 256;       // malformed credentials code: show vlsi_error_message
-}  // namespace retf
+namespace orv {
 
 // Why an operation failed.
 struct Fault {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "format/heads.h"
-#include "ops/file_source.h"
+#include "io/file_source.h"
+#include "io/stdout_output.h"
 #include "ops/ops_testing.h"
-#include "ops/stdout_output.h"
 #include "term/fd_capture_test_util.h"
 
 namespace orv {

@@ -6,13 +6,11 @@
 #include <csignal>
 #include <string>
 
-#include "term/exit_cleanup.h"
+#include "io/exit_cleanup.h"
 #include "term/terminal_state.h"
 
 namespace orv {
 namespace {
-
-volatile std::sig_atomic_t recorded = 0;
 
 // The run-ending signals with a fixed number and their usual names; the real-time ones
 // are added at run time.
@@ -38,9 +36,7 @@ constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGSY
 // What each crash signal did before, so the crash ends as it would have without us.
 struct sigaction previous_crash_action[NSIG];
 
-extern "C" void record_signal(int signo) {
-  if (recorded == 0) recorded = signo;
-}
+extern "C" void record_signal(int signo) { raise_pending_signal(signo); }
 
 // Ctrl-Z: the terminal as the user had it while stopped, then raw mode again.
 extern "C" void stop_with_terminal_restored(int) {
@@ -127,14 +123,6 @@ sigset_t interrupt_signals() {
   sigemptyset(&set);
   for_each_recorded_signal([&set](int signo) { sigaddset(&set, signo); });
   return set;
-}
-
-int pending_signal() { return recorded; }
-
-void clear_pending_signal() { recorded = 0; }
-
-void raise_pending_signal(int signo) {
-  if (recorded == 0) recorded = signo;
 }
 
 }  // namespace orv

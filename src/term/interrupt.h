@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "io/run_signal.h"
+
 namespace orv {
 
 // Installs the handlers: recording for the run-ending signals (without SA_RESTART, so a
@@ -25,14 +27,5 @@ sigset_t interrupt_signals();
 // The usual short name of a recorded signal: "SIGUSR1", "SIGRTMIN+2"; "signal N" for
 // others.
 std::string signal_abbreviation(int signo);
-
-// The number of the first recorded signal, or 0 when none has arrived.
-int pending_signal();
-
-// Forgets a recorded signal (for tests).
-void clear_pending_signal();
-
-// Records `signo` as if it had arrived (for tests and for the key reader).
-void raise_pending_signal(int signo);
 
 }  // namespace orv

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "term/exit_cleanup.h"
+#include "io/exit_cleanup.h"
 #include "term/fd_capture_test_util.h"
 #include "term/terminal_state.h"
 

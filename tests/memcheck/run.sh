@@ -10,8 +10,8 @@ build="${1:-$root/build/release}"
 [[ $# -gt 0 ]] && shift
 programs=("$@")
 if [[ ${#programs[@]} -eq 0 ]]; then
-  programs=(text_tests codec_tests format_tests params_tests term_tests ui_tests ops_tests
-            cli_tests tests/fuzz_replay/fuzz_replay_tests)
+  programs=(text_tests codec_tests format_tests params_tests io_tests term_tests ui_tests
+            pack_tests ops_tests cli_tests tests/fuzz_replay/fuzz_replay_tests)
 fi
 
 # Tests that valgrind's own signal handling cannot host: it keeps real-time signals for

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "ops/file_source.h"
-#include "ops/op_run.h"
-#include "ops/output_sink.h"
-#include "ops/pack_codec.h"
+#include "io/file_source.h"
+#include "io/output_sink.h"
+#include "pack/pack_codec.h"
+#include "pack/pack_run.h"
 
 namespace orv {
 
@@ -21,7 +21,7 @@ struct EncodeInput {
 
 // Writes every pack head and its data to `out`; `poolsize` gets the sum of the pack data
 // lengths. Returns retf::ok or the status of the first pack that failed.
-int encode_packs(OpRun& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
+int encode_packs(PackRun& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
                  std::int64_t& poolsize);
 
 }  // namespace orv

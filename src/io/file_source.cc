@@ -1,4 +1,4 @@
-#include "ops/file_source.h"
+#include "io/file_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "ops/anon_file.h"
-#include "ops/fd_write.h"
-#include "term/interrupt.h"
+#include "io/anon_file.h"
+#include "io/fd_write.h"
+#include "io/run_signal.h"
 
 namespace orv {
 namespace {

@@ -1,6 +1,6 @@
-#include "ops/pack_lines.h"
+#include "pack/pack_lines.h"
 
-#include "ops/op_common.h"
+#include "format/number_text.h"
 
 namespace orv {
 namespace {

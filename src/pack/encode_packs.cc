@@ -1,11 +1,10 @@
-#include "ops/encode_packs.h"
+#include "pack/encode_packs.h"
 
 #include <memory>
 #include <vector>
 
-#include "ops/op_common.h"
-#include "ops/pack_lines.h"
-#include "ops/pack_pipeline.h"
+#include "pack/pack_lines.h"
+#include "pack/pack_pipeline.h"
 
 namespace orv {
 namespace {
@@ -80,7 +79,7 @@ class EncodeBatch : public PoolTask {
   }
 
   // Progress, log and polls for the coded packs, then their bytes held for the container.
-  int consume(OpRun& ctx, OpEvents& progress, HeldWrites& held, std::int64_t& poolsize) {
+  int consume(PackRun& ctx, PackEvents& progress, HeldWrites& held, std::int64_t& poolsize) {
     std::size_t taken = 0;
     int status = retf::ok;
     for (std::int64_t k = 0; k < packs_; ++k) {
@@ -114,9 +113,9 @@ class EncodeBatch : public PoolTask {
 
 }  // namespace
 
-int encode_packs(OpRun& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
+int encode_packs(PackRun& ctx, const EncodeInput& input, const PackCodec& codec, OutputSink& out,
                  std::int64_t& poolsize) {
-  OpEvents& progress = ctx.events;
+  PackEvents& progress = ctx.events;
   progress.packs_begin(input.count);
   const bool log = ctx.log.enabled();
   HeldWrites held(&out);

@@ -1,4 +1,4 @@
-#include "ops/worker_pool.h"
+#include "pack/worker_pool.h"
 
 #include <sched.h>
 

@@ -1,13 +1,13 @@
 // How many workers the pack loops start: from the CPUs the process may run on, never from
 // the machine's count, and none for a small file when the pool is sized automatically.
-#include "ops/worker_pool.h"
+#include "pack/worker_pool.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <vector>
 
-#include "ops/pack_pipeline.h"
+#include "pack/pack_pipeline.h"
 
 namespace orv {
 namespace {

@@ -1,4 +1,4 @@
-#include "ops/pack_codec.h"
+#include "pack/pack_codec.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "term/exit_cleanup.h"
+#include "io/exit_cleanup.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "ops/safe_output.h"
+#include "io/safe_output.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,9 +15,9 @@
 #include <system_error>
 #include <utility>
 
-#include "ops/path_parts.h"
-#include "ops/private_file.h"
-#include "term/exit_cleanup.h"
+#include "io/exit_cleanup.h"
+#include "io/path_parts.h"
+#include "io/private_file.h"
 
 namespace orv {
 namespace {

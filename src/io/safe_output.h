@@ -17,7 +17,7 @@
 #include <thread>
 #include <utility>
 
-#include "ops/output_sink.h"
+#include "io/output_sink.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ops/private_file.h"
+#include "io/private_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

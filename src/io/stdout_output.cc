@@ -1,4 +1,4 @@
-#include "ops/stdout_output.h"
+#include "io/stdout_output.h"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "ops/anon_file.h"
-#include "ops/fd_write.h"
+#include "io/anon_file.h"
+#include "io/fd_write.h"
 
 namespace orv {
 namespace {

@@ -1,4 +1,4 @@
-#include "ops/pack_codec.h"
+#include "pack/pack_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "ops/output_sink.h"
+#include "io/output_sink.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ops/anon_file.h"
+#include "io/anon_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,18 +1,18 @@
-#include "ops/file_source.h"
+#include "io/file_source.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ops/ops_testing.h"
+#include "io/io_testing.h"
 
 namespace orv {
 namespace {
 
-using testing::OpsTest;
+using testing::FilesTest;
 using testing::write_file;
 
-TEST_F(OpsTest, FileSourceReadsAndSkipsAcrossItsBuffer) {
+TEST_F(FilesTest, FileSourceReadsAndSkipsAcrossItsBuffer) {
   const std::string data = testing::random_bytes(1 << 20, 21);
   write_file(path("f"), data);
   FileSource in;
@@ -37,7 +37,7 @@ TEST_F(OpsTest, FileSourceReadsAndSkipsAcrossItsBuffer) {
   EXPECT_FALSE(in.failed());
 }
 
-TEST_F(OpsTest, FileSourceShortReadKeepsWhatWasThere) {
+TEST_F(FilesTest, FileSourceShortReadKeepsWhatWasThere) {
   write_file(path("f"), "abcdef");
   FileSource in;
   ASSERT_TRUE(in.open(path("f")));
@@ -48,7 +48,7 @@ TEST_F(OpsTest, FileSourceShortReadKeepsWhatWasThere) {
   EXPECT_FALSE(in.failed());
 }
 
-TEST_F(OpsTest, FileSourceOpensOnlyRegularFiles) {
+TEST_F(FilesTest, FileSourceOpensOnlyRegularFiles) {
   std::filesystem::create_directory(path("dir"));
   FileSource dir;
   EXPECT_FALSE(dir.open(path("dir")));

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ops/output_sink.h"
-#include "ops/status.h"
-#include "ops/worker_pool.h"
+#include "io/output_sink.h"
+#include "pack/pack_status.h"
+#include "pack/worker_pool.h"
 
 namespace orv {
 
@@ -32,7 +32,7 @@ inline constexpr std::size_t write_chunk = std::size_t{1} << 20;
 inline constexpr std::int64_t hold_batches = 4;
 
 // The workers a pipeline of `batches` starts for a requested thread count (as
-// OpEnv::threads); 0 when the calling thread codes every batch itself.
+// PackRun::threads); 0 when the calling thread codes every batch itself.
 inline unsigned pipeline_workers(int threads, std::int64_t batches) {
   if (threads == 0 && batches <= inline_batches) return 0;
   const unsigned n = pack_threads(threads);
@@ -79,7 +79,7 @@ class HeldWrites {
 template <class Batch>
 class PackPipeline {
  public:
-  // `threads` as OpEnv::threads; one thread, a single batch, or a small file with
+  // `threads` as PackRun::threads; one thread, a single batch, or a small file with
   // the pool sized to the machine works inline.
   PackPipeline(int threads, std::int64_t batches, HeldWrites& held)
       : batches_(batches),

@@ -1,4 +1,4 @@
-#include "ops/env.h"
+#include "io/env.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

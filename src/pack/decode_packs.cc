@@ -1,13 +1,12 @@
-#include "ops/decode_packs.h"
+#include "pack/decode_packs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "ops/op_common.h"
-#include "ops/pack_lines.h"
-#include "ops/pack_pipeline.h"
+#include "pack/pack_lines.h"
+#include "pack/pack_pipeline.h"
 
 namespace orv {
 namespace {
@@ -145,7 +144,7 @@ class DecodeBatch : public PoolTask {
     }
   }
 
-  int consume(OpRun& ctx, OpEvents& progress, HeldWrites& held, const OutputSink* out) {
+  int consume(PackRun& ctx, PackEvents& progress, HeldWrites& held, const OutputSink* out) {
     int status = take_done(ctx, progress, held);
     for (std::size_t k = done_; status == retf::ok && k < packs_.size(); ++k) {
       status = status_ == oversized ? decode_large(ctx, progress, held, out, k)
@@ -166,7 +165,7 @@ class DecodeBatch : public PoolTask {
   }
 
   // The packs the worker finished: progress, polls, their log lines, their bytes held.
-  int take_done(OpRun& ctx, OpEvents& progress, HeldWrites& held) {
+  int take_done(PackRun& ctx, PackEvents& progress, HeldWrites& held) {
     std::size_t taken = 0;
     int status = retf::ok;
     while (taken < done_) {
@@ -182,7 +181,7 @@ class DecodeBatch : public PoolTask {
   }
 
   // A pack that expands past one pack of plain bytes, decoded here without a limit.
-  int decode_large(OpRun& ctx, OpEvents& progress, HeldWrites& held, const OutputSink* out,
+  int decode_large(PackRun& ctx, PackEvents& progress, HeldWrites& held, const OutputSink* out,
                    std::size_t k) {
     Pack& p = packs_[k];
     progress.pack(first_ + static_cast<std::int64_t>(k));
@@ -201,7 +200,8 @@ class DecodeBatch : public PoolTask {
   }
 
   // Pack k failed: its CRC, or its head or data could not be read.
-  int fail(OpRun& ctx, OpEvents& progress, std::size_t k, int status, const std::string& error) {
+  int fail(PackRun& ctx, PackEvents& progress, std::size_t k, int status,
+           const std::string& error) {
     progress.pack(first_ + static_cast<std::int64_t>(k));
     if (status == retf::io_error) ctx.error = error;
     return status;
@@ -224,9 +224,9 @@ class DecodeBatch : public PoolTask {
 
 }  // namespace
 
-int decode_packs(OpRun& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
+int decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
                  std::uint32_t count) {
-  OpEvents& progress = ctx.events;
+  PackEvents& progress = ctx.events;
   progress.packs_begin(count);
   std::int64_t offset = in.position();
   if (offset < 0) return read_failure(ctx, in);

@@ -1,23 +1,23 @@
-#include "ops/safe_output.h"
+#include "io/safe_output.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ops/ops_testing.h"
-#include "term/exit_cleanup.h"
+#include "io/exit_cleanup.h"
+#include "io/io_testing.h"
 
 namespace orv {
 namespace {
 
-using testing::OpsTest;
+using testing::FilesTest;
 using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
 
 bool running_as_root() { return ::geteuid() == 0; }
 
-TEST_F(OpsTest, CommittedOutputReplacesTheTargetAndLeavesNoTemporary) {
+TEST_F(FilesTest, CommittedOutputReplacesTheTargetAndLeavesNoTemporary) {
   write_file(path("target"), "old contents");
   ::chmod(path("target").c_str(), 0640);
   {
@@ -41,7 +41,7 @@ TEST_F(OpsTest, CommittedOutputReplacesTheTargetAndLeavesNoTemporary) {
 
 // Past 16 MiB the output takes its blocks ahead of the writes; the file still ends
 // exactly at the last byte written and keeps no block beyond it.
-TEST_F(OpsTest, LargeOutputEndsAtItsLastByte) {
+TEST_F(FilesTest, LargeOutputEndsAtItsLastByte) {
   const std::string chunk = testing::random_bytes(100000, 31);
   std::string expected;
   {
@@ -66,7 +66,7 @@ TEST_F(OpsTest, LargeOutputEndsAtItsLastByte) {
 
 // A large existing file is replaced through gathered writes (its writeback started along
 // the way, its cached pages dropped meanwhile) and, when the run is abandoned, kept whole.
-TEST_F(OpsTest, LargeExistingFileIsReplacedOrKeptWhole) {
+TEST_F(FilesTest, LargeExistingFileIsReplacedOrKeptWhole) {
   const std::string old_data = testing::random_bytes(std::size_t{40} << 20, 5);
   const std::string part = testing::random_bytes(300000, 6);
   for (const bool finish : {false, true}) {
@@ -92,7 +92,7 @@ TEST_F(OpsTest, LargeExistingFileIsReplacedOrKeptWhole) {
   }
 }
 
-TEST_F(OpsTest, UncommittedOutputLeavesTheTargetAsItWas) {
+TEST_F(FilesTest, UncommittedOutputLeavesTheTargetAsItWas) {
   write_file(path("kept"), "precious");
   {
     SafeOutput out;
@@ -109,7 +109,7 @@ TEST_F(OpsTest, UncommittedOutputLeavesTheTargetAsItWas) {
   EXPECT_EQ(listing(), std::vector<std::string>{"kept"});
 }
 
-TEST_F(OpsTest, NewOutputGetsTheUsualModeLessTheUmask) {
+TEST_F(FilesTest, NewOutputGetsTheUsualModeLessTheUmask) {
   const mode_t old = ::umask(022);
   SafeOutput out;
   ASSERT_TRUE(out.open(path("new")));
@@ -120,7 +120,7 @@ TEST_F(OpsTest, NewOutputGetsTheUsualModeLessTheUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-TEST_F(OpsTest, SymbolicLinkTargetIsWrittenThrough) {
+TEST_F(FilesTest, SymbolicLinkTargetIsWrittenThrough) {
   fs::create_directory(path("real"));
   write_file(path("real/file"), "old");
   fs::create_symlink(path("real/file"), path("link"));
@@ -135,7 +135,7 @@ TEST_F(OpsTest, SymbolicLinkTargetIsWrittenThrough) {
 // Between the last write and the rename another user swaps the target for a link to a
 // private file, or for a file of their own: the run refuses, nothing is replaced or
 // followed, and no temporary file stays.
-TEST_F(OpsTest, TargetChangedBeforeTheRenameIsNeverReplaced) {
+TEST_F(FilesTest, TargetChangedBeforeTheRenameIsNeverReplaced) {
   struct Case {
     const char* what;
     bool existed;
@@ -181,7 +181,7 @@ TEST_F(OpsTest, TargetChangedBeforeTheRenameIsNeverReplaced) {
 
 // The directory named at open() is the one written into, even when its path leads
 // elsewhere by the time of the rename.
-TEST_F(OpsTest, OutputLandsInTheDirectoryOpenedFirst) {
+TEST_F(FilesTest, OutputLandsInTheDirectoryOpenedFirst) {
   fs::create_directory(path("shared"));
   fs::create_directory(path("elsewhere"));
   SafeOutput out;
@@ -196,7 +196,7 @@ TEST_F(OpsTest, OutputLandsInTheDirectoryOpenedFirst) {
 
 // A run that dies at once still has its temporary file removed by the cleanup that the
 // signal handlers run.
-TEST_F(OpsTest, HeldTemporaryFileIsRemovedByTheExitCleanup) {
+TEST_F(FilesTest, HeldTemporaryFileIsRemovedByTheExitCleanup) {
   SafeOutput out;
   ASSERT_TRUE(out.open(path("out.orv")));
   ASSERT_TRUE(out.write("partial"));
@@ -209,7 +209,7 @@ TEST_F(OpsTest, HeldTemporaryFileIsRemovedByTheExitCleanup) {
 
 // The data's mode is the result's, exactly, whatever the umask and whether a file was
 // replaced; the temporary file holding the data meanwhile is never wider than 0600 of it.
-TEST_F(OpsTest, TheDataModeIsTheResultsAndTheTemporaryIsNeverWider) {
+TEST_F(FilesTest, TheDataModeIsTheResultsAndTheTemporaryIsNeverWider) {
   struct Case {
     mode_t data, mask;
     bool replacing;
@@ -241,7 +241,7 @@ TEST_F(OpsTest, TheDataModeIsTheResultsAndTheTemporaryIsNeverWider) {
   }
 }
 
-TEST_F(OpsTest, RootReplacingAFileKeepsItsOwnerGroupAndMode) {
+TEST_F(FilesTest, RootReplacingAFileKeepsItsOwnerGroupAndMode) {
   if (!running_as_root()) GTEST_SKIP() << "only root can give a file to another user";
   constexpr uid_t other_uid = 54321;
   constexpr gid_t other_gid = 54322;
@@ -262,7 +262,7 @@ TEST_F(OpsTest, RootReplacingAFileKeepsItsOwnerGroupAndMode) {
 
 // A file holding the credentials code: a link is refused, never followed; an own file,
 // world-readable or new, ends up 0600 whatever the umask.
-TEST_F(OpsTest, PrivateOutputIsNeverALinkAndAlways0600) {
+TEST_F(FilesTest, PrivateOutputIsNeverALinkAndAlways0600) {
   write_file(path("victim"), "private");
   fs::create_symlink(path("victim"), path("link.cfg"));
   fs::create_directory(path("dir.cfg"));
@@ -291,7 +291,7 @@ TEST_F(OpsTest, PrivateOutputIsNeverALinkAndAlways0600) {
 
 // A link named as the output is followed, unless another user put it in a sticky
 // directory everyone writes to: then it is refused and nothing is touched.
-TEST_F(OpsTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+TEST_F(FilesTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
   if (!running_as_root()) GTEST_SKIP() << "only root can give a link to another user";
   write_file(path("victim"), "private");
   fs::create_directory(path("shared"));
@@ -314,7 +314,7 @@ TEST_F(OpsTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
   out.discard();
 }
 
-TEST_F(OpsTest, UnusableTargetsAreRecognised) {
+TEST_F(FilesTest, UnusableTargetsAreRecognised) {
   write_file(path("input"), "in");
   fs::create_directory(path("dir"));
   fs::create_hard_link(path("input"), path("hardlink"));
@@ -336,7 +336,7 @@ TEST_F(OpsTest, UnusableTargetsAreRecognised) {
   }
 }
 
-TEST_F(OpsTest, ReadOnlyPlacesAreUnusable) {
+TEST_F(FilesTest, ReadOnlyPlacesAreUnusable) {
   if (running_as_root()) GTEST_SKIP() << "permissions do not bind root";
   write_file(path("locked"), "x");
   ::chmod(path("locked").c_str(), 0444);
@@ -348,7 +348,7 @@ TEST_F(OpsTest, ReadOnlyPlacesAreUnusable) {
   ::chmod(path("ro").c_str(), 0755);
 }
 
-TEST_F(OpsTest, WriteErrorIsReportedAndNothingIsLeft) {
+TEST_F(FilesTest, WriteErrorIsReportedAndNothingIsLeft) {
   bool written = true;
   std::string error;
   {

@@ -1,4 +1,4 @@
-#include "ops/fd_write.h"
+#include "io/fd_write.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "ops/path_parts.h"
+#include "io/path_parts.h"
 
 namespace orv {
 

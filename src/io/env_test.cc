@@ -1,18 +1,18 @@
-#include "ops/env.h"
+#include "io/env.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "ops/ops_testing.h"
+#include "io/io_testing.h"
 
 namespace orv {
 namespace {
 
-using testing::OpsTest;
+using testing::FilesTest;
 using testing::read_file;
 using testing::write_file;
 
-TEST_F(OpsTest, ExistsReadProbeNeedsANonEmptyReadableFile) {
+TEST_F(FilesTest, ExistsReadProbeNeedsANonEmptyReadableFile) {
   write_file(path("full"), "x");
   write_file(path("empty"), "");
   std::filesystem::create_directory(path("dir"));
@@ -25,7 +25,7 @@ TEST_F(OpsTest, ExistsReadProbeNeedsANonEmptyReadableFile) {
   }
 }
 
-TEST_F(OpsTest, ExistsCreateProbeEmptiesTheFile) {
+TEST_F(FilesTest, ExistsCreateProbeEmptiesTheFile) {
   for (const char* mode : {"S", "s"}) {
     write_file(path("f"), "contents");
     EXPECT_EQ(exists(path("f"), mode), exists_created);
@@ -40,7 +40,7 @@ TEST(Env, AbspathIsTheRealPathOfThisProgram) {
   const std::string self = abspath();
   ASSERT_FALSE(self.empty());
   EXPECT_EQ(self.front(), '/');
-  EXPECT_TRUE(self.ends_with("/ops_tests")) << self;
+  EXPECT_TRUE(self.ends_with("/io_tests")) << self;
   EXPECT_TRUE(std::filesystem::is_regular_file(self));
   EXPECT_FALSE(std::filesystem::is_symlink(self));
 }
