@@ -57,6 +57,26 @@ bool write_salvage_map(const std::string& path, SafeOutput& out, const SalvageRe
   return true;
 }
 
+// What the damage a salvage met and got past was, by the flag plain decode would give.
+std::string_view damage_without_loss(int flag) {
+  switch (flag) {
+    case retf::auth_failed:
+      return "A pack failed its CRC";
+    case retf::bad_version:
+      return "The container's version record is damaged";
+    default:
+      return "The container's heads or length are damaged";
+  }
+}
+
+// A salvage that got every plain byte back succeeded (status 0), though the container is
+// damaged, which a line says; one that lost bytes ends with the flag plain decode gives.
+int salvage_end_status(OpEvents& events, const SalvageReport& report) {
+  if (report.status == retf::ok || report.lost != 0) return report.status;
+  events.line(std::string(damage_without_loss(report.status)) + "; every plain byte was recovered");
+  return retf::ok;
+}
+
 // Decode or test, past damaged packs with --salvage; a salvage run ends with the flag
 // plain decode would have given once its results are shown. The map is opened first, so
 // that a name it cannot take (another user's link in a shared directory) ends the run
@@ -82,7 +102,7 @@ std::optional<Fault> decode(OpEnv& env, RunState& s) {
   s.vlsi = result->credentials.code;
   s.result_record = record_with_credentials(result->facts, result->credentials);
   if (!result->salvage) return std::nullopt;
-  s.salvage_status = result->salvage->status;
+  s.salvage_status = salvage_end_status(env.events, *result->salvage);
   Fault fault{retf::io_error};
   if (!s.salvage_map.empty() &&
       !write_salvage_map(s.salvage_map, map, *result->salvage, fault.detail)) {

@@ -117,6 +117,21 @@ TEST_F(SalvageRun, TheSecondPassDrawsOverTheFirstSoOneBarStays) {
   }
 }
 
+TEST_F(SalvageRun, JunkAfterTheLastPackLosesNothingAndEndsWithSuccess) {
+  write_file("j.orv", container_ + "junk after the add head");
+  // Without --salvage the length is damage; with it every byte comes back.
+  EXPECT_EQ(run({"t", "j.orv"}, credentials()), retf::damaged);
+  for (const char* command : {"d", "t"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(run({command, "j.orv", "out.bin", "--salvage", "--force"}, credentials()), 0);
+    EXPECT_THAT(lines(), Contains(::testing::EndsWith("3 of 3 packs; 0 bytes lost")));
+    EXPECT_THAT(lines(),
+                Contains("The container's heads or length are damaged; every plain byte was "
+                         "recovered"));
+  }
+  EXPECT_TRUE(read_file("out.bin") == plain_);
+}
+
 TEST_F(SalvageRun, SoundContainerEndsWithSuccess) {
   EXPECT_EQ(run({"d", "c.orv", "out.bin", "--salvage"}, credentials()), 0);
   EXPECT_TRUE(read_file("out.bin") == plain_);
