@@ -23,7 +23,7 @@
 #include "codec/rle.h"
 #include "codec/rle_testing.h"
 #include "codec/tcd04.h"
-#include "codec/tcd05.h"
+#include "codec/tcd05_testing.h"
 
 namespace orv {
 namespace {

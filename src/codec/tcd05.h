@@ -13,26 +13,9 @@ namespace orv {
 // The state that replaces one whose high byte is zero. Containers depend on this value.
 inline constexpr std::uint16_t crc_default = 0xBB3D;
 
-inline constexpr std::string_view tcd05_init_command = "init";
-inline constexpr std::string_view tcd05_init_reply = "TCD05 initialized...";
-
-class Tcd05 {
- public:
-  // "init" (any case) restarts the stream from the low 16 bits of `curkey` and returns
-  // the init reply; "" returns "" and leaves the state alone; a byte returns its
-  // enciphered byte (several bytes are taken in turn). `curkey` is read only at "init".
-  std::string tcd05(std::string_view inputbyte, std::int64_t curkey);
-
-  // Restarts from `key` and transforms data[0..n) in place: the bytes tcd05() would
-  // return after "init". Leaves this object's stream untouched.
-  void cipher_block(std::int64_t key, char* data, std::size_t n) const;
-
- private:
-  unsigned char next_keystream();
-
-  std::uint32_t code_ = 0;   // generator state, 0..65535
-  std::uint64_t count_ = 0;  // bytes since the last init
-};
+// Starts the stream from the low 16 bits of `key` and transforms data[0..n) in place.
+// The per-byte form it is held to is Tcd05 in codec/tcd05_testing.h.
+void tcd05_cipher_block(std::int64_t key, char* data, std::size_t n);
 
 // One pack's keystream for a key. The stream restarts with every pack and depends only on
 // the key and the position in the pack, so an operation computes it once and applies it
@@ -51,8 +34,8 @@ class Tcd05Keystream {
   Tcd05Keystream& operator=(Tcd05Keystream&&) = default;
   ~Tcd05Keystream();  // clears the key and the keystream
 
-  // Transforms data[0..n) in place: the bytes tcd05() would return after "init" with the
-  // key. Data longer than length() takes the slower block form.
+  // Transforms data[0..n) in place, as tcd05_cipher_block() with the key does. Data
+  // longer than length() takes that slower form.
   void apply(char* data, std::size_t n) const;
 
   // Keystream byte j enciphers data byte j, for j below length().

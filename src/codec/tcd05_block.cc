@@ -50,7 +50,7 @@ void advance(Stream& s, std::size_t m) {
 
 }  // namespace
 
-void Tcd05::cipher_block(std::int64_t key, char* data, std::size_t n) const {
+void tcd05_cipher_block(std::int64_t key, char* data, std::size_t n) {
   Stream s{tcd05_floor(tcd05_key_state(key)), 0};
   unsigned char ks[chunk];
   for (std::size_t done = 0; done < n;) {

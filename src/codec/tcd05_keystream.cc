@@ -10,7 +10,7 @@ namespace orv {
 Tcd05Keystream::Tcd05Keystream(std::int64_t key, std::size_t length)
     : key_(key), bytes_(std::min(length, max_length), '\0') {
   // Enciphering zero bytes leaves the keystream itself.
-  Tcd05{}.cipher_block(key, bytes_.data(), bytes_.size());
+  tcd05_cipher_block(key, bytes_.data(), bytes_.size());
 }
 
 Tcd05Keystream::~Tcd05Keystream() {
@@ -20,7 +20,7 @@ Tcd05Keystream::~Tcd05Keystream() {
 
 void Tcd05Keystream::apply(char* data, std::size_t n) const {
   if (n > bytes_.size()) {
-    Tcd05{}.cipher_block(key_, data, n);
+    tcd05_cipher_block(key_, data, n);
     return;
   }
   const char* ks = bytes_.data();

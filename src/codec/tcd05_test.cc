@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/codec_testing.h"
+#include "codec/tcd05_testing.h"
 
 namespace orv {
 namespace {

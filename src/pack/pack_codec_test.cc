@@ -9,7 +9,7 @@
 #include "codec/codec_testing.h"
 #include "codec/crc16.h"
 #include "codec/rle.h"
-#include "codec/tcd05.h"
+#include "codec/tcd05_testing.h"
 #include "format/heads.h"
 
 namespace orv {

@@ -1,4 +1,4 @@
-#include "codec/tcd05.h"
+#include "codec/tcd05_testing.h"
 
 #include "codec/tcd05_stream.h"
 #include "text/text.h"
