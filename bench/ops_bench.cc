@@ -14,7 +14,7 @@
 #include "codec/random_source.h"
 #include "format/datetime_testing.h"
 #include "ops/operations.h"
-#include "term/memory_screen.h"
+#include "term/memory_screen_testing.h"
 #include "ui/pack_progress.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "term/memory_screen.h"
+#include "term/memory_screen_testing.h"
 
 namespace orv {
 namespace {

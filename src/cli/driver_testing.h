@@ -20,7 +20,7 @@
 #include "format/datetime_testing.h"
 #include "ops/op_rig.h"
 #include "term/interrupt.h"
-#include "term/memory_screen.h"
+#include "term/memory_screen_testing.h"
 
 namespace orv::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "params/rsp.h"
-#include "term/memory_screen.h"
+#include "term/memory_screen_testing.h"
 
 namespace orv {
 namespace {

@@ -22,7 +22,7 @@
 #include "ops/op_env.h"
 #include "ops/operations.h"
 #include "ops/status.h"
-#include "term/memory_screen.h"
+#include "term/memory_screen_testing.h"
 #include "text/product.h"
 #include "ui/pack_progress.h"
 #include "ui/progress_bar.h"

@@ -1,11 +1,10 @@
-#include "term/memory_screen.h"
-
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 #include "term/interrupt.h"
 #include "term/keys.h"
+#include "term/memory_screen_testing.h"
 
 namespace orv {
 namespace {

@@ -1,4 +1,4 @@
-#include "term/memory_screen.h"
+#include "term/memory_screen_testing.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 
 #include "term/interrupt.h"
 #include "term/keys.h"
-#include "term/memory_screen.h"
+#include "term/memory_screen_testing.h"
 #include "text/product.h"
 
 namespace orv {

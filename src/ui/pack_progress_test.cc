@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "format/number_text.h"
-#include "term/memory_screen.h"
+#include "term/memory_screen_testing.h"
 #include "ui/progress_bar.h"
 #include "ui/progress_bar_testing.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "term/memory_screen.h"
+#include "term/memory_screen_testing.h"
 #include "ui/progress_bar_testing.h"
 
 namespace orv {
