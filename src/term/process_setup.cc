@@ -32,12 +32,4 @@ bool forbid_core_dumps() {
 #endif
 }
 
-bool core_dumps_forbidden() {
-#if defined(__linux__)
-  return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
-#else
-  return false;
-#endif
-}
-
 }  // namespace orv

@@ -13,7 +13,4 @@ bool open_standard_descriptors();
 // the working key are in memory. False where the system refuses.
 bool forbid_core_dumps();
 
-// True while the process is non-dumpable.
-bool core_dumps_forbidden();
-
 }  // namespace orv

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "term/process_setup_testing.h"
+
 namespace orv {
 namespace {
 
