@@ -89,6 +89,7 @@ struct FileResult {
   std::string detail;  // the single run's message for a failure, the heads for info
   std::string line;    // what the console and the report show
   std::vector<std::string> log_lines;
+  bool fault = false;       // the operation failed: `detail` is its message
   int signal = 0;           // the signal that broke the file off
   std::string vlsi, login;  // encode: the code used, the login as the operation left it
 };
@@ -239,12 +240,12 @@ class Batch {
     }
     std::size_t i = 0;
     while (i < files_.size()) {
-      if (StepResult end = pending_signal_end()) return stop(i, *end);
+      if (StepResult end = pending_signal_end()) return stop(*end);
       const bool alone = sizes_[i] >= alone_bytes || (s_.action == Action::encode && !code_fixed_);
       std::size_t j = i + 1;
       while (!alone && j < files_.size() && sizes_[j] < alone_bytes) ++j;
       if (alone || j - i == 1) {
-        if (StepResult end = take(code_file(i, 0, env_.random))) return stop(i + 1, *end);
+        if (StepResult end = take(code_file(i, 0, env_.random))) return stop(*end);
       } else if (StepResult end = code_stretch(i, j)) {
         return end;
       }
@@ -309,7 +310,7 @@ class Batch {
     }
     if (!end && k < count) end = pending_signal_end();
     if (!end) return std::nullopt;
-    return stop(first + k, *end);
+    return stop(*end);
   }
 
   // A finished file: its line on the console, its lines in the log, the code an encode
@@ -317,8 +318,9 @@ class Batch {
   // or the log cannot be written.
   StepResult take(FileResult result) {
     log_.logdebug_lines(result.log_lines);
-    if (result.outcome.status != 0 && !result.detail.empty() &&
-        result.outcome.status != retf::interrupted) {
+    // A failed file's message follows its lines, as a single run logs it; a signal's
+    // message ends the batch's log instead.
+    if (result.fault && result.outcome.status != retf::interrupted) {
       log_.write_line(screen_text(result.detail));
     }
     if (result.outcome.status == 0 && s_.action == Action::encode && !code_fixed_) {
@@ -362,15 +364,14 @@ class Batch {
     progress_shown_ = true;
   }
 
-  // The files from `next` on are not started.
-  StepResult stop(std::size_t next, RunEnd end) {
+  // The files not yet taken are not started.
+  StepResult stop(RunEnd end) {
     if (progress_shown_) show_line("");
     for (std::size_t i = results_.size(); i < files_.size(); ++i) {
       FileResult left;
       left.outcome = {files_[i].input, 0, false};
       results_.push_back(std::move(left));
     }
-    (void)next;
     if (signal_ == 0 && end.status > exit_status::signal_base) {
       signal_ = end.status - exit_status::signal_base;
     }
@@ -418,6 +419,7 @@ class Batch {
       result.outcome.status = broken ? retf::interrupted : end.status;
       result.signal = broken ? fault->signal : 0;
       result.detail = end.message;
+      result.fault = true;
     } else {
       result.outcome.status = f.salvage_status;
       if (f.salvage_status != 0) result.detail = "salvaged: the packs that passed are written";
