@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/abnormal_end.h"
 #include "cli/batch_plan.h"
 #include "cli/batch_summary.h"
-#include "cli/completion.h"
 #include "cli/driver_args.h"
 #include "cli/driver_dispatch.h"
 #include "cli/driver_input.h"
@@ -117,7 +117,7 @@ class Batch {
 
   int run() {
     StepResult end = prepare();
-    if (end) return orvcomlete(routes_.failures(), log_started_ ? &log_ : nullptr, *end);
+    if (end) return show_abnormal_end(routes_.failures(), log_started_ ? &log_ : nullptr, *end);
     end = code_files();
     Console& console = routes_.console();
     console.print_whole_line(screen_text(summary_line(outcomes())));
@@ -140,7 +140,7 @@ class Batch {
   // goes below them, with a new code that no report holds.
   int batch_end(const RunEnd& end) {
     const std::string text = screen_text(end.message);
-    orvcomlete_log(log_, text);
+    log_abnormal_end(log_, text);
     Console& failures = routes_.failures();
     failures.print_whole_line(text);
     if (!end.vlsi.empty()) show_vlsi(failures, end.vlsi);
@@ -224,7 +224,7 @@ class Batch {
     // code) is left out: a batch shows one line per file instead.
     f.quiet = true;
     f.result_record.clear();
-    f.datainstruct.clear();
+    f.input_data_record.clear();
     return f;
   }
 
@@ -490,8 +490,8 @@ class Batch {
 int run_batch(const LongOptions& options, ConsoleRoutes& routes, DriverEnv& env) {
   RunState state;
   const ClearOnExit clear_password(state.password);
-  const ClearOnExit clear_input_data(state.datainstruct);
-  state.directory = dirgenerate(env.program_path);
+  const ClearOnExit clear_input_data(state.input_data_record);
+  state.directory = directory_part(env.program_path);
   state.strcommand = options.tail;
   StepResult end = read_command(state, options);
   if (!end) {
@@ -499,7 +499,7 @@ int run_batch(const LongOptions& options, ConsoleRoutes& routes, DriverEnv& env)
       end = abort_end(std::move(conflict));
     }
   }
-  if (end) return orvcomlete(routes.failures(), nullptr, *end);
+  if (end) return show_abnormal_end(routes.failures(), nullptr, *end);
   Batch batch(options, routes, env, state);
   return batch.run();
 }

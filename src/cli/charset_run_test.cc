@@ -124,7 +124,7 @@ TEST_F(CharsetRunTest, ReportIsUtf8AndOpensTheContainerAgain) {
 }
 
 TEST_F(CharsetRunTest, ContainerWithCodePage866NameDecodesToTheUtf8Name) {
-  // As the DOS program made it: the file's own name, in code page 866 bytes, stored as is.
+  // A container whose stored name is code page 866 bytes: the file's own name, stored as is.
   const std::string dos_name = std::string(report_cp866) + ".txt";
   write_file(dos_name, plain_);
   write_file("dos.cfg", cfg_line("LOGIN", "ivan") + cfg_line("PASSWORD", password_cp866) +

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "cli/abnormal_end.h"
 #include "cli/batch_run.h"
-#include "cli/completion.h"
 #include "cli/console_events.h"
 #include "cli/driver_args.h"
 #include "cli/driver_dispatch.h"
@@ -109,7 +109,7 @@ class Run {
       // The container is in place: a new code shown only on the lost console goes with
       // the message, unless a report holds it.
       if (s_.action == Action::encode && s_.reportfile.empty()) end->vlsi = s_.vlsi;
-      return orvcomlete(routes_.failures(), &log_, *end);
+      return show_abnormal_end(routes_.failures(), &log_, *end);
     }
     if (log_.write_line("finish")) return s_.salvage_status;
     // The results are on the screen already; the message goes below them.
@@ -173,12 +173,13 @@ int show_help(ConsoleRoutes& routes, bool long_options) {
   Console& console = routes.console();
   console.clear();
   video_help(console, console.on_terminal() ? routes.keys() : nullptr);
-  if (StepResult end = pending_signal_end()) return orvcomlete(routes.failures(), nullptr, *end);
+  if (StepResult end = pending_signal_end())
+    return show_abnormal_end(routes.failures(), nullptr, *end);
   if (long_options) {
     for (const std::string& line : long_option_lines()) console.print_line(line);
   }
   if (StepResult end = console_failure(console))
-    return orvcomlete(routes.failures(), nullptr, *end);
+    return show_abnormal_end(routes.failures(), nullptr, *end);
   return exit_status::success;
 }
 
@@ -186,7 +187,7 @@ int show_version(ConsoleRoutes& routes) {
   Console& console = routes.console();
   for (const std::string& line : version_lines()) console.print_line(line);
   if (StepResult end = console_failure(console))
-    return orvcomlete(routes.failures(), nullptr, *end);
+    return show_abnormal_end(routes.failures(), nullptr, *end);
   return exit_status::success;
 }
 
@@ -206,8 +207,8 @@ int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, Driv
   RunState state;
   // However the run ends, the password and the input data that carried it are cleared.
   const ClearOnExit clear_password(state.password);
-  const ClearOnExit clear_input_data(state.datainstruct);
-  state.directory = dirgenerate(env.program_path);
+  const ClearOnExit clear_input_data(state.input_data_record);
+  state.directory = directory_part(env.program_path);
   state.strcommand = options.tail;
   if (options.action == LongAction::help || is_help_request(state.strcommand)) {
     return show_help(routes, options.action == LongAction::help);
@@ -216,7 +217,7 @@ int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, Driv
   // With /I the names come from the input-data file, read after the log is started.
   if (!end) end = mark_streams(state, state.input_data_key.empty());
   if (!end) end = terminal_stream_end(routes, state);
-  if (end) return orvcomlete(routes.failures(), nullptr, *end);
+  if (end) return show_abnormal_end(routes.failures(), nullptr, *end);
   claim_streams(routes, state);
   routes.console().clear();
   for (const std::string& line : unused_warnings(state.strcommand)) {
@@ -225,7 +226,7 @@ int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, Driv
   SessionLog log(state.logfile);
   Run run(routes, env, state, log);
   if (StepResult failed = run.steps()) {
-    return orvcomlete(routes.failures(), run.log_started() ? &log : nullptr, *failed);
+    return show_abnormal_end(routes.failures(), run.log_started() ? &log : nullptr, *failed);
   }
   return run.finish();
 }

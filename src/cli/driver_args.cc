@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/abnormal_end.h"
 #include "cli/args.h"
-#include "cli/completion.h"
 #include "cli/output_names.h"
 #include "params/rsp.h"
 #include "text/charset.h"
@@ -39,7 +39,7 @@ constexpr std::size_t max_stored_name = 255;  // the file head's length byte
 
 // /B: the file's name part, taken from the program's directory. "-" stays standard input.
 void into_directory(const std::string& directory, std::string& path) {
-  if (!path.empty() && path != std_stream_name) path = directory + filenamegenerate(path);
+  if (!path.empty() && path != std_stream_name) path = directory + name_part(path);
 }
 
 // The command letter the grammar read: e (also when none was given), d, i or t.
@@ -51,8 +51,8 @@ Action action_of(std::string_view letter) {
 }
 
 // The command (default encode), the file names, the keys and their paths from the record.
-void read_argstruct(RunState& state) {
-  const std::string& rec = state.argstruct;
+void read_command_record(RunState& state) {
+  const std::string& rec = state.command_record;
   state.action = action_of(rspget(rec, "COMMAND"));
   state.filein = rspget(rec, "FILE_IN");
   state.fileout = rspget(rec, "FILE_OUT");
@@ -106,11 +106,11 @@ bool is_help_request(std::string_view strcommand) {
 
 StepResult read_command(RunState& state, const LongOptions& options) {
   if (options.action == LongAction::error) return abort_end(options.message);
-  state.argstruct = getargs(state.strcommand);
-  if (std::string error = apply_long_options(options, state.argstruct); !error.empty()) {
+  state.command_record = getargs(state.strcommand);
+  if (std::string error = apply_long_options(options, state.command_record); !error.empty()) {
     return abort_end(std::move(error));
   }
-  read_argstruct(state);
+  read_command_record(state);
   state.force = options.force;
   state.salvage = options.salvage;
   state.salvage_map = options.salvage_map;
@@ -127,7 +127,7 @@ StepResult read_command(RunState& state, const LongOptions& options) {
                      " bytes");
   }
   // Only the last component is stored, and a decode names its output by it.
-  if (!state.stored_name.empty() && !is_file_name(filenamegenerate(state.stored_name))) {
+  if (!state.stored_name.empty() && !is_file_name(name_part(state.stored_name))) {
     return abort_end("orv: option '--name' needs a file name, not '" + state.stored_name +
                      "' (see orv --help)");
   }

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/completion.h"
+#include "cli/abnormal_end.h"
 #include "cli/driver_report.h"
 #include "cli/output_names.h"
 #include "cli/result_box.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/completion.h"
+#include "cli/abnormal_end.h"
 #include "cli/driver_testing.h"
 #include "format/heads.h"
 #include "ops/vlsi.h"

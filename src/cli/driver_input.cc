@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/completion.h"
+#include "cli/abnormal_end.h"
 #include "cli/driver_text.h"
 #include "io/env.h"
 #include "ops/vlsi.h"
@@ -67,10 +67,10 @@ void warn_if_shared(Console& console, const std::string& name) {
 }  // namespace
 
 StepResult read_input_data(Console& console, RunState& state) {
-  const Load load = load_params(console, state.inputdatafile, state.datainstruct);
+  const Load load = load_params(console, state.inputdatafile, state.input_data_record);
   state.status = load == Load::ok ? cfg_status_ok : cfg_status_failed;
   if (load == Load::missing) return load_end(load, "param", state.input_data_key);
-  const std::string& rec = state.datainstruct;
+  const std::string& rec = state.input_data_record;
   take_texts(rec, state);
   const bool encode = state.action == Action::encode;
   state.filein = rspget(rec, encode ? "FILE_DECODE" : "FILE_ENCODE");

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/completion.h"
+#include "cli/abnormal_end.h"
 #include "cli/driver_text.h"
 #include "cli/result_box.h"
 #include "io/path_parts.h"

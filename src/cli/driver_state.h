@@ -11,9 +11,9 @@ namespace orv {
 enum class Action { encode, decode, info, test };
 
 struct RunState {
-  std::string directory;   // the program's directory, ending with its separator
-  std::string strcommand;  // the command tail
-  std::string argstruct;   // the record parsed from the tail
+  std::string directory;       // the program's directory, ending with its separator
+  std::string strcommand;      // the command tail
+  std::string command_record;  // the record parsed from the tail
   Action action = Action::encode;
   std::string filein;
   std::string fileout;
@@ -35,7 +35,7 @@ struct RunState {
   std::string login;
   std::string password;
   std::string description;
-  std::string datainstruct;
+  std::string input_data_record;
   std::string credentials;        // --credentials: the file the credentials are read from
   std::string stored_name;        // --name: the name encode stores
   bool credentials_code = false;  // a 32-character code read from --credentials: kept

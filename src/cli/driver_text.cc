@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/completion.h"
+#include "cli/abnormal_end.h"
 #include "params/rsp.h"
 #include "text/charset.h"
 #include "text/secure_clear.h"
@@ -61,12 +61,12 @@ StepResult texts_from_outside(RunState& state) {
   return std::nullopt;
 }
 
-std::string record_to_outside(std::string_view rspstruct) {
+std::string record_to_outside(std::string_view record) {
   // Each datagram is converted whole, not through its looked-up value, which loses the
   // trailing blanks a login or description was typed with; the names are ASCII.
-  std::string out(rspstruct);
+  std::string out(record);
   std::int32_t number = 0;
-  for (const SsiElement& element : ssi_elements(rspstruct)) {
+  for (const SsiElement& element : ssi_elements(record)) {
     ++number;
     if (element.flag != datagram_flag || !is_record_text(element.value)) continue;
     ssiput(out, text_to_outside(element.value), std::string_view(&element.type, 1), number);

@@ -18,6 +18,6 @@ void take_texts(const std::string& rec, RunState& into);
 StepResult texts_from_outside(RunState& state);
 
 // The record with its code, login and description in the outside form.
-std::string record_to_outside(std::string_view rspstruct);
+std::string record_to_outside(std::string_view record);
 
 }  // namespace orv

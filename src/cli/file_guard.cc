@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-#include "cli/completion.h"
+#include "cli/abnormal_end.h"
 #include "cli/output_names.h"
 #include "io/path_parts.h"
 #include "ops/operations.h"

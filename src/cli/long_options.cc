@@ -331,8 +331,8 @@ class Scanner {
   LongOptions out_;
 };
 
-bool store(std::string& argstruct, std::string_view name, std::string_view value) {
-  return rspput(argstruct, name, text_type, 0, value);
+bool store(std::string& command_record, std::string_view name, std::string_view value) {
+  return rspput(command_record, name, text_type, 0, value);
 }
 
 std::string too_long(std::string_view value) {
@@ -340,10 +340,10 @@ std::string too_long(std::string_view value) {
          " bytes is too long";
 }
 
-std::string fill_file_slot(std::string& argstruct, const std::string& name) {
+std::string fill_file_slot(std::string& command_record, const std::string& name) {
   for (const std::string_view slot : {"FILE_IN", "FILE_OUT"}) {
-    if (!rspget(argstruct, slot).empty()) continue;
-    return store(argstruct, slot, name) ? std::string() : too_long(name);
+    if (!rspget(command_record, slot).empty()) continue;
+    return store(command_record, slot, name) ? std::string() : too_long(name);
   }
   return usage_error("no free file slot for " + quoted(name) +
                      ": an input and an output file are given already");
@@ -353,27 +353,27 @@ std::string fill_file_slot(std::string& argstruct, const std::string& name) {
 
 LongOptions parse_long_options(const std::vector<std::string>& args) { return Scanner(args).run(); }
 
-std::string apply_long_options(const LongOptions& options, std::string& argstruct) {
+std::string apply_long_options(const LongOptions& options, std::string& command_record) {
   for (std::size_t i = 0; i < options.spaced.size(); ++i) {
     const std::string marker = spaced_marker(i);
     const std::string& name = options.spaced[i];
     for (const std::string_view slot : {"FILE_IN", "FILE_OUT"}) {
-      if (rspget(argstruct, slot) != marker) continue;
-      if (!store(argstruct, slot, name)) return too_long(name);
+      if (rspget(command_record, slot) != marker) continue;
+      if (!store(command_record, slot, name)) return too_long(name);
     }
     for (const std::string_view key : {"key_s", "key_r", "key_i"}) {
-      std::string value = rspget(argstruct, key);
+      std::string value = rspget(command_record, key);
       const auto at = value.find(marker);
       if (at == std::string::npos) continue;
       value.replace(at, marker.size(), name);
-      if (!store(argstruct, key, value)) return too_long(value);
+      if (!store(command_record, key, value)) return too_long(value);
     }
   }
   for (const LongEntry& entry : options.entries) {
-    if (!store(argstruct, entry.name, entry.value)) return too_long(entry.value);
+    if (!store(command_record, entry.name, entry.value)) return too_long(entry.value);
   }
   for (const std::string& name : options.files) {
-    std::string message = fill_file_slot(argstruct, name);
+    std::string message = fill_file_slot(command_record, name);
     if (!message.empty()) return message;
   }
   return {};

@@ -1,7 +1,7 @@
 // Options for a Linux shell: a pass over the argument vector that takes out --log,
 // --report, --input-data, --credentials, --name, --quiet/-q, --base-dir, --keep-code,
 // --charset, --force/-f, --salvage, --salvage-map, --help/-h, --version/-V and "--",
-// and keeps absolute paths whole, so that the rest reads through getargs as before.
+// and keeps absolute paths whole, so that the rest reads through getargs as the keys do.
 #pragma once
 
 #include <string>
@@ -56,12 +56,12 @@ struct LongOptions {
 // file name, as a glob gives) is an error: a run takes one input and one output.
 LongOptions parse_long_options(const std::vector<std::string>& args);
 
-// Puts the spaced names and paths in their places in `argstruct` (a record from getargs), stores
-// the entries, replacing the key of the same letter, and puts the "--" names into
-// FILE_IN, then FILE_OUT, where these are empty. Returns "" on success, otherwise the
-// one-line error (no free file slot left, or a value the record cannot hold);
-// `argstruct` may then be partly updated.
-std::string apply_long_options(const LongOptions& options, std::string& argstruct);
+// Puts the spaced names and paths in their places in `command_record` (a record from getargs),
+// stores the entries, replacing the key of the same letter, and puts the "--" names into FILE_IN,
+// then FILE_OUT, where these are empty. Returns "" on success, otherwise the one-line error (no
+// free file slot left, or a value the record cannot hold); `command_record` may then be partly
+// updated.
+std::string apply_long_options(const LongOptions& options, std::string& command_record);
 
 // The short list of the long options that --help and -h print after the help screen.
 std::vector<std::string> long_option_lines();

@@ -233,7 +233,7 @@ TEST(LongOptions, AnArgumentHoldingABlankIsOneFileNameInItsPlace) {
       // Where the grammar reads key text, the name takes the next free slot, as after --.
       {{"e", "/s", "run.log", "my notes.txt"}, "e", "my notes.txt", "", "run.log"},
       {{"e", "in.txt", "/s", "my log.txt"}, "e", "in.txt", "my log.txt", "On"},
-      // Keys, and arguments of blanks only, read as before.
+      // Keys, and arguments of blanks only, read as the grammar reads them.
       {{"e", "a.txt", "/s my", "log.txt"}, "e", "a.txt", "", "mylog.txt"},
       {{"e", "  ", "a.txt"}, "e", "a.txt", "", ""},
   };
@@ -420,7 +420,7 @@ TEST_F(PathWords, AFileWhereTheGrammarReadsKeyTextEndsTheRun) {
     EXPECT_EQ(o.action, LongAction::error) << shown(args);
     EXPECT_EQ(o.message, "orv: " + word + too_many) << shown(args);
   }
-  // Words that name no file, or that are key values, read as before.
+  // Words that name no file, or that are key values, read as the grammar reads them.
   const std::pair<Args, std::string> kept[] = {
       {{"e", "a.txt", "b.txt", "c"}, "e a.txt b.txt c"},
       {{"e", "a.txt", "b.txt", "/q", "c.txt"}, "e a.txt b.txt /q c.txt"},

@@ -19,17 +19,17 @@ std::size_t name_start(std::string_view path) {
 
 }  // namespace
 
-std::string dirgenerate(std::string_view pathfile) {
+std::string directory_part(std::string_view pathfile) {
   return std::string(pathfile.substr(0, name_start(pathfile)));
 }
 
-std::string filenamegenerate(std::string_view value) {
+std::string name_part(std::string_view value) {
   return std::string(value.substr(name_start(value)));
 }
 
-std::string filenameorvcreate(std::string_view value) {
-  const std::string dir = dirgenerate(value);
-  const std::string name = filenamegenerate(value);
+std::string container_name_for(std::string_view value) {
+  const std::string dir = directory_part(value);
+  const std::string name = name_part(value);
   const std::size_t dot = name.find('.');
   if (dot != std::string::npos && dot > 0) return dir + name.substr(0, dot + 1) + "orv";
   if (!name.empty() && dot == std::string::npos) return dir + name + ".orv";
@@ -38,13 +38,13 @@ std::string filenameorvcreate(std::string_view value) {
 
 std::string default_container(std::string_view filein, bool from_stdin) {
   if (from_stdin) return std::string(stdin_stem) + std::string(container_extension);
-  return filenameorvcreate(filein);
+  return container_name_for(filein);
 }
 
 bool is_file_name(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
 
 std::string stdin_stored_name(std::string_view fileout, bool to_stdout) {
-  std::string name = to_stdout ? std::string() : filenamegenerate(fileout);
+  std::string name = to_stdout ? std::string() : name_part(fileout);
   if (lcase(name).ends_with(container_extension))
     name.resize(name.size() - container_extension.size());
   return is_file_name(name) ? name : std::string(stdin_stem);

@@ -7,14 +7,14 @@
 namespace orv {
 
 // Everything up to and including the last separator ("" when there is none).
-std::string dirgenerate(std::string_view pathfile);
+std::string directory_part(std::string_view pathfile);
 // Everything after the last separator (the whole path when there is none).
-std::string filenamegenerate(std::string_view value);
+std::string name_part(std::string_view value);
 // The input path with its name's first dot and all after it replaced by ".orv"
 // ("noname.orv" for an empty name or one starting with a dot).
-std::string filenameorvcreate(std::string_view value);
+std::string container_name_for(std::string_view value);
 
-// The container name offered for an input: filenameorvcreate's, or "stdin.orv" for
+// The container name offered for an input: container_name_for's, or "stdin.orv" for
 // standard input.
 std::string default_container(std::string_view filein, bool from_stdin);
 

@@ -24,8 +24,8 @@ TEST(OutputNames, SplitsAtTheLastSeparatorOfEitherKind) {
       {"/usr/local/bin/orv", "/usr/local/bin/", "orv"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dirgenerate(c.path), c.dir) << c.path;
-    EXPECT_EQ(filenamegenerate(c.path), c.name) << c.path;
+    EXPECT_EQ(directory_part(c.path), c.dir) << c.path;
+    EXPECT_EQ(name_part(c.path), c.name) << c.path;
   }
 }
 
@@ -41,7 +41,7 @@ TEST(OutputNames, DefaultContainerNameReplacesEverythingFromTheFirstDot) {
       {"x.", "x.orv"},
       {"Dir.v2/Report.TXT", "Dir.v2/Report.orv"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(filenameorvcreate(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(container_name_for(in), out) << in;
 }
 
 TEST(OutputNames, StandardInputGetsItsContainerAndStoredName) {

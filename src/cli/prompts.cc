@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "cli/completion.h"
+#include "cli/abnormal_end.h"
 #include "cli/output_names.h"
 #include "text/charset.h"
 #include "text/secure_clear.h"
@@ -46,7 +46,7 @@ bool ask(Console& console, KeySource& keys, LineEditor& editor, const Field& fie
   int lmax = field.lmax;
   int ret = 0;
   int retf = 0;
-  editor.virtual_input(console, keys, value, length, lmax, "", ret, retf, field.masked);
+  editor.edit(console, keys, value, length, lmax, "", ret, retf, field.masked);
   console.color(normal_fg, normal_bg);
   console.newline();
   return ret != LineEditor::ret_interrupted;

@@ -24,29 +24,29 @@ void row(Console& console, std::string_view label, std::string_view value) {
   console.print_line(std::string(label) + std::string(value));
 }
 
-void record_row(Console& console, std::string_view rspstruct, std::string_view label,
+void record_row(Console& console, std::string_view record, std::string_view label,
                 std::string_view name) {
-  row(console, label, rspget(rspstruct, name));
+  row(console, label, rspget(record, name));
 }
 
 // The record holds file names as the system knows them; the box shows their stored form.
-void name_row(Console& console, std::string_view rspstruct, std::string_view label,
+void name_row(Console& console, std::string_view record, std::string_view label,
               std::string_view name) {
-  row(console, label, name_from_outside(rspget(rspstruct, name)));
+  row(console, label, name_from_outside(rspget(record, name)));
 }
 
 }  // namespace
 
-void print_result_box(Console& console, std::string_view rspstruct, const std::string& login) {
+void print_result_box(Console& console, std::string_view record, const std::string& login) {
   console.print_line("");
   console.print_line(file_frame);
-  name_row(console, rspstruct, "|FILE_ENCODE: ", "FILE_ENCODE");
-  name_row(console, rspstruct, "|FILE_DECODE: ", "FILE_DECODE");
-  record_row(console, rspstruct, "|DESCRIPTION: ", "DESCRIPTION");
-  record_row(console, rspstruct, "|TIME       : ", "TIME");
-  record_row(console, rspstruct, "|DATE       : ", "DATE");
+  name_row(console, record, "|FILE_ENCODE: ", "FILE_ENCODE");
+  name_row(console, record, "|FILE_DECODE: ", "FILE_DECODE");
+  record_row(console, record, "|DESCRIPTION: ", "DESCRIPTION");
+  record_row(console, record, "|TIME       : ", "TIME");
+  record_row(console, record, "|DATE       : ", "DATE");
   console.print_line(authentic_frame);
-  record_row(console, rspstruct, "|VLSI       : ", "VLSI");
+  record_row(console, record, "|VLSI       : ", "VLSI");
   row(console, "|LOGIN      : ", login);
   row(console, "|PASSWORD   : ", password_shown);
   console.print_line(closing_frame);

@@ -91,7 +91,7 @@ TEST_F(SalvageRun, TestReportsTheRangesAndWritesOnlyTheMap) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names,
             (std::vector<std::string>{"bin", "c.cfg", "c.orv", "d.orv", "plain.bin", "t.map"}));
-  // Without --salvage, test stops at the damaged pack as before.
+  // Without --salvage, test stops at the damaged pack.
   EXPECT_EQ(run({"t", "d.orv"}, credentials()), retf::auth_failed);
   expect_alone("Authentication error: Login/Password!");
 }

@@ -97,7 +97,7 @@ void SessionLog::close_file() {
   fd_ = -1;
 }
 
-bool orvcomlete_log(SessionLog& log, std::string_view text) {
+bool log_abnormal_end(SessionLog& log, std::string_view text) {
   const bool message = log.write_line(text);
   const bool marker = log.write_line("finish");
   return message && marker;

@@ -51,8 +51,8 @@ class SessionLog : public LogSink {
   std::string error_;
 };
 
-// The logging half of ORVCOMLETE: the message, then the finish marker. False when the
-// log could not be written.
-bool orvcomlete_log(SessionLog& log, std::string_view text);
+// The logging half of an abnormal end (cli/abnormal_end.h): the message, then the finish marker.
+// False when the log could not be written.
+bool log_abnormal_end(SessionLog& log, std::string_view text);
 
 }  // namespace orv

@@ -92,7 +92,7 @@ TEST_F(SessionLogTest, NewLogIsPrivateToItsOwner) {
 TEST_F(SessionLogTest, AbortedRunEndsWithTheMessageThenTheFinishMarker) {
   SessionLog log(path_);
   log.write_line("start");
-  EXPECT_TRUE(orvcomlete_log(log, "Orvantis aborted. LOGIN ERROR"));
+  EXPECT_TRUE(log_abnormal_end(log, "Orvantis aborted. LOGIN ERROR"));
   EXPECT_EQ(contents(),
             "-- Start session --\r\nOrvantis aborted. LOGIN ERROR\r\n"
             "-- Finish session --\r\n\r\n");
@@ -104,7 +104,7 @@ TEST_F(SessionLogTest, UnwritableLogIsReportedNamingTheFile) {
   EXPECT_FALSE(log.write_line("start"));
   EXPECT_FALSE(log.ok());
   EXPECT_NE(log.error_text().find("`" + missing + "`"), std::string::npos) << log.error_text();
-  EXPECT_FALSE(orvcomlete_log(log, "message"));
+  EXPECT_FALSE(log_abnormal_end(log, "message"));
 }
 
 // A write that fails (here at a file size limit) is reported as one; the log is a

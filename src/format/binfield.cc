@@ -18,7 +18,7 @@ std::uint32_t hex_digit(char c) {
 
 }  // namespace
 
-std::string mk(std::int64_t value, int bytes) {
+std::string le_field(std::int64_t value, int bytes) {
   const int width = field_width(bytes);
   // Two's complement of the 64-bit value agrees with the 32-bit one in the low 4 bytes.
   auto rest = static_cast<std::uint64_t>(value);
@@ -30,7 +30,7 @@ std::string mk(std::int64_t value, int bytes) {
   return out;
 }
 
-std::uint32_t cv(std::string_view value, int bytes) {
+std::uint32_t le_value(std::string_view value, int bytes) {
   int width = field_width(bytes);
   if (static_cast<std::size_t>(width) > value.size()) width = static_cast<int>(value.size());
   std::uint32_t total = 0;

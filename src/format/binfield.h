@@ -14,11 +14,11 @@ inline constexpr int max_field_bytes = 4;
 
 // `value` as a field of `bytes` bytes, least significant first. A negative value is
 // written as its 32-bit two's complement; every value is kept modulo 256^bytes.
-std::string mk(std::int64_t value, int bytes);
+std::string le_field(std::int64_t value, int bytes);
 
 // The unsigned little-endian value of the first `bytes` bytes of `value`; the width is cut
 // to the length of `value`, so an empty string gives 0.
-std::uint32_t cv(std::string_view value, int bytes);
+std::uint32_t le_value(std::string_view value, int bytes);
 
 // `strg` read as hexadecimal digits, most significant first; either case is accepted and
 // any other character counts as the digit 0. Past 8 digits the value is kept modulo 2^32,

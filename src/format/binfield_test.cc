@@ -52,7 +52,7 @@ TEST(Mk, WritesLittleEndianFieldsOfTheGivenWidth) {
       {4660, -1, "34 12"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(hex_bytes(mk(c.value, c.bytes)), c.out) << c.value << " width " << c.bytes;
+    EXPECT_EQ(hex_bytes(le_field(c.value, c.bytes)), c.out) << c.value << " width " << c.bytes;
   }
 }
 
@@ -110,7 +110,7 @@ TEST(Cv, ReadsUnsignedLittleEndianFields) {
       {"\x01\x02\x03", -1, 0x0201},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cv(c.value, c.bytes), c.out) << hex_bytes(c.value) << " width " << c.bytes;
+    EXPECT_EQ(le_value(c.value, c.bytes), c.out) << hex_bytes(c.value) << " width " << c.bytes;
   }
 }
 
@@ -121,12 +121,13 @@ TEST(Cv, ReadsBackWhatMkWrote) {
     const std::uint64_t modulus = std::uint64_t{1} << (8 * n);
     for (int i = 0; i < 2000; ++i) {
       const std::int64_t v = any(gen);
-      ASSERT_EQ(cv(mk(v, n), n), static_cast<std::uint64_t>(v) % modulus) << v << " width " << n;
+      ASSERT_EQ(le_value(le_field(v, n), n), static_cast<std::uint64_t>(v) % modulus)
+          << v << " width " << n;
     }
   }
   // Negative values come back as their 32-bit two's complement.
   for (const std::int64_t v : {-1LL, -2LL, -65536LL, -2147483648LL}) {
-    EXPECT_EQ(cv(mk(v, 4), 4), static_cast<std::uint32_t>(v)) << v;
+    EXPECT_EQ(le_value(le_field(v, 4), 4), static_cast<std::uint32_t>(v)) << v;
   }
 }
 

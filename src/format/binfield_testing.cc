@@ -15,7 +15,7 @@ std::string mk_single(double value, int bytes) {
   const float single = fits ? static_cast<float>(value) : 0.0f;
   // nearbyint rounds halves to even in the default rounding mode.
   const double whole = std::fmod(std::nearbyint(static_cast<double>(single)), two_pow_32);
-  return mk(static_cast<std::int64_t>(whole), bytes);
+  return le_field(static_cast<std::int64_t>(whole), bytes);
 }
 
 }  // namespace orv

@@ -28,7 +28,7 @@ bool read_number(ByteSource& in, int width, std::uint32_t& value) {
   std::string field;
   value = 0;
   if (!in.read(static_cast<std::size_t>(width), field)) return false;
-  value = cv(field, width);
+  value = le_value(field, width);
   return true;
 }
 
@@ -58,7 +58,7 @@ bool StringSource::skip(std::uint64_t n) {
   return true;
 }
 
-std::int64_t getcountpack(std::int64_t size) {
+std::int64_t pack_count(std::int64_t size) {
   if (size <= 0) return 0;
   return size / pack_plain_size + (size % pack_plain_size > 0 ? 1 : 0);
 }
@@ -86,29 +86,29 @@ void save_filehead(std::string& out, std::string_view pathfile, std::uint32_t fi
                    RandomSource& rnd) {
   const std::string name = filehead_name(pathfile).substr(0, max_short_text);
   out.push_back(static_cast<char>(name.size()));
-  out += mk(name_checksum(name), word);
+  out += le_field(name_checksum(name), word);
   out += tcd04(name, tcd04_encode_mode, rnd);
-  out += mk(filesize, dword);
+  out += le_field(filesize, dword);
 }
 
 void save_mainhead(std::string& out, std::uint32_t size, std::uint32_t count) {
-  out += mk(size, dword);
-  out += mk(count, word);
+  out += le_field(size, dword);
+  out += le_field(count, word);
 }
 
 void save_packhead(std::string& out, std::uint32_t sizepack, std::uint32_t crcpack) {
-  out += mk(sizepack, word);
-  out += mk(crcpack, word);
+  out += le_field(sizepack, word);
+  out += le_field(crcpack, word);
 }
 
 void save_addhead(std::string& out, std::uint32_t sizereal, std::string_view datec,
                   std::string_view timec, std::string_view description) {
   const std::string_view text = description.substr(0, max_description);
-  out += mk(sizereal, dword);
+  out += le_field(sizereal, dword);
   out += format_date(datec, "fat");
   out += format_time(timec, "fat");
-  out += mk(static_cast<std::int64_t>(text.size()), word);
-  out += mk(name_checksum(text), word);
+  out += le_field(static_cast<std::int64_t>(text.size()), word);
+  out += le_field(name_checksum(text), word);
   out.append(text);
 }
 

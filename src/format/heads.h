@@ -52,7 +52,7 @@ class StringSource : public ByteSource {
 };
 
 // Number of packs for a plain file of `size` bytes (0 for an empty file).
-std::int64_t getcountpack(std::int64_t size);
+std::int64_t pack_count(std::int64_t size);
 
 // The name the file head stores: the path after its last "/" or "\".
 std::string filehead_name(std::string_view pathfile);

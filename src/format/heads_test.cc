@@ -29,7 +29,7 @@ TEST(Heads, PackCountCoversTheFileInPacksOf16384) {
       {max_plain_size, 65535},
       {max_plain_size + 1, 65536},
   };
-  for (const auto& [size, count] : cases) EXPECT_EQ(getcountpack(size), count) << size;
+  for (const auto& [size, count] : cases) EXPECT_EQ(pack_count(size), count) << size;
 }
 
 TEST(Heads, MarkHeadOfTheBannerPutsTheFileHeadAtOffset81) {

@@ -198,7 +198,7 @@ void SafeOutput::release_old_pages(const struct stat& seen) {
       ::close(old);
     });
   } catch (const std::system_error&) {
-    ::close(old);  // no thread to spare: the rename does it, as before
+    ::close(old);  // no thread to spare: the rename frees the old file on this one
   }
 #else
   (void)seen;

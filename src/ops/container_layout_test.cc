@@ -15,7 +15,7 @@ using testing::read_file;
 using testing::write_file;
 
 std::uint32_t field(const std::string& c, std::size_t at, int width) {
-  return cv(std::string_view(c).substr(at, static_cast<std::size_t>(width)), width);
+  return le_value(std::string_view(c).substr(at, static_cast<std::size_t>(width)), width);
 }
 
 // Pack data lengths found by walking the pack heads from the first one.

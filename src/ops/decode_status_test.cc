@@ -119,7 +119,7 @@ TEST_F(DecodeStatus, WrongPasswordWithTheSameChecksumFailsAtTheFirstPack) {
 TEST_F(DecodeStatus, DamagedLaterPackIsFlagFourAndNothingIsWritten) {
   std::string damaged = container_;
   const std::size_t first = 94 + 2 * 9;
-  const std::size_t second = first + 4 + cv(std::string_view(damaged).substr(first, 2), 2);
+  const std::size_t second = first + 4 + le_value(std::string_view(damaged).substr(first, 2), 2);
   damaged[second + 4 + 100] ^= 0x40;
   write_file(path("c.orv"), damaged);
   Harness h;
@@ -246,7 +246,7 @@ TEST_F(DecodeStatus, ZeroPackContainerDecodesToAnEmptyFile) {
 
 TEST_F(DecodeStatus, WrongPoolSizeIsIgnored) {
   std::string other = container_;
-  other.replace(88 + 18, 4, mk(7, 4));
+  other.replace(88 + 18, 4, le_field(7, 4));
   write_file(path("c.orv"), other);
   Harness h;
   EXPECT_EQ(run(h, "target.bin").retf, 0);
@@ -256,9 +256,9 @@ TEST_F(DecodeStatus, WrongPoolSizeIsIgnored) {
 TEST_F(DecodeStatus, DamagedContainersEndWithAStatusAndLeaveNothing) {
   const std::size_t first = 94 + 2 * 9;
   std::string long_pack = container_;
-  long_pack.replace(first, 2, mk(28000, 2));  // runs past later packs and the end
+  long_pack.replace(first, 2, le_field(28000, 2));  // runs past later packs and the end
   std::string many_packs = container_;
-  many_packs.replace(first - 2, 2, mk(60000, 2));
+  many_packs.replace(first - 2, 2, le_field(60000, 2));
   std::string few_bytes = container_.substr(0, 3);
   struct Case {
     const char* what;
@@ -290,10 +290,10 @@ TEST_F(DecodeStatus, RunCodeCutOffByTheEndOfItsPackFailsTheCrc) {
   ASSERT_EQ(encode(e, path("plain.bin"), path("c.orv")).retf, 0);
   std::string c = read_file(path("c.orv"));
   const std::size_t first = 94 + 2 * 9;
-  ASSERT_EQ(cv(std::string_view(c).substr(first, 2), 2), 3u);
-  c.replace(first, 2, mk(2, 2));
+  ASSERT_EQ(le_value(std::string_view(c).substr(first, 2), 2), 3u);
+  c.replace(first, 2, le_field(2, 2));
   c.erase(first + 4 + 2, 1);  // the run's byte is gone
-  c.replace(c.size() - 17, 4, mk(static_cast<std::int64_t>(c.size()), 4));
+  c.replace(c.size() - 17, 4, le_field(static_cast<std::int64_t>(c.size()), 4));
   write_file(path("c.orv"), c);
   Harness h;
   EXPECT_EQ(decode(h, path("c.orv"), out_ = path("target.bin"), last_vlsi_).retf,

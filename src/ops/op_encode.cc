@@ -57,7 +57,7 @@ int encode_checks(OpRun& ctx, const std::string& login, const std::string& passw
   if (const int status = open_input(ctx, filein, files.in, max_plain_size); status != retf::ok) {
     return status;
   }
-  if (getcountpack(files.in.size()) > max_pack_count) {
+  if (pack_count(files.in.size()) > max_pack_count) {
     ctx.error = "File: `" + filein + "` is too large: a container holds at most " +
                 std::to_string(max_plain_size) + " bytes (" + std::to_string(max_pack_count) +
                 " packs)";
@@ -167,7 +167,7 @@ Result<Encoded> encode(OpEnv& env, const EncodeRequest& request) {
   }
   PackLoop loop;
   loop.fileinsize = files.in.size();
-  loop.count = getcountpack(loop.fileinsize);
+  loop.count = pack_count(loop.fileinsize);
   log_filein(ctx, "ENCODE Starting...", request.input, loop.fileinsize);
   std::int64_t rand = 0;
   if (!randgenerate(credentials.code, env.random, rand)) return failed(retf::bad_vlsi);

@@ -45,9 +45,9 @@ inline std::string empty_container(std::string_view name, std::string_view descr
   std::string c;
   save_markhead(c, product_banner, "3.00");
   c.push_back(static_cast<char>(name.size()));
-  c += mk(checksum(name, 0, 16), 2);
+  c += le_field(checksum(name, 0, 16), 2);
   c += tcd04(name, tcd04_encode_mode, rnd);
-  c += mk(0, 4);
+  c += le_field(0, 4);
   save_mainhead(c, 0, 0);
   save_addhead(c, static_cast<std::uint32_t>(c.size() + addhead_fixed_size + description.size()),
                "12-21-2024", "10:26:07", description);

@@ -65,7 +65,7 @@ std::vector<std::size_t> pack_offsets(const std::string& c, std::size_t count) {
   std::size_t p = 81 + 7 + 2 * name_length + mainhead_size;
   for (std::size_t k = 0; k < count; ++k) {
     at.push_back(p);
-    p += packhead_size + cv(std::string_view(c).substr(p, 2), 2);
+    p += packhead_size + le_value(std::string_view(c).substr(p, 2), 2);
   }
   return at;
 }
@@ -152,7 +152,7 @@ TEST_F(PackThreads, AFailingPackEndsEveryThreadCountAtThatPack) {
   bad_crc[at[36] + packhead_size + 100] ^= 0x40;  // pack 37's data
   expect_same_runs(bad_crc, retf::auth_failed, "pack 37 damaged");
   std::string bad_length = container_;
-  bad_length.replace(at[58], 2, mk(max_coded_pack + 1, 2));  // pack 59 longer than any pack
+  bad_length.replace(at[58], 2, le_field(max_coded_pack + 1, 2));  // pack 59 longer than any pack
   expect_same_runs(bad_length, retf::damaged, "pack 59 too long");
   expect_same_runs(container_.substr(0, at[80] + 3000), retf::damaged, "cut in pack 81");
 
@@ -208,9 +208,9 @@ TEST_F(PackThreads, APackLongerThanAnyTheEncoderWritesStillDecodes) {
   std::string c;
   save_markhead(c, product_banner, "3.00");
   c.push_back(static_cast<char>(name_length));
-  c += mk(checksum("plain.bin", 0, 16), 2);
+  c += le_field(checksum("plain.bin", 0, 16), 2);
   c += tcd04("plain.bin", tcd04_encode_mode, rnd);
-  c += mk(static_cast<std::int64_t>(10 + long_plain.size()), 4);
+  c += le_field(static_cast<std::int64_t>(10 + long_plain.size()), 4);
   save_mainhead(c, 0, 3);
   for (int k = 0; k < 3; ++k) {
     std::string data = packs[k];

@@ -343,14 +343,14 @@ int SalvagePlan::scan(OpRun& ctx) {
   if (!front_.version_ok) m.note(retf::bad_version);
   const bool sizes_agree = front_.filehead_ok && front_.mainhead_read &&
                            front_.ofilesize <= max_plain_size &&
-                           getcountpack(front_.ofilesize) == front_.count;
+                           pack_count(front_.ofilesize) == front_.count;
   if (!sizes_agree) m.note(retf::damaged);
   // The plain size counts when the file head and the main head agree on it, or when the
   // file head is all there is.
   const bool size_known = sizes_agree || (front_.first_pack < 0 && front_.filehead_ok &&
                                           front_.ofilesize <= max_plain_size);
   if (size_known) {
-    m.count = getcountpack(front_.ofilesize);
+    m.count = pack_count(front_.ofilesize);
     m.last_plain = front_.ofilesize - (m.count - 1) * full;
   }
   if (front_.first_pack >= 0 && m.error.empty()) {

@@ -121,10 +121,11 @@ TEST_F(CheckStatus, InfoReportsEveryFlagAtItsCheck) {
       {"a few bytes", container_.substr(0, 5), retf::bad_version},
       {"damaged name", damaged_name, retf::damaged},
       {"appended byte", container_ + "!", retf::damaged},
-      {"pool size too small", with(pool_at, mk(3, 4)), retf::damaged},
-      {"pool size past the end", with(pool_at, mk(0xFFFFFFF0, 4)), retf::damaged},
-      {"count past the end", with(pool_at + 4, mk(65535, 2)), retf::damaged},
-      {"description length above 32767", with(container_.size() - 9, mk(40000, 2)), retf::damaged},
+      {"pool size too small", with(pool_at, le_field(3, 4)), retf::damaged},
+      {"pool size past the end", with(pool_at, le_field(0xFFFFFFF0, 4)), retf::damaged},
+      {"count past the end", with(pool_at + 4, le_field(65535, 2)), retf::damaged},
+      {"description length above 32767", with(container_.size() - 9, le_field(40000, 2)),
+       retf::damaged},
       {"cut in the add head", container_.substr(0, container_.size() - 3), retf::damaged},
   };
   for (const auto& c : cases) {

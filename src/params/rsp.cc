@@ -28,21 +28,21 @@ std::int32_t last_named(std::string_view rec, std::string_view name) {
 
 }  // namespace
 
-SsiStatus rspput_status(std::string& rspstruct, std::string_view nam, std::string_view typ,
+SsiStatus rspput_status(std::string& record, std::string_view nam, std::string_view typ,
                         double vale, std::string_view vals, const MessageSink& warn) {
-  if (rspstruct.size() < ssi_header_size) rspstruct.assign(ssi_header_size, '\0');
-  const std::int32_t found = last_named(rspstruct, trim(nam));
-  return ssiput(rspstruct, rsp_datagram_join(nam, typ, vale, vals), datagram_type, found, warn);
+  if (record.size() < ssi_header_size) record.assign(ssi_header_size, '\0');
+  const std::int32_t found = last_named(record, trim(nam));
+  return ssiput(record, rsp_datagram_join(nam, typ, vale, vals), datagram_type, found, warn);
 }
 
-bool rspput(std::string& rspstruct, std::string_view nam, std::string_view typ, double vale,
+bool rspput(std::string& record, std::string_view nam, std::string_view typ, double vale,
             std::string_view vals, const MessageSink& warn) {
-  return rspput_status(rspstruct, nam, typ, vale, vals, warn) == SsiStatus::stored;
+  return rspput_status(record, nam, typ, vale, vals, warn) == SsiStatus::stored;
 }
 
-std::string rspget(std::string_view rspstruct, std::string_view request) {
+std::string rspget(std::string_view record, std::string_view request) {
   const std::string wanted = trim(request);
-  for (const SsiElement& e : ssi_elements(rspstruct)) {
+  for (const SsiElement& e : ssi_elements(record)) {
     if (e.flag != 'D') continue;
     std::string name, type, value;
     rsp_datagram_split(e.value, name, type, value);

@@ -194,9 +194,8 @@ class FieldKeys {
 
 }  // namespace
 
-void LineEditor::virtual_input(Console& console, KeySource& keys, std::string& value, int& length,
-                               int& lmax, std::string_view chars, int& ret, int& retf,
-                               bool masked) {
+void LineEditor::edit(Console& console, KeySource& keys, std::string& value, int& length, int& lmax,
+                      std::string_view chars, int& ret, int& retf, bool masked) {
   Field f;
   f.exit_to_next = (retf & flag_exit_when_full) != 0;
   if ((retf & flag_overwrite) != 0) insertkey_ = -1;

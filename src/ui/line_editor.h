@@ -27,8 +27,8 @@ class LineEditor {
   // entry and is 0 on return; `ret` tells how editing ended. With `masked` each text
   // character is shown as "*"; the returned text is the real one. The colours are left
   // at 11 on 1 and the cursor hidden.
-  void virtual_input(Console& console, KeySource& keys, std::string& value, int& length, int& lmax,
-                     std::string_view chars, int& ret, int& retf, bool masked = false);
+  void edit(Console& console, KeySource& keys, std::string& value, int& length, int& lmax,
+            std::string_view chars, int& ret, int& retf, bool masked = false);
 
   // Waits for the next key: one character, or code 0 and a scan code.
   static void readkbd(KeySource& keys, std::string& retchar);

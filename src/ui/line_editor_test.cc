@@ -31,7 +31,7 @@ class LineEditorTest : public ::testing::Test {
               bool masked = false) {
     screen.locate(field_row, field_col);
     Result r{std::move(value), 0, flags, length, lmax};
-    editor.virtual_input(screen, keys, r.value, r.length, r.lmax, chars, r.ret, r.retf, masked);
+    editor.edit(screen, keys, r.value, r.length, r.lmax, chars, r.ret, r.retf, masked);
     return r;
   }
 
@@ -316,7 +316,7 @@ TEST_P(LineEditorClamp, WritesClampedSizesBack) {
   keys.enter();
   screen.locate(field_row, 1);
   Result r{"", 0, 0, GetParam().length, GetParam().lmax};
-  editor.virtual_input(screen, keys, r.value, r.length, r.lmax, "", r.ret, r.retf);
+  editor.edit(screen, keys, r.value, r.length, r.lmax, "", r.ret, r.retf);
   EXPECT_EQ(r.length, GetParam().length_out);
   EXPECT_EQ(r.lmax, GetParam().lmax_out);
   // The drawn field is length + 2 cells; the cell after it stays untouched.

@@ -16,7 +16,7 @@ code="$(code_in enc.out)"
 expect_eq "info status" 0 $?
 grep -qxF '|FILE_DECODE: отчёт.txt' info.out || fail "info box: $(cat info.out)"
 grep -qxF '|DESCRIPTION: отчёт за год' info.out || fail "info description"
-# The stored name itself, as the DOS program reads it.
+# The stored name itself, in the code page 866 bytes the container holds.
 "$ORV" --charset=cp866 i "отчёт.orv" /r raw.cfg < /dev/null > /dev/null 2>&1
 grep -q $'^FILE_DECODE=s:\xae\xe2\xe7\xf1\xe2.txt\r$' raw.cfg || fail "stored name bytes: $(cat -v raw.cfg)"
 

@@ -1,4 +1,4 @@
-#include "cli/completion.h"
+#include "cli/abnormal_end.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST(Orvcomlete, ClearsInGreyOnBlackAndLeavesTheMessageAlone) {
   screen.color(11, 1);
   screen.print_line("a field and some output");
   screen.color(14, 0);
-  const int status = orvcomlete(screen, nullptr, abort_end("Orvantis aborted. LOGIN ERROR"));
+  const int status = show_abnormal_end(screen, nullptr, abort_end("Orvantis aborted. LOGIN ERROR"));
   EXPECT_EQ(status, 64);
   EXPECT_EQ(screen.row_text(1), "Orvantis aborted. LOGIN ERROR");
   for (int r = 1; r <= Console::rows; ++r) {

@@ -20,8 +20,8 @@ RunEnd signal_end(int signo);
 // signal_end for a signal recorded meanwhile; nothing when none arrived.
 StepResult pending_signal_end();
 
-// ORVCOMLETE: logs (when `log` is given) and shows `end.message`; returns its status.
-int orvcomlete(Console& console, SessionLog* log, const RunEnd& end);
+// Logs (when `log` is given) and shows `end.message`; returns its status.
+int show_abnormal_end(Console& console, SessionLog* log, const RunEnd& end);
 
 // A message in the outside form (it may name files) as the console and the log take it:
 // code page 866, with "_" for a character that code page 866 lacks.

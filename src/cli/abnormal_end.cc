@@ -1,4 +1,4 @@
-#include "cli/completion.h"
+#include "cli/abnormal_end.h"
 
 #include <csignal>
 #include <string>
@@ -44,9 +44,9 @@ StepResult pending_signal_end() {
   return std::nullopt;
 }
 
-int orvcomlete(Console& console, SessionLog* log, const RunEnd& end) {
+int show_abnormal_end(Console& console, SessionLog* log, const RunEnd& end) {
   const std::string text = screen_text(end.message);
-  if (log != nullptr) orvcomlete_log(*log, text);  // the file closes with its marker
+  if (log != nullptr) log_abnormal_end(*log, text);  // the file closes with its marker
   completed(console, text);
   if (!end.vlsi.empty()) show_vlsi(console, end.vlsi);
   return end.status;
