@@ -60,16 +60,21 @@ mode_t new_file_mode() {
   return default_mode & ~mask;
 }
 
+bool shared_sticky(const struct stat& dir) {
+  return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+}
+
 // A link that another user put in a sticky directory everyone may write to (as /tmp) is
-// not followed: the kernel's rule for such links, which a resolved path and a rename
-// would otherwise sidestep.
-bool foreign_link_in_shared_directory(const std::string& target) {
-  struct stat link {};
+// not followed, and a file she put there is not replaced, even by root: the kernel's
+// rules for such links and files, which a resolved path and a rename would otherwise
+// sidestep. `link` chooses which of the two `path` is tested for.
+bool foreign_in_shared_directory(const std::string& path, bool link) {
+  struct stat st {};
   struct stat dir {};
-  if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
-  if (::stat(path_directory(target).c_str(), &dir) != 0) return false;
-  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-  return shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode) != link) return false;
+  if (S_ISDIR(st.st_mode)) return false;
+  if (::stat(path_directory(path).c_str(), &dir) != 0) return false;
+  return shared_sticky(dir) && st.st_uid != ::geteuid() && st.st_uid != dir.st_uid;
 }
 
 // Six characters for a temporary name; O_EXCL catches the rare repeat.
@@ -124,14 +129,18 @@ bool SafeOutput::open(const std::string& target, std::optional<mode_t> mode) {
   discard();
   private_ = false;
   mode_ = mode;
-  if (foreign_link_in_shared_directory(target)) {
+  const std::string path = final_path(target);
+  const bool link = foreign_in_shared_directory(target, true);
+  if (link || foreign_in_shared_directory(path, false)) {
     target_ = target;
     target_changed_ = true;
-    error_ = "`" + target +
-             "` is another user's link in a shared directory, not followed; choose another name";
+    error_ = "`" + target + "` is another user's " +
+             (link ? "link in a shared directory, not followed"
+                   : "file in a shared directory, not replaced") +
+             "; choose another name";
     return false;
   }
-  return open_in(final_path(target), target);
+  return open_in(path, target);
 }
 
 bool SafeOutput::open_private(const std::string& target) {
