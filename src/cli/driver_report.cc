@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,12 +32,15 @@ RunEnd report_denied(const RunState& s, const std::string& why = "") {
 bool write_report_file(const std::string& path, std::string_view text, std::string& why,
                        const std::function<void(const std::string&)>& before_final_check) {
   SafeOutput out(before_final_check);
-  if (!out.open_private(path)) {
-    if (const std::string refusal = private_file_refusal(path); !refusal.empty()) why = refusal;
-    return false;
+  const bool opened = out.open_private(path);
+  if (opened && out.write(text) && out.commit()) return true;
+  if (const std::string refusal = private_file_refusal(path); !refusal.empty() && !opened) {
+    why = refusal;
+  } else if (out.target_changed()) {
+    why = "it was replaced meanwhile";
+  } else if (out.error_number() != 0) {
+    why = std::strerror(out.error_number());
   }
-  if (out.write(text) && out.commit()) return true;
-  if (out.target_changed()) why = "it was replaced meanwhile";
   return false;
 }
 

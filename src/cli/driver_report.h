@@ -27,7 +27,8 @@ std::string salvage_map_denied(const std::string& path, const std::string& why);
 std::vector<std::string> blank_line_breaks(std::string& record);
 
 // Puts a report's whole text at `path` through a temporary file, so a failed write leaves
-// the old report; `why` gets the reason when the file is refused or was changed meanwhile.
+// the old report; `why` gets the reason when the file is refused, was changed meanwhile,
+// or could not be opened or written (the system's message).
 // `before_final_check` goes to the file (SafeOutput::BeforeFinalCheck).
 bool write_report_file(const std::string& path, std::string_view text, std::string& why,
                        const std::function<void(const std::string&)>& before_final_check = {});

@@ -164,6 +164,7 @@ bool SafeOutput::open_private(const std::string& target) {
 bool SafeOutput::open_in(const std::string& path, const std::string& target) {
   target_ = target;
   error_.clear();
+  error_number_ = 0;
   target_changed_ = false;
   resolved_ = path;
   name_ = path_name(path);
@@ -432,6 +433,7 @@ void SafeOutput::close_dir() {
 
 bool SafeOutput::fail(std::string_view what, int err) {
   error_ = std::string(what) + " `" + target_ + "`: " + std::strerror(err);
+  error_number_ = err;
   discard();
   return false;
 }

@@ -78,6 +78,8 @@ class SafeOutput : public OutputSink {
 
   // "Write error on `target`: <system message>" after a failed call.
   const std::string& error() const override { return error_; }
+  // The system's error number behind error(); 0 when there is none (a refusal).
+  int error_number() const { return error_number_; }
   // True after commit() found the target changed since open(), or open() met another
   // user's link in a shared directory: nothing was replaced.
   bool target_changed() const override { return target_changed_; }
@@ -122,6 +124,7 @@ class SafeOutput : public OutputSink {
   bool reserving_ = true;
   bool trim_ = false;  // the file may be longer than written_
   std::string error_;
+  int error_number_ = 0;
 };
 
 }  // namespace orv
