@@ -230,10 +230,12 @@ struct AnswerCase {
   bool replaces;
 };
 
-TEST_F(GuardTest, OnATerminalOnlyYesReplacesAnExistingOutput) {
+TEST_F(GuardTest, OnATerminalOnlyYOrYesReplacesAnExistingOutput) {
   terminal_to_ask = true;
   const std::string question = "File `notes.txt` exists. Replace it? (y/N)";
-  const AnswerCase cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"", false}, {"yes", false}};
+  const AnswerCase cases[] = {{"y", true},   {"Y", true},  {"yes", true}, {"Yes", true},
+                              {"YES", true}, {"n", false}, {"", false},   {"ye", false},
+                              {"no", false}, {"yo", false}};
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.typed);
     write_file("notes.txt", "newer notes\r\n");

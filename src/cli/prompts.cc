@@ -164,7 +164,8 @@ StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
   std::string answer;
   yes = false;
   if (!ask(console, keys, editor, field, answer)) return broken();
-  yes = answer == "y" || answer == "Y";
+  const std::string word = lcase(trim(answer));
+  yes = word == "y" || word == "yes";
   return std::nullopt;
 }
 

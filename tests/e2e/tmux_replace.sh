@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The question before an existing output is replaced, in a real terminal: "n" keeps the
-# file, "y" replaces it, and a decode to the stored name asks the same.
+# file, "y", "yes" and "Yes" replace it, and a decode to the stored name asks the same.
 source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 
 make_plain notes.txt
@@ -17,11 +17,14 @@ wait_for "EXIT=2"
 wait_for "File: \`keep.orv\` access error!"
 expect_eq "answer n keeps the file" kept "$(cat keep.orv)"
 
-run_line "clear; '$ORV' e /i enc.cfg /r keep.cfg; echo EXIT=\$?"
-wait_for "$question"
-type_keys -l y; type_keys Enter
-wait_for "EXIT=0"
-cmp -s keep.orv kept.orig && fail "answer y did not replace the file"
+for answer in yes Yes y; do
+  cp kept.orig keep.orv
+  run_line "clear; '$ORV' e /i enc.cfg /r keep.cfg; echo EXIT=\$?"
+  wait_for "$question"
+  type_keys -l "$answer"; type_keys Enter
+  wait_for "EXIT=0"
+  cmp -s keep.orv kept.orig && fail "answer $answer did not replace the file"
+done
 
 # The report plus a password is the input data of the decode, which writes notes.txt.
 printf 'PASSWORD=s:bbbbb\r\n' >> keep.cfg
