@@ -39,6 +39,7 @@ StepResult terminal_stream_end(ConsoleRoutes& routes, const RunState& s) {
     return RunEnd{"File: `-` is a terminal: redirect standard input from a file or a pipe",
                   retf::input_missing};
   }
+  if (StepResult end = stdin_params_end(s, routes.stdin_terminal())) return end;
   if (s.action != Action::encode || !s.stdout_file || s.force || !routes.stdout_terminal())
     return std::nullopt;
   return RunEnd{"File: `-` access error! It is a terminal: redirect it, or give --force",

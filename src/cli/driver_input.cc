@@ -1,48 +1,122 @@
 #include "cli/driver_input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "cli/abnormal_end.h"
 #include "cli/driver_text.h"
-#include "io/env.h"
+#include "io/private_file.h"
 #include "ops/vlsi.h"
 #include "params/cfg.h"
 #include "params/rsp.h"
+#include "term/interrupt.h"
 #include "text/secure_clear.h"
 
 namespace orv {
 namespace {
 
-constexpr std::string_view stdin_path = "/dev/stdin";
 constexpr mode_t shared_bits = S_IRGRP | S_IROTH;
+constexpr std::string_view terminal_reason =
+    "it is a terminal; redirect standard input from a file or a pipe";
+constexpr std::string_view too_large_reason = "larger than 1 MiB, more than a parameter file holds";
+constexpr std::string_view foreign_reason = " It belongs to another user: use a file of your own";
 
-enum class Load { ok, missing, refused };
+enum class Load { ok, missing, refused, interrupted };
 
-std::string param_path(const std::string& name) {
-  return name == std_stream_name ? std::string(stdin_path) : name;
+// What reading a parameter file came to; `why` follows the message when not empty.
+struct Loaded {
+  Load load = Load::ok;
+  std::string why;
+  bool shared = false;  // a regular file that others than its owner may read
+};
+
+Loaded missing(std::string_view why = {}) { return {Load::missing, std::string(why)}; }
+Loaded missing_errno(int err) { return missing(err == ENOENT ? "" : std::strerror(err)); }
+
+// A parameter file open for reading: "-" is standard input itself, any other name is
+// opened without blocking, so that a FIFO without a writer holds no open.
+class ParamFile {
+ public:
+  explicit ParamFile(const std::string& name)
+      : fd_(name == std_stream_name
+                ? STDIN_FILENO
+                : ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
+        owned_(name != std_stream_name) {
+    error_ = fd_ < 0 ? errno : 0;
+  }
+  ~ParamFile() {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+  }
+  ParamFile(const ParamFile&) = delete;
+  ParamFile& operator=(const ParamFile&) = delete;
+
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  bool owned_;
+  int error_;
+};
+
+// Before each read: input there, or the run's end when a run-ending signal arrives.
+bool wait_for_text(int fd) {
+  for (;;) {
+    if (wait_readable(fd, -1) >= 0) return true;
+    if (errno != EINTR) return true;  // the read says what is wrong
+    if (pending_signal() != 0) return false;
+  }
 }
 
-// A regular file is checked before it is read, as always: missing, unreadable or empty
-// is refused. Anything else that opens (a pipe, a FIFO) can only be read to be seen.
-Load load_params(Console& console, const std::string& name, std::string& rec) {
-  const std::string path = param_path(name);
+// Whether the open file may be read as a parameter file, and what it is.
+Loaded check_opened(int fd, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return missing_errno(errno);
+  if (S_ISDIR(st.st_mode)) return missing();
+  if (::isatty(fd) == 1) return missing(terminal_reason);
+  // Another user's file (a FIFO or a file planted in a shared directory) could hand over
+  // her credentials, or take the ones the user types into it.
+  if (!owned_by_running_user(st, true)) return {Load::refused, std::string(foreign_reason)};
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return missing();
+  return {};
+}
+
+// Reads the file named `name` (or standard input for "-") into `rec`. Missing, unreadable,
+// empty, too large or a terminal: Load::missing; another user's, or more than a record
+// holds: Load::refused.
+Loaded load_params(Console& console, const std::string& name, std::string& rec) {
+  const ParamFile file(name);
+  if (file.fd() < 0) return missing_errno(file.error());
   struct stat st {};
-  const bool stated = ::stat(path.c_str(), &st) == 0;
-  const bool regular = stated && S_ISREG(st.st_mode);
-  if (!stated || S_ISDIR(st.st_mode)) return Load::missing;
-  if (regular && exists(path, "") == exists_missing) return Load::missing;
+  Loaded loaded = check_opened(file.fd(), st);
+  if (loaded.load != Load::ok) return loaded;
+  std::string text;
+  const ClearOnExit clear_text(text);
+  int error = 0;
+  switch (cfg_read_text(file.fd(), text, error, wait_for_text)) {
+    case CfgRead::read:
+      break;
+    case CfgRead::too_large:
+      return missing(too_large_reason);
+    case CfgRead::failed:
+      return missing_errno(error);
+    case CfgRead::stopped:
+      return {Load::interrupted, ""};
+  }
+  if (text.empty()) return missing();
   // The record layer's overflow warning, shown as it happens.
-  const MessageSink warn = [&console](std::string_view text) {
+  const MessageSink warn = [&console](std::string_view line) {
     console.clear();
-    console.print_line(text);
+    console.print_line(line);
   };
-  int status = cfg_status_failed;
-  rsp_load_cfg(path, rec, status, warn);
-  if (status != cfg_status_failed) return Load::ok;
-  return regular ? Load::refused : Load::missing;
+  if (cfg_parse(text, rec, warn) != SsiStatus::stored) return {Load::refused, ""};
+  loaded.shared = S_ISREG(st.st_mode) && (st.st_mode & shared_bits) != 0;
+  return loaded;
 }
 
 std::string file_message(std::string_view kind, const std::string& name, std::string_view what) {
@@ -50,32 +124,45 @@ std::string file_message(std::string_view kind, const std::string& name, std::st
 }
 
 // The end of a run whose parameter file could not be used; nothing when it was read.
-StepResult load_end(Load load, std::string_view kind, const std::string& name) {
-  if (load == Load::missing) return abort_end(file_message(kind, name, " ERROR"));
-  if (load == Load::refused) return abort_end(file_message(kind, name, " access denied!"));
-  return std::nullopt;
-}
-
-void warn_if_shared(Console& console, const std::string& name) {
-  struct stat st {};
-  if (::stat(param_path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if ((st.st_mode & shared_bits) == 0) return;
-  console.print_line(
-      screen_text("Warning: credentials file `" + name + "` is readable by others than its owner"));
+StepResult load_end(const Loaded& loaded, std::string_view kind, const std::string& name) {
+  switch (loaded.load) {
+    case Load::ok:
+      return std::nullopt;
+    case Load::missing:
+      return abort_end(
+          file_message(kind, name, loaded.why.empty() ? " ERROR" : " ERROR: " + loaded.why));
+    case Load::refused:
+      return abort_end(file_message(kind, name, " access denied!" + loaded.why));
+    case Load::interrupted:
+      break;
+  }
+  return pending_signal_end();
 }
 
 }  // namespace
 
+StepResult stdin_params_end(const RunState& state, bool stdin_terminal) {
+  if (!stdin_terminal) return std::nullopt;
+  const Loaded terminal = missing(terminal_reason);
+  if (state.inputdatafile == std_stream_name)
+    return load_end(terminal, "param", state.input_data_key);
+  if (state.credentials == std_stream_name) return load_end(terminal, "credentials", "-");
+  return std::nullopt;
+}
+
 StepResult read_input_data(Console& console, RunState& state) {
-  const Load load = load_params(console, state.inputdatafile, state.input_data_record);
-  state.status = load == Load::ok ? cfg_status_ok : cfg_status_failed;
-  if (load == Load::missing) return load_end(load, "param", state.input_data_key);
+  const Loaded loaded = load_params(console, state.inputdatafile, state.input_data_record);
+  state.status = loaded.load == Load::ok ? cfg_status_ok : cfg_status_failed;
+  // A file that could not be parsed still gives the names its messages use.
+  const bool parsed =
+      loaded.load == Load::ok || (loaded.load == Load::refused && loaded.why.empty());
+  if (!parsed) return load_end(loaded, "param", state.input_data_key);
   const std::string& rec = state.input_data_record;
   take_texts(rec, state);
   const bool encode = state.action == Action::encode;
   state.filein = rspget(rec, encode ? "FILE_DECODE" : "FILE_ENCODE");
   state.fileout = rspget(rec, encode ? "FILE_ENCODE" : "FILE_DECODE");
-  if (StepResult end = load_end(load, "param", state.input_data_key)) return end;
+  if (StepResult end = load_end(loaded, "param", state.input_data_key)) return end;
   return texts_from_outside(state);
 }
 
@@ -84,9 +171,12 @@ StepResult read_credentials(Console& console, RunState& state) {
   // reading ends.
   std::string rec;
   const ClearOnExit clear_rec(rec);
-  const Load load = load_params(console, state.credentials, rec);
-  if (StepResult end = load_end(load, "credentials", state.credentials)) return end;
-  warn_if_shared(console, state.credentials);
+  const Loaded loaded = load_params(console, state.credentials, rec);
+  if (StepResult end = load_end(loaded, "credentials", state.credentials)) return end;
+  if (loaded.shared) {
+    console.print_line(screen_text("Warning: credentials file `" + state.credentials +
+                                   "` is readable by others than its owner"));
+  }
   // Brought in apart, so that values an input-data file gave are not converted twice.
   RunState read;
   const ClearOnExit clear_read(read.password);

@@ -9,6 +9,10 @@
 
 namespace orv {
 
+// Ends the run when "-" names the input-data or the credentials file and standard input
+// is a terminal: what would be typed there is echoed, a password among it.
+StepResult stdin_params_end(const RunState& state, bool stdin_terminal);
+
 // Fills the credentials, the description and both file names from the file, replacing
 // the names of the command line. The texts come in as code page 866 (a character it
 // lacks ends the run); the names stay as the file gives them. Nothing else is checked.

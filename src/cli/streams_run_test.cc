@@ -2,10 +2,12 @@
 // ask on, help off a terminal, and the stored name.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -13,8 +15,10 @@
 #include <vector>
 
 #include "cli/driver_testing.h"
+#include "params/cfg.h"
 #include "params/rsp.h"
 #include "term/console_routes.h"
+#include "term/interrupt.h"
 
 namespace orv {
 namespace {
@@ -118,6 +122,63 @@ TEST_F(StreamsRun, ParameterFilesMayBeFifos) {
   }
 }
 
+TEST_F(StreamsRun, ParameterFilesPastTheirLimitEndTheRunUnread) {
+  // A sparse file of 100 GiB would take minutes and all memory to read.
+  const int fd = ::open("huge.cfg", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const bool sparse = ::ftruncate(fd, off_t{100} << 30) == 0;
+  ::close(fd);
+  write_key("over.cfg", std::string(key_lines) + std::string(cfg_size_limit, '#'));
+  std::vector<std::string> names = {"over.cfg", "/dev/zero"};
+  if (sparse) names.push_back("huge.cfg");
+  const std::string reason = "` ERROR: larger than 1 MiB, more than a parameter file holds";
+  for (const std::string& name : names) {
+    EXPECT_EQ(run({"t", "--credentials", name, "--", "a.txt"}), 64) << name;
+    expect_alone("Orvantis aborted. File credentials `" + name + reason);
+    EXPECT_EQ(run({"t", "--input-data", name}), 64) << name;
+    expect_alone("Orvantis aborted. File param `" + name + reason);
+  }
+  // Up to the limit a file is read: comments are skipped.
+  write_key("full.cfg",
+            std::string(key_lines) + "#" + std::string(cfg_size_limit - key_lines.size() - 1, 'x'));
+  EXPECT_EQ(run({"e", "--credentials", "full.cfg", "--", "a.txt", "c.orv"}), 0);
+}
+
+// A FIFO without a writer, or one whose writer holds its data back, cannot hold the run:
+// a signal ends it with the signal's status.
+TEST_F(StreamsRun, SignalsEndTheWaitForAHeldParameterFile) {
+  install_interrupt_handlers();
+  ASSERT_EQ(::mkfifo("held.fifo", 0600), 0);
+  const pthread_t run_thread = ::pthread_self();
+  for (const auto& [signo, status, message] :
+       {std::tuple{SIGINT, 130, "Orvantis aborted. Interrupted (Ctrl-C)"},
+        std::tuple{SIGTERM, 143, "Orvantis aborted. Terminated (SIGTERM)"},
+        std::tuple{SIGHUP, 129, "Orvantis aborted. Hung up (SIGHUP)"}}) {
+    for (const bool writer : {false, true}) {
+      clear_pending_signal();
+      // The writer gives the login and keeps the FIFO open; the signal comes meanwhile.
+      std::thread sender([signo = signo, writer, run_thread] {
+        int fd = -1;
+        for (int tries = 0; writer && fd < 0 && tries < 5000; ++tries) {
+          fd = ::open("held.fifo", O_WRONLY | O_NONBLOCK);
+          if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (fd >= 0 && ::write(fd, key_lines.data(), 16) < 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::pthread_kill(run_thread, signo);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (fd >= 0) ::close(fd);
+      });
+      const int got = run({"t", "--credentials", "held.fifo", "--", "a.txt"});
+      sender.join();
+      EXPECT_EQ(got, status) << message << (writer ? ", data held back" : ", no writer");
+      expect_alone(message);
+    }
+  }
+  clear_pending_signal();
+}
+
 TEST_F(StreamsRun, UnusableCredentialsFilesEndTheRun) {
   write_file("empty.cfg", "");
   ::mkdir("dir.cfg", 0700);
@@ -204,6 +265,25 @@ class InputOnTerminal : public SingleConsole {
   InputOnTerminal(Console& console, KeySource& keys) : SingleConsole(console, keys, true) {}
   bool stdin_terminal() override { return true; }
 };
+
+// What is typed on a terminal in its usual mode is echoed: the password would show.
+TEST_F(StreamsRun, ParameterFilesAreNotReadFromATerminal) {
+  for (const auto& [args, message] :
+       {std::pair{std::vector<std::string>{"t", "--credentials", "-", "--", "c.orv"},
+                  "Orvantis aborted. File credentials `-` ERROR: it is a terminal; redirect "
+                  "standard input from a file or a pipe"},
+        std::pair{std::vector<std::string>{"d", "--input-data", "-"},
+                  "Orvantis aborted. File param `-` ERROR: it is a terminal; redirect "
+                  "standard input from a file or a pipe"}}) {
+    screen = MemoryScreen();
+    ScriptedKeys none;
+    InputOnTerminal routes(screen, none);
+    DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
+    EXPECT_EQ(run_driver(args, routes, env), 64) << message;
+    expect_alone(message);
+    EXPECT_EQ(none.reads(), 0);
+  }
+}
 
 // The keys read the same terminal in raw mode, where no end of input can be typed.
 TEST_F(StreamsRun, NoInputIsReadFromATerminal) {

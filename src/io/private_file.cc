@@ -14,11 +14,15 @@ constexpr int open_attempts = 3;  // a file that appears or goes between two loo
 
 }  // namespace
 
+bool owned_by_running_user(const struct stat& st, bool or_root) {
+  return st.st_uid == ::geteuid() || (or_root && st.st_uid == 0);
+}
+
 std::string private_file_refusal(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return "it is a symbolic link; name its target";
   if (S_ISDIR(st.st_mode)) return "it is a directory";
   if (!S_ISREG(st.st_mode)) return "it is not a regular file; name a regular one";
-  if (st.st_uid != ::geteuid()) return "owned by another user; remove it";
+  if (!owned_by_running_user(st)) return "owned by another user; remove it";
   return "";
 }
 

@@ -14,6 +14,10 @@ namespace orv {
 
 inline constexpr mode_t private_file_mode = 0600;
 
+// Whether the file `st` describes belongs to the user running orv; with `or_root`, a
+// file of root's counts too (a file only read, whose contents root could set anyway).
+bool owned_by_running_user(const struct stat& st, bool or_root = false);
+
 // "" when `path` may be used (absent, or a regular file owned by the running user);
 // otherwise why not (and what to do), as a few words to follow the file's name.
 std::string private_file_refusal(const std::string& path);

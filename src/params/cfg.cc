@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "text/secure_clear.h"
@@ -15,36 +17,57 @@ namespace {
 
 constexpr std::size_t read_chunk = 65536;
 
-// An input-data file holds the password: its text is read into room taken at once from
-// the file's size, and the read buffer is cleared afterwards.
-std::optional<std::string> read_all(int fd) {
-  std::string text;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0)
-    text.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  char buf[read_chunk];
-  const ClearOnExit clear_buf(buf, sizeof buf);
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) return text;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      secure_clear(text);
-      return std::nullopt;
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
 std::optional<std::string> read_file(const std::string& filename) {
-  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(filename.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  auto text = read_all(fd);
+  std::string text;
+  int error = 0;
+  const CfgRead read = cfg_read_text(fd, text, error);
   ::close(fd);
-  return text;
+  if (read == CfgRead::read) return text;
+  return std::nullopt;
 }
 
 }  // namespace
+
+CfgRead cfg_read_text(int fd, std::string& text, int& error, const CfgWait& wait) {
+  secure_clear(text);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && static_cast<std::uintmax_t>(st.st_size) > cfg_size_limit) {
+    return CfgRead::too_large;
+  }
+  // Room for the whole file at once, so that no copy of the password is left behind
+  // by a reallocation; a pipe's text may grow to the limit.
+  text.reserve(regular ? static_cast<std::size_t>(st.st_size) + 1 : read_chunk);
+  char buf[read_chunk];
+  const ClearOnExit clear_buf(buf, sizeof buf);
+  const auto give_up = [&text](CfgRead why) {
+    secure_clear(text);
+    return why;
+  };
+  for (;;) {
+    if (wait && !wait(fd)) return give_up(CfgRead::stopped);
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) return CfgRead::read;
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      error = errno;
+      return give_up(CfgRead::failed);
+    }
+    const auto got = static_cast<std::size_t>(n);
+    if (text.size() + got > cfg_size_limit) return give_up(CfgRead::too_large);
+    if (text.size() + got > text.capacity()) {
+      // Grows by doubling into new room, the old room cleared before it is freed.
+      std::string bigger;
+      bigger.reserve(std::min(cfg_size_limit, 2 * (text.size() + got)));
+      bigger = text;
+      secure_clear(text);
+      text.swap(bigger);
+    }
+    text.append(buf, got);
+  }
+}
 
 void rsp_load_cfg(const std::string& filename, std::string& rspstruct, int& status,
                   const MessageSink& warn) {

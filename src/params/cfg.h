@@ -2,6 +2,7 @@
 // from one. Status -1 means done, 0 failed; the caller words the message.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,32 @@ namespace orv {
 inline constexpr int cfg_status_ok = -1;
 inline constexpr int cfg_status_failed = 0;
 
+// The most a parameter file may hold. A report is a few hundred bytes and a record holds
+// at most 32767; the bound keeps a device or a huge file named by mistake from being
+// read into memory.
+inline constexpr std::size_t cfg_size_limit = std::size_t{1} << 20;
+
+// How a parameter file's text was read.
+enum class CfgRead {
+  read,       // to its end
+  too_large,  // more than cfg_size_limit bytes: nothing kept
+  failed,     // a read error: `error` holds errno
+  stopped,    // the wait before a read gave up (a run-ending signal)
+};
+
+// Waits until `fd` can be read; false to give up. Called before every read, so that a
+// pipe or FIFO that holds its data back cannot hold the run.
+using CfgWait = std::function<bool(int fd)>;
+
+// Reads the whole text of the parameter file open on `fd` into `text` (emptied first),
+// at most cfg_size_limit bytes; a regular file larger than that is refused unread. A read
+// that returns EAGAIN (a descriptor opened without blocking) waits again. Whatever is
+// not kept is cleared, since the text holds the password.
+CfgRead cfg_read_text(int fd, std::string& text, int& error, const CfgWait& wait = {});
+
 // Appends the datagram lines of `filename` to `rspstruct`. Status 0, record unchanged,
-// when the file cannot be opened or read, is empty, or holds more than a record can.
+// when the file cannot be opened or read, is empty, is larger than cfg_size_limit, or
+// holds more than a record can.
 void rsp_load_cfg(const std::string& filename, std::string& rspstruct, int& status,
                   const MessageSink& warn = {});
 

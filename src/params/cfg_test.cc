@@ -1,13 +1,16 @@
 #include "params/cfg.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "params/cfg_testing.h"
@@ -152,6 +155,75 @@ TEST_F(CfgFileTest, LoadFailsWithoutTouchingTheRecord) {
     EXPECT_EQ(status, 0) << file;
     EXPECT_EQ(rec, start) << file;
   }
+}
+
+TEST_F(CfgFileTest, ReadTextStopsAtTheLimit) {
+  const std::string at_limit = path("limit.cfg");
+  write(at_limit, std::string(cfg_size_limit, 'x'));
+  const std::string over = path("over.cfg");
+  write(over, std::string(cfg_size_limit + 1, 'x'));
+  const std::string sparse = path("sparse.cfg");
+  write(sparse, "");
+  const bool made_sparse = ::truncate(sparse.c_str(), off_t{100} << 30) == 0;
+  struct Case {
+    std::string file;
+    CfgRead read;
+    std::size_t size;
+  };
+  std::vector<Case> cases = {{at_limit, CfgRead::read, cfg_size_limit},
+                             {over, CfgRead::too_large, 0},
+                             {"/dev/zero", CfgRead::too_large, 0}};
+  if (made_sparse) cases.push_back({sparse, CfgRead::too_large, 0});
+  for (const Case& c : cases) {
+    const int fd = ::open(c.file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << c.file;
+    std::string text = "left over";
+    int error = 0;
+    EXPECT_EQ(cfg_read_text(fd, text, error), c.read) << c.file;
+    EXPECT_EQ(text.size(), c.size) << c.file;
+    ::close(fd);
+  }
+}
+
+TEST(CfgReadText, APipeIsReadToItsEndOrItsLimit) {
+  ::signal(SIGPIPE, SIG_IGN);  // the writer may meet the closed end
+  for (const std::size_t size : {std::size_t{0}, std::size_t{70000}, cfg_size_limit + 1}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([fd = fds[1], size] {
+      const std::string text(size, 'p');
+      for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    });
+    std::string text;
+    int error = 0;
+    const CfgRead read = cfg_read_text(fds[0], text, error);
+    ::close(fds[0]);  // a writer still writing gets EPIPE
+    writer.join();
+    EXPECT_EQ(read, size > cfg_size_limit ? CfgRead::too_large : CfgRead::read) << size;
+    EXPECT_EQ(text.size(), size > cfg_size_limit ? 0 : size) << size;
+  }
+}
+
+TEST(CfgReadText, AWaitThatGivesUpStopsTheReadAndDropsTheText) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+  ASSERT_EQ(::write(fds[1], "LOGIN=s:a\r\n", 11), 11);
+  int waits = 0;
+  // The first wait lets the line be read; the second, with the writer still there and
+  // nothing more to read, gives up as a signal would make it.
+  const CfgWait wait = [&waits](int) { return ++waits == 1; };
+  std::string text;
+  int error = 0;
+  EXPECT_EQ(cfg_read_text(fds[0], text, error, wait), CfgRead::stopped);
+  EXPECT_EQ(waits, 2);
+  EXPECT_TRUE(text.empty());
+  ::close(fds[1]);
+  ::close(fds[0]);
 }
 
 TEST_F(CfgFileTest, SaveThenLoadGivesTheSameDatagrams) {

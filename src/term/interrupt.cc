@@ -1,5 +1,6 @@
 #include "term/interrupt.h"
 
+#include <poll.h>
 #include <pthread.h>
 
 #include <cerrno>
@@ -123,6 +124,27 @@ sigset_t interrupt_signals() {
   sigemptyset(&set);
   for_each_recorded_signal([&set](int signo) { sigaddset(&set, signo); });
   return set;
+}
+
+int wait_readable(int fd, int timeout_ms) {
+  const sigset_t signals = interrupt_signals();
+  sigset_t open_mask;
+  pthread_sigmask(SIG_BLOCK, &signals, &open_mask);
+  int ready = -1;
+  errno = EINTR;
+  if (pending_signal() == 0) {
+    sigset_t wait_mask = open_mask;  // the recorded signals always reach the wait
+    for (int signo = 1; signo < NSIG; ++signo) {
+      if (sigismember(&signals, signo) == 1) sigdelset(&wait_mask, signo);
+    }
+    pollfd p{fd, POLLIN, 0};
+    const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    ready = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &wait_mask);
+  }
+  const int saved = errno;
+  pthread_sigmask(SIG_SETMASK, &open_mask, nullptr);
+  errno = saved;
+  return ready;
 }
 
 }  // namespace orv

@@ -24,6 +24,12 @@ void install_interrupt_handlers();
 // The set of signals the handler records, for waits that must not miss one.
 sigset_t interrupt_signals();
 
+// Waits up to `timeout_ms` (-1: without limit) for input on `fd`, as poll(2) does, or
+// until a run-ending signal is recorded: then -1 with errno EINTR, also for one recorded
+// before the call. The signals are blocked from the check until the wait begins and open
+// during it, so one arriving in between still breaks the wait.
+int wait_readable(int fd, int timeout_ms);
+
 // The usual short name of a recorded signal: "SIGUSR1", "SIGRTMIN+2"; "signal N" for
 // others.
 std::string signal_abbreviation(int signo);

@@ -1,7 +1,5 @@
 #include "term/vt_keys.h"
 
-#include <poll.h>
-#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,30 +44,6 @@ void write_all(int fd, std::string_view bytes) {
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-}
-
-// Waits for input on `fd` up to `timeout_ms` (-1: without limit). The recorded signals
-// are blocked from the check until the wait begins and open during it, so one arriving
-// in between still breaks the wait instead of being noticed only at the next key.
-int wait_readable(int fd, int timeout_ms) {
-  const sigset_t signals = interrupt_signals();
-  sigset_t open_mask;
-  pthread_sigmask(SIG_BLOCK, &signals, &open_mask);
-  int ready = -1;
-  errno = EINTR;
-  if (pending_signal() == 0) {
-    sigset_t wait_mask = open_mask;  // the recorded signals always reach the wait
-    for (int signo = 1; signo < NSIG; ++signo) {
-      if (sigismember(&signals, signo) == 1) sigdelset(&wait_mask, signo);
-    }
-    pollfd p{fd, POLLIN, 0};
-    const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    ready = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &wait_mask);
-  }
-  const int saved = errno;
-  pthread_sigmask(SIG_SETMASK, &open_mask, nullptr);
-  errno = saved;
-  return ready;
 }
 
 }  // namespace

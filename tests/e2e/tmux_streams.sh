@@ -56,6 +56,15 @@ screen_text | grep -qF 'File: `-` is a terminal: redirect standard input from a 
   fail "no reason for the refusal of a terminal input: $(screen_text)"
 [[ -e typed.orv ]] && fail "a container from a terminal input"
 
+# Nor is a credentials or input-data file read from it: what is typed there would be
+# echoed, the password among it. The run ends at once, nothing typed.
+for option in --credentials --input-data; do
+  run_line "clear; '$ORV' t $option - -- piped.orv; echo EXIT=\$?"
+  wait_for "EXIT=64"
+  screen_text | grep -qF -- "\`-\` ERROR: it is a terminal; redirect" ||
+    fail "$option -: no reason for the refusal of a terminal: $(screen_text)"
+done
+
 # A container is no text for a terminal: encode to a standard output that is the
 # terminal is refused before anything is written.
 run_line "clear; '$ORV' e --credentials key.cfg -- notes.txt -; echo EXIT=\$?"
