@@ -1,5 +1,6 @@
 #include "cli/driver.h"
 
+#include <new>
 #include <utility>
 
 #include "cli/abnormal_end.h"
@@ -192,15 +193,8 @@ int show_version(ConsoleRoutes& routes) {
   return exit_status::success;
 }
 
-}  // namespace
-
-int run_driver(const std::vector<std::string>& args, Console& console, KeySource& keys,
-               DriverEnv& env) {
-  SingleConsole routes(console, keys, env.terminal_to_ask);
-  return run_driver(args, routes, env);
-}
-
-int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, DriverEnv& env) {
+// The run of one command; an allocation failure goes out as std::bad_alloc.
+int run_command(const std::vector<std::string>& args, ConsoleRoutes& routes, DriverEnv& env) {
   const LongOptions options = parse_long_options(args);
   set_outside_charset(options.charset);
   if (options.action == LongAction::version) return show_version(routes);
@@ -230,6 +224,24 @@ int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, Driv
     return show_abnormal_end(routes.failures(), run.log_started() ? &log : nullptr, *failed);
   }
   return run.finish();
+}
+
+}  // namespace
+
+int run_driver(const std::vector<std::string>& args, Console& console, KeySource& keys,
+               DriverEnv& env) {
+  SingleConsole routes(console, keys, env.terminal_to_ask);
+  return run_driver(args, routes, env);
+}
+
+int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, DriverEnv& env) {
+  try {
+    return run_command(args, routes, env);
+  } catch (const std::bad_alloc&) {
+    // Unwinding has freed what the run held and removed its temporary file: the one
+    // line needs little.
+    return show_abnormal_end(routes.failures(), nullptr, abort_end(out_of_memory_message));
+  }
 }
 
 }  // namespace orv

@@ -27,8 +27,12 @@ struct DriverEnv {
   std::function<void(const std::string& report)> before_report_check = {};
 };
 
+// The one line of a run that ran out of memory (exit status 64).
+inline constexpr const char* out_of_memory_message = "Orvantis aborted. Out of memory";
+
 // Runs one command as given by `args` (the program's arguments, without its name) and
-// returns the exit status (driver_status.h). Never ends the process itself.
+// returns the exit status (driver_status.h). Never ends the process itself; an allocation
+// that fails ends the run with status 64 and out_of_memory_message.
 int run_driver(const std::vector<std::string>& args, ConsoleRoutes& routes, DriverEnv& env);
 // The same with everything on one console and key source.
 int run_driver(const std::vector<std::string>& args, Console& console, KeySource& keys,

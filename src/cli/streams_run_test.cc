@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -177,6 +178,26 @@ TEST_F(StreamsRun, SignalsEndTheWaitForAHeldParameterFile) {
     }
   }
   clear_pending_signal();
+}
+
+// Draws fail as an allocation would.
+class NoMemoryRandom : public RandomSource {
+ public:
+  double next() override { throw std::bad_alloc(); }
+};
+
+TEST_F(StreamsRun, AnAllocationFailureEndsTheRunWithOneLine) {
+  NoMemoryRandom no_memory;
+  ScriptedKeys none;
+  DriverEnv env{(dir_ / "bin" / "orv").string(), clock, no_memory};
+  EXPECT_EQ(
+      run_driver({"e", "--credentials", "key.cfg", "--", "a.txt", "c.orv"}, screen, none, env), 64);
+  expect_alone("Orvantis aborted. Out of memory");
+  EXPECT_FALSE(fs::exists("c.orv"));
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".orv-tmp-"), std::string::npos)
+        << entry.path();
+  }
 }
 
 TEST_F(StreamsRun, UnusableCredentialsFilesEndTheRun) {
