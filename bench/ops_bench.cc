@@ -67,6 +67,7 @@ class ScreenEvents : public OpEvents {
   void second_pass(bool keep_title) override { screen_.second_pass(keep_title); }
   void packs_begin(std::int64_t count) override { screen_.packs_begin(count); }
   void pack(std::int64_t i) override { screen_.pack(i); }
+  void scanned(std::int64_t at, std::int64_t total) override { screen_.scanned(at, total); }
 
  private:
   MemoryScreen memory_;

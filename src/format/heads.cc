@@ -14,7 +14,6 @@ namespace {
 constexpr int checksum_bits = 16;
 constexpr int word = 2;
 constexpr int dword = 4;
-constexpr std::size_t version_size = 4;
 constexpr std::size_t max_short_text = 255;  // one length byte
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -117,7 +116,7 @@ bool load_markhead(ByteSource& in, std::string& version) {
   std::string field;
   if (!in.read(1, field)) return false;
   const auto s = static_cast<unsigned char>(field[0]);
-  if (!in.skip(s) || !in.read(version_size, field)) return false;
+  if (!in.skip(s) || !in.read(version_record_size, field)) return false;
   version = version_convert(field, "bin->ver");
   return true;
 }

@@ -27,6 +27,19 @@ inline constexpr std::size_t mainhead_size = 6;
 inline constexpr std::size_t packhead_size = 4;
 inline constexpr std::size_t addhead_fixed_size = 12;
 
+// Where the fields a reader looks for stand, for readers that search damaged bytes.
+// The mark head: the signature follows its length byte, and the version record of this
+// size follows the signature.
+inline constexpr std::size_t markhead_signature_at = 1;
+inline constexpr std::size_t version_record_size = 4;
+// The file head without its name: length (1), name checksum (2), plain size (4).
+inline constexpr std::size_t filehead_fixed_size = 7;
+// The pack head: data length (2), then the CRC (2).
+inline constexpr std::size_t packhead_crc_at = 2;
+// The add head: container size (4), date and time (4), description length (2) and its
+// checksum (2).
+inline constexpr std::size_t addhead_description_length_at = 8;
+
 // A container being read, front to back.
 class ByteSource {
  public:

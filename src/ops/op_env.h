@@ -29,6 +29,9 @@ class OpEvents : public PackEvents {
   // title with `keep_title` (test) and else replacing it with the next pass_title().
   virtual void second_pass(bool keep_title) = 0;
   // packs_begin() and pack() (pack/pack_run.h): the bar of each pack loop.
+  // Salvage's scan of a damaged container has read `at` of its `total` bytes; it comes
+  // after the pass that failed and before salvage's own pass.
+  virtual void scanned(std::int64_t at, std::int64_t total) = 0;
 };
 
 // Events that go nowhere, for runs that show nothing.
@@ -39,6 +42,7 @@ class NoEvents : public OpEvents {
   void second_pass(bool) override {}
   void packs_begin(std::int64_t) override {}
   void pack(std::int64_t) override {}
+  void scanned(std::int64_t, std::int64_t) override {}
 };
 
 // Asked with the target before encode or decode opens an output file that could be

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
+#include "format/binfield.h"
 #include "format/heads.h"
 #include "ops/status.h"
 #include "pack/pack_lines.h"
@@ -12,27 +14,43 @@ namespace {
 
 constexpr std::int64_t full = pack_plain_size;
 constexpr std::int64_t head = packhead_size;
-// The fewest container bytes a full pack takes, head included: 16384 equal bytes code
-// to 65 run tokens of three bytes. Two damaged packs never fit in less than twice this.
-constexpr std::int64_t min_full_pack = head + 65 * 3;
+// The fewest data bytes a full pack takes: 16384 equal bytes code to 65 run tokens of
+// three bytes. A pack with less data is short, so it can only be the last.
+constexpr std::int64_t min_full_data = 65 * 3;
+// The fewest container bytes a full pack takes, head included. Two damaged packs never
+// fit in less than twice this.
+constexpr std::int64_t min_full_pack = head + min_full_data;
 // After a pack head that cannot be trusted, the next head lies within this many bytes.
 constexpr std::int64_t window = head + max_coded_pack;
 // Where pack 1 can begin: after a mark head with 0..255 signature bytes, a file head with
 // a name of 0..255 characters and the main head.
-constexpr std::int64_t signature_at = 1;
-constexpr std::int64_t version_size = 4;
-constexpr std::int64_t filehead_fixed = 7;
-constexpr std::int64_t front_min = signature_at + version_size + filehead_fixed + mainhead_size;
+constexpr auto signature_at = static_cast<std::int64_t>(markhead_signature_at);
+constexpr auto version_size = static_cast<std::int64_t>(version_record_size);
+constexpr auto filehead_fixed = static_cast<std::int64_t>(filehead_fixed_size);
+constexpr std::int64_t front_min =
+    signature_at + version_size + filehead_fixed + static_cast<std::int64_t>(mainhead_size);
 constexpr std::int64_t front_max = front_min + 255 + 2 * 255;
-// The add head's fixed fields: container length (4), date and time (4), description
-// length (2), description checksum (2).
-constexpr std::int64_t description_length_at = 8;
 // Reads are served from a buffer this large, so the search for a pack head costs no
 // system call per position.
 constexpr std::size_t read_room = 4 * static_cast<std::size_t>(window);
+// The search past the first window after a break looks at a position's data only when
+// the chain of heads from it runs to the end of the packs, or through this many heads of
+// possible lengths before it breaks (at damage again, or in bytes that are no packs).
+constexpr int chain_links = 12;
+// Past the first window, decoding stops while it has read more than this many bytes for
+// each byte searched, beyond an allowance: bytes whose every position reads as a pack
+// length (the chains of heads then tell nothing) cost a bounded time per byte.
+constexpr std::int64_t decode_per_byte = 4;
+constexpr std::int64_t decode_allowance = std::int64_t{16} << 20;
+// The chain of heads is worked out this many positions at a time.
+constexpr std::int64_t chain_chunk = std::int64_t{4} << 20;
+// The search looks for a signal every this many positions.
+constexpr std::int64_t poll_every = 4096;
+// The scan's progress is drawn at most once for this many bytes read.
+constexpr std::int64_t progress_step = std::int64_t{4} << 20;
 
-std::uint32_t le16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
-std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
+std::uint32_t field16(const unsigned char* p) { return le_value_at(p, 2); }
+std::uint32_t field32(const unsigned char* p) { return le_value_at(p, 4); }
 
 void append_decimal(std::string& out, std::int64_t value) { out += std::to_string(value); }
 
@@ -62,6 +80,145 @@ struct Probe {
   Found pack;
 };
 
+// Where the chain of pack heads from each position leads, worked out back from the end
+// of the packs in chunks: a position's chain follows its length to the next head, and so
+// on. A chain "reaches" the end when its last pack ends exactly where the packs end;
+// otherwise it breaks after some links (at a length no full pack has, or one that runs
+// past the end). Every link before the last is a possible full pack. The first pass
+// keeps, for each chunk, the states of the positions right after it, so a chunk is
+// worked out again when the search comes to it: memory stays bounded and every byte is
+// read twice.
+class ChainIndex {
+ public:
+  ChainIndex(const FileSource& in, std::int64_t from, std::int64_t end)
+      : in_(in), from_(from), end_(end) {}
+
+  // The first pass, from the end back to `from`; false when a signal came or a read
+  // failed (`error` then says why).
+  template <typename GoOn>
+  bool build(std::string& error, GoOn&& go_on) {
+    const std::int64_t chunks = (end_ - from_ + chain_chunk - 1) / chain_chunk;
+    after_.assign(static_cast<std::size_t>(chunks), std::vector<std::uint8_t>());
+    std::vector<std::uint8_t> after(static_cast<std::size_t>(window), 0);
+    for (std::int64_t c = chunks - 1; c >= 0; --c) {
+      if (!go_on()) return false;
+      after_[static_cast<std::size_t>(c)] = after;
+      if (!work_out(c, error)) return false;
+      std::copy_n(states_.begin(), window, after.begin());
+    }
+    return true;
+  }
+
+  // What the chain from a position says of its data.
+  enum Worth : std::uint8_t { not_worth = 0, long_chain = 1, reaches_end = 2 };
+
+  // The first position in [q, to) (from <= q, to <= end) at least `least` worth: whose
+  // chain reaches the end of the packs, or (with long_chain) runs through chain_links
+  // heads; `worth` says which. `to` when there is none, or when a read failed (`error`
+  // then says why).
+  std::int64_t next_worth_decoding(std::int64_t q, std::int64_t to, Worth least, Worth& worth,
+                                   std::string& error) {
+    while (q < to) {
+      const std::int64_t c = (q - from_) / chain_chunk;
+      if (c != chunk_ && !work_out(c, error)) return to;
+      const std::int64_t start = chunk_start(c);
+      const std::int64_t stop = std::min(to, start + static_cast<std::int64_t>(worth_.size()));
+      for (; q < stop; ++q) {
+        worth = static_cast<Worth>(worth_[static_cast<std::size_t>(q - start)]);
+        if (worth >= least) return q;
+      }
+    }
+    return to;
+  }
+
+ private:
+  static constexpr std::uint8_t links_mask = 0x3F;
+  static constexpr std::uint8_t end_mask = 0x80;
+  static constexpr std::uint8_t breaks = 0x00;
+  static constexpr std::uint8_t reaches = 0x80;
+
+  std::int64_t chunk_start(std::int64_t c) const { return from_ + c * chain_chunk; }
+
+  // `yes` when `condition` holds, else `no`, by masks.
+  static std::uint32_t choose(bool condition, std::uint32_t yes, std::uint32_t no) {
+    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(condition);
+    return (yes & mask) | (no & ~mask);
+  }
+
+  // The states of chunk `c`'s positions, from the states after it.
+  bool work_out(std::int64_t c, std::string& error) {
+    const std::int64_t start = chunk_start(c);
+    const std::int64_t length = std::min(chain_chunk, end_ - start);
+    // A length field may reach one byte past the chunk; past the end it reads as zeros.
+    const std::int64_t want = std::min(length + 1, end_ - start);
+    data_.assign(static_cast<std::size_t>(length + 2), 0);
+    if (in_.read_at(start, reinterpret_cast<char*>(data_.data()), static_cast<std::size_t>(want),
+                    error) != static_cast<std::size_t>(want)) {
+      if (error.empty()) error = "the container changed while it was read";
+      return false;
+    }
+    states_.resize(static_cast<std::size_t>(length + window));
+    worth_.resize(static_cast<std::size_t>(length));
+    const std::vector<std::uint8_t>& after = after_[static_cast<std::size_t>(c)];
+    std::copy(after.begin(), after.end(), states_.begin() + length);
+    const std::int64_t end_at = end_ - start;  // the end of the packs, from the chunk's start
+    const unsigned char* d = data_.data();
+    std::uint8_t* st = states_.data();
+    // Without branches: on bytes that are no packs every test goes either way.
+    for (std::int64_t i = length - 1; i >= 0; --i) {
+      const std::uint32_t p = field16(d + i);
+      const std::uint32_t possible = p <= max_coded_pack ? 1 : 0;
+      const std::int64_t next = i + head + p * possible;
+      const std::uint32_t s = st[next];
+      std::uint32_t links = (s & links_mask) + 1;
+      links -= links >> 6;  // stays at links_mask
+      std::uint32_t state = (s & end_mask) | links;
+      state = choose(p < min_full_data, breaks, state);
+      state = choose(next == end_at, reaches | 1, state);
+      state = choose(p == 0 || next > end_at || possible == 0 || i + head > end_at, breaks, state);
+      st[i] = static_cast<std::uint8_t>(state);
+      const std::uint32_t reached = state & end_mask;
+      worth_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+          choose(reached == reaches, reaches_end,
+                 choose((state & links_mask) >= chain_links, long_chain, not_worth)));
+    }
+    chunk_ = c;
+    return true;
+  }
+
+  const FileSource& in_;
+  const std::int64_t from_;
+  const std::int64_t end_;
+  std::vector<std::vector<std::uint8_t>> after_;  // by chunk: the states after it
+  std::int64_t chunk_ = -1;                       // the chunk states_ holds
+  std::vector<std::uint8_t> states_;              // its positions, then those after it
+  std::vector<std::uint8_t> worth_;               // its positions worth decoding
+  std::vector<std::uint8_t> data_;
+};
+
+// The scan's progress by bytes read, for a long scan only (at most once per
+// progress_step bytes and when the percentage changes), as a short one is over before
+// anyone could read it.
+class ScanProgress {
+ public:
+  ScanProgress(OpEvents& events, std::int64_t total) : events_(events), total_(total) {}
+
+  void show(std::int64_t at) {
+    if (total_ <= 0 || at < shown_at_ + progress_step) return;
+    const std::int64_t percent = 100 * std::min(at, total_) / total_;
+    if (percent == percent_) return;
+    percent_ = percent;
+    shown_at_ = at;
+    events_.scanned(std::min(at, total_), total_);
+  }
+
+ private:
+  OpEvents& events_;
+  std::int64_t total_;
+  std::int64_t shown_at_ = 0;
+  std::int64_t percent_ = -1;
+};
+
 }  // namespace
 
 struct SalvagePlan::Impl {
@@ -87,6 +244,20 @@ struct SalvagePlan::Impl {
   }
   std::vector<Segment> segments;
   std::vector<Found> placed;  // by pack number - 1
+
+  // Packs decoded at positions the scan has not passed yet, by offset.
+  static constexpr std::size_t probed_room = 4096;
+  std::unordered_map<std::int64_t, Probe> probed;
+  std::size_t probed_limit = probed_room;
+  std::int64_t scanned = 0;
+  std::unique_ptr<ChainIndex> chains;
+  std::int64_t searched_from = 0;  // where the search past a first window began
+  // The bytes decoded there, for chains that reach the end and for the others, and
+  // the count the decoding at hand adds to (null: none).
+  std::int64_t decoded_reaching = 0;
+  std::int64_t decoded_long = 0;
+  std::int64_t* decoding = nullptr;
+  ScanProgress* progress = nullptr;
 
   std::unique_ptr<char[]> buffer = std::make_unique<char[]>(read_room);
   std::int64_t buffer_at = 0;
@@ -129,17 +300,36 @@ struct SalvagePlan::Impl {
   bool read_head(std::int64_t at, std::uint32_t& sizepack, std::uint32_t& filecrc) {
     const unsigned char* h = bytes(at, head);
     if (h == nullptr) return false;
-    sizepack = le16(h);
-    filecrc = le16(h + 2);
+    sizepack = field16(h);
+    filecrc = field16(h + packhead_crc_at);
     return sizepack <= max_coded_pack && at + head + sizepack <= end;
   }
 
+  // Reads the pack at `at`. Its data is decoded once: the result is kept until the scan
+  // has passed the position.
   bool probe(std::int64_t at, Probe& p) {
     p = {};
     if (!read_head(at, p.sizepack, p.filecrc)) return false;
+    if (const auto known = probed.find(at); known != probed.end()) {
+      p = known->second;
+      return p.passed;
+    }
     p.head_fits = true;
+    if (decoding != nullptr) *decoding += p.sizepack;
     p.passed = decode_at(at + head, p.sizepack, p.filecrc, p.pack);
+    if (!error.empty()) return false;
+    if (probed.size() >= probed_limit) {
+      std::erase_if(probed, [this](const auto& entry) { return entry.first < scanned; });
+      probed_limit = std::max(probed_room, 2 * probed.size());
+    }
+    probed.emplace(at, p);
     return p.passed;
+  }
+
+  // The scan has come to `at`: no position before it is read again.
+  void reach(std::int64_t at) {
+    scanned = at;
+    if (progress != nullptr) progress->show(at);
   }
 
   // Whether pack `number` (0: not known) may have the plain length `f` has.
@@ -180,7 +370,8 @@ struct SalvagePlan::Impl {
     for (std::int64_t d = 0; d + fixed <= tail; ++d) {
       const std::int64_t at = size - fixed - d;
       const unsigned char* a = t + (at - (size - tail));
-      if (at >= front_min && le32(a) == size && le16(a + description_length_at) == d) {
+      if (at >= front_min && field32(a) == size &&
+          field16(a + addhead_description_length_at) == d) {
         end = at;
         add_found = true;
         return;
@@ -204,7 +395,7 @@ struct SalvagePlan::Impl {
     const unsigned char* h = bytes(from, head);
     const std::int64_t n = to - from - head;
     if (h != nullptr && n > 0 && n <= max_coded_pack) {
-      const std::uint32_t filecrc = le16(h + 2);
+      const std::uint32_t filecrc = field16(h + packhead_crc_at);
       Found f;
       if (decode_at(from + head, static_cast<std::uint32_t>(n), filecrc, f) && f.plain == full) {
         recovered = f;
@@ -214,24 +405,85 @@ struct SalvagePlan::Impl {
     return to - from < 2 * min_full_pack ? 1 : -1;
   }
 
-  // Looks for the next pack after a broken chain at `pos`, one window at a time. True
-  // with `pos` at the pack found; false when none is left before the end.
+  // Whether a pack at `q` may start the packs after a broken chain: it passes its CRC
+  // and is followed by another that does, or by the end of the packs; a short pack only
+  // by the end. The checks that read only heads come before any decode.
+  bool resumes_at(std::int64_t q) {
+    std::uint32_t sizepack = 0;
+    std::uint32_t filecrc = 0;
+    if (!read_head(q, sizepack, filecrc)) return false;
+    const std::int64_t r = q + head + sizepack;
+    const bool last = packs_end_at(r);
+    if (sizepack < min_full_data && !last) return false;
+    if (!last) {
+      std::uint32_t next_size = 0;
+      std::uint32_t next_crc = 0;
+      if (!read_head(r, next_size, next_crc)) return false;
+      // A short pack after it would have to end the packs.
+      if (add_found && next_size < min_full_data && r + head + next_size != end) return false;
+    }
+    Found f;
+    if (!accept(q, 0, f) || (f.plain < full && !last)) return false;
+    return successor_ok(r);
+  }
+
+  // Past the first window after a break, only positions whose chain of heads leads
+  // somewhere are decoded (ChainIndex), and only as long as the decoding keeps within
+  // its share of the bytes searched, counted apart for chains that reach the end: the
+  // first such position in [q, to), else `to`.
+  std::int64_t next_worth_decoding(std::int64_t q, std::int64_t to) {
+    if (chains == nullptr) {
+      chains = std::make_unique<ChainIndex>(in, q, end);
+      if (!chains->build(error, [this] { return go_on(); })) return to;
+      searched_from = q;
+    }
+    while (q < to) {
+      const std::int64_t share = decode_allowance + decode_per_byte * (q - searched_from);
+      if (decoded_reaching > share && decoded_long > share) {
+        // Nothing is decoded until the share has grown past the smaller count.
+        const std::int64_t spent = std::min(decoded_reaching, decoded_long);
+        q = std::min(to, q + (spent - share) / decode_per_byte + 1);
+        continue;
+      }
+      ChainIndex::Worth worth = ChainIndex::not_worth;
+      const auto least = decoded_long > share ? ChainIndex::reaches_end : ChainIndex::long_chain;
+      const std::int64_t at = chains->next_worth_decoding(q, to, least, worth, error);
+      if (at == to) return to;
+      std::int64_t& spent = worth == ChainIndex::reaches_end ? decoded_reaching : decoded_long;
+      if (spent <= decode_allowance + decode_per_byte * (at - searched_from)) {
+        decoding = &spent;
+        return at;
+      }
+      q = at + 1;
+    }
+    return to;
+  }
+
+  // Looks for the next pack after a broken chain at `pos`: every position of the window
+  // after it, and past that the positions worth decoding. True with `pos` at the pack
+  // found; false when none is left before the end.
   bool resync(std::int64_t& pos, std::int64_t& gap, Found& recovered) {
     const std::int64_t broken = pos;
-    for (std::int64_t from = pos + 1; from < end && go_on(); from += window) {
-      const std::int64_t to = std::min(from + window, end);
-      for (std::int64_t q = from; q < to && error.empty(); ++q) {
-        std::uint32_t sizepack = 0;
-        std::uint32_t filecrc = 0;
-        if (!read_head(q, sizepack, filecrc)) continue;
-        const std::int64_t r = q + head + sizepack;
-        std::uint32_t next_size = 0;
-        std::uint32_t next_crc = 0;
-        if (!packs_end_at(r) && !read_head(r, next_size, next_crc)) continue;
-        Found f;
-        if (!accept(q, 0, f) || !successor_ok(r)) continue;
+    const std::int64_t near = std::min(broken + 1 + window, end);
+    for (std::int64_t from = broken + 1; from < end; from += poll_every) {
+      reach(from);
+      if (!go_on()) break;
+      const std::int64_t to = std::min(from + poll_every, end);
+      for (std::int64_t q = from; q < to; ++q) {
+        decoding = nullptr;
+        if (q >= near) {
+          q = next_worth_decoding(q, to);
+          if (q == to) break;
+        }
+        scanned = q;
+        const bool resumes = resumes_at(q);
+        decoding = nullptr;
+        if (!resumes) {
+          if (!error.empty()) break;
+          continue;
+        }
         pos = q;
-        gap = from == broken + 1 ? gap_packs(broken, q, recovered) : -1;
+        gap = q < near ? gap_packs(broken, q, recovered) : -1;
         return true;
       }
     }
@@ -244,6 +496,7 @@ struct SalvagePlan::Impl {
     while (go_on()) {
       const std::int64_t n = next_number();
       if ((n > 0 && count >= 0 && n > count) || pos >= end) break;
+      reach(pos);
       Probe p;
       if (probe(pos, p) && fits(n, p.pack)) {
         segments.back().packs.push_back(p.pack);
@@ -338,6 +591,16 @@ SalvagePlan::~SalvagePlan() = default;
 int SalvagePlan::scan(OpRun& ctx) {
   Impl& m = *impl_;
   m.ctx = &ctx;
+  ScanProgress progress(ctx.events, m.size);
+  m.progress = &progress;
+  const int status = scan_packs();
+  m.progress = nullptr;
+  return status;
+}
+
+int SalvagePlan::scan_packs() {
+  Impl& m = *impl_;
+  OpRun& ctx = *m.ctx;
   m.find_addhead();
   read_front();
   if (!front_.version_ok) m.note(retf::bad_version);
@@ -433,8 +696,8 @@ void SalvagePlan::find_end() {
   if (at >= 0) {
     const unsigned char* a = m.bytes(at, addhead_fixed_size);
     if (a != nullptr) {
-      const std::uint32_t d = le16(a + description_length_at);
-      if (le32(a) == m.size && d <= max_description &&
+      const std::uint32_t d = field16(a + addhead_description_length_at);
+      if (field32(a) == m.size && d <= max_description &&
           at + static_cast<std::int64_t>(addhead_fixed_size) + d <= m.size) {
         addhead_at_ = at;
         return;

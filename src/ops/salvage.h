@@ -95,6 +95,7 @@ class SalvagePlan {
  private:
   struct Impl;
 
+  int scan_packs();
   void read_front();
   void find_filehead(std::string_view front, std::int64_t first_pack);
   void find_end();

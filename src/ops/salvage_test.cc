@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "format/binfield.h"
 #include "format/heads.h"
 #include "io/run_signal.h"
 #include "ops/ops_testing.h"
@@ -171,6 +172,52 @@ TEST_F(SalvageTest, DamagedPackHeadIsResynchronised) {
     EXPECT_EQ(difference(output, c.data_too ? zeroed(plain_, 20) : plain_), "");
     EXPECT_EQ(report.salvaged, c.data_too ? packs - 1 : packs);
   }
+}
+
+// The scan's progress by bytes, as the events give it.
+class ScanEvents : public NoEvents {
+ public:
+  void scanned(std::int64_t at, std::int64_t total) override { seen.emplace_back(at, total); }
+  std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+};
+
+// 64 MiB between the main head and pack 1 in which every position reads as a possible
+// pack length, so only the data could tell that no pack lies there: the packs after it
+// are found and placed counted back from the add head, and the scan shows its progress
+// by bytes.
+TEST_F(SalvageTest, PacksAfterGarbageThatReadsAsPackLengthsAreFound) {
+  std::string garbage = testing::random_bytes(std::size_t{64} << 20, 11);
+  for (char& c : garbage) c = static_cast<char>(static_cast<unsigned char>(c) & 0x3F);
+  std::string bytes =
+      container_.substr(0, layout_.first_pack) + garbage + container_.substr(layout_.first_pack);
+  // The add head states the container's length, as if it had been written so.
+  const std::string length = le_field(static_cast<std::int64_t>(bytes.size()), 4);
+  bytes.replace(layout_.addhead + garbage.size(), length.size(), length);
+  write_file(path("t.orv"), bytes);
+  Harness h;
+  ScanEvents events;
+  OpEnv env{h.log, events, h.random, h.clock};
+  const Result<Decoded> result = orv::decode(
+      env,
+      DecodeRequest{
+          path("t.orv"), path("out.bin"), {"user", "secret", vlsi_}, false, false, false, true});
+  ASSERT_TRUE(result);
+  ASSERT_TRUE(result->salvage);
+  const SalvageReport& report = *result->salvage;
+  EXPECT_NE(report.status, retf::ok);
+  EXPECT_EQ(difference(read_file(path("out.bin")), plain_), "");
+  EXPECT_EQ(report.salvaged, packs);
+  EXPECT_THAT(report.ranges, ElementsAre(SameRange(intact(1, packs, plain_size))));
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  ASSERT_GE(events.seen.size(), 10u);
+  for (std::size_t i = 0; i < events.seen.size(); ++i) {
+    EXPECT_EQ(events.seen[i].second, size);
+    EXPECT_LE(events.seen[i].first, size);
+    if (i > 0) {
+      EXPECT_GT(events.seen[i].first, events.seen[i - 1].first);
+    }
+  }
+  EXPECT_GT(events.seen.back().first, static_cast<std::int64_t>(garbage.size()));
 }
 
 TEST_F(SalvageTest, CutOffContainerKeepsThePacksBeforeTheCut) {

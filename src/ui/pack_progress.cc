@@ -1,6 +1,7 @@
 #include "ui/pack_progress.h"
 
 #include <algorithm>
+#include <string>
 
 #include "format/number_text.h"
 
@@ -32,6 +33,23 @@ void PackProgress::show(std::int64_t i) {
   bar_.draw(console_, row_, 1, max);
   console_.color(normal_fg, normal_bg);
   console_.print_line("Complete" + num(percent) + "% /" + num(i) + " pack of" + num(count_));
+}
+
+void PackScreen::scanned(std::int64_t at, std::int64_t total) {
+  constexpr int pass_rows = 3;
+  if (title_row_ == 0 || total <= 0 || !console_.on_terminal() || console_.column() != 1) return;
+  const int row = console_.row();
+  if (row - title_row_ != pass_rows) return;
+  int max = ProgressBar::full_width;
+  bar_.advance(max, static_cast<int>(ProgressBar::full_width * at / total));
+  console_.color(bar_fg, bar_bg);
+  bar_.draw(console_, title_row_ + 1, 1, max);
+  console_.color(normal_fg, normal_bg);
+  console_.locate(title_row_ + 2, 1);
+  console_.print("Scanned" + num(100 * at / total) + "% / " + std::to_string(at) + " of " +
+                 std::to_string(total) + " bytes");
+  console_.clear_line_end();
+  console_.locate(row, 1);
 }
 
 void back_to_first_pass(Console& console, int title_row, bool keep_title) {

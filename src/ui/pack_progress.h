@@ -58,6 +58,10 @@ class PackScreen {
   void second_pass(bool keep_title) { back_to_first_pass(console_, title_row_, keep_title); }
   void packs_begin(std::int64_t count) { progress_.emplace(console_, bar_, count); }
   void pack(std::int64_t i) { progress_->show(i); }
+  // Salvage's scan, `at` of `total` bytes: on a terminal whose last rows are a pass's
+  // title, bar and "Complete" line, the bar and a "Scanned" line are drawn in their place
+  // and the cursor comes back, so second_pass() finds them; otherwise nothing is drawn.
+  void scanned(std::int64_t at, std::int64_t total);
 
  private:
   Console& console_;

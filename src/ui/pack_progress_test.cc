@@ -102,5 +102,35 @@ TEST(PackProgress, OffATerminalOnlyTheLastPackIsDrawn) {
   }
 }
 
+// Salvage's scan comes between the pass that failed and salvage's own pass: it draws in
+// the failed pass's bar and line, so the second pass still finds them and draws over.
+TEST(PackScreen, TheScanOfADamagedContainerDrawsOverTheFailedPass) {
+  Screen s;
+  PackScreen screen(s.screen, s.bar);
+  screen.pass_title("Decoding file `a` to `b`");
+  screen.packs_begin(4);
+  screen.pack(1);
+  screen.pack(2);
+  screen.scanned(512, 2048);
+  EXPECT_EQ(s.screen.row_text(1), "Decoding file `a` to `b`");
+  EXPECT_EQ(s.screen.row_full(2).substr(0, 20), std::string(20, ProgressBar::full_block));
+  EXPECT_NE(s.screen.at(2, 21), ProgressBar::full_block);
+  EXPECT_EQ(s.screen.row_text(3), "Scanned 25% / 512 of 2048 bytes");
+  EXPECT_EQ(s.screen.cursor_row(), 4);
+  EXPECT_EQ(s.screen.cursor_column(), 1);
+  screen.second_pass(false);
+  EXPECT_EQ(s.screen.cursor_row(), 1);
+
+  Screen off;
+  off.screen.set_on_terminal(false);
+  PackScreen piped(off.screen, off.bar);
+  piped.pass_title("Test file `a`");
+  piped.packs_begin(1);
+  piped.pack(1);
+  const std::size_t drawn = off.screen.transcript().size();
+  piped.scanned(512, 2048);
+  EXPECT_EQ(off.screen.transcript().size(), drawn);
+}
+
 }  // namespace
 }  // namespace orv
