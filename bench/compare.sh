@@ -33,6 +33,9 @@ small_sizes=""
 small_reps=$SMALL_REPS
 tools=""
 kinds="$ALL_KINDS"
+coder=1
+coder_quick=0
+coder_bench=""
 failures=()
 
 usage() {
@@ -56,6 +59,9 @@ usage: bench/compare.sh [options]
                     these sizes (space- or comma-separated, e.g. "1K,1M"; default none),
                     cut from the mixed data (else the first kind), many repetitions each
   --small-reps N    repetitions of each small run (default $SMALL_REPS)
+  --coder-bench P   the codec_bench program for the one-core coder rates (default: build
+                    it in the bench preset, that target only)
+  --no-coder        leave out the one-core coder rates (bench/coder_rates.sh)
   --keep            keep the test files and outputs
 EOF
 }
@@ -81,7 +87,7 @@ parse_args() {
     case $1 in
       --size) size=$(parse_size "${2:?--size needs a value}"); shift ;;
       --reps) reps=${2:?--reps needs a value}; shift ;;
-      --quick) size=$QUICK_SIZE; reps=1; replace=1; small_sizes=1K; small_reps=3 ;;
+      --quick) size=$QUICK_SIZE; reps=1; replace=1; small_sizes=1K; small_reps=3; coder_quick=1 ;;
       --dir) work=${2:?--dir needs a value}; shift ;;
       --orv) orv=${2:?--orv needs a value}; shift ;;
       --tools) tools=${2//,/ }; shift ;;
@@ -91,6 +97,8 @@ parse_args() {
       --cpus) cpu_sets=${2:?--cpus needs a value}; shift ;;
       --small) small_sizes=${2//,/ }; shift ;;
       --small-reps) small_reps=${2:?--small-reps needs a value}; shift ;;
+      --coder-bench) coder_bench=${2:?--coder-bench needs a path}; shift ;;
+      --no-coder) coder=0 ;;
       --keep) keep=1 ;;
       -h|--help) usage; exit 0 ;;
       *) usage >&2; exit 2 ;;
@@ -608,6 +616,24 @@ summarise_small() {
     }' "$smallcsv"
 }
 
+# The coder's own rates on one CPU (the first of the first --cpus set, else the script's
+# choice), after the whole runs so that it does not share the machine with them.
+run_coder() {
+  local args=() first
+  [[ -z $coder_bench ]] || args+=(--bench "$coder_bench")
+  if [[ -n $cpu_sets ]]; then
+    first=${cpu_sets%% *}
+    first=${first%%[,-]*}
+    args+=(--cpu "$first")
+  fi
+  ((coder_quick)) && args+=(--min-time 0.05 --reps 1)
+  note "measuring the coder on one CPU"
+  if ! "$ROOT/bench/coder_rates.sh" "${args[@]}" >"$work/coder.md"; then
+    failures+=("bench/coder_rates.sh failed")
+    note "FAILED: bench/coder_rates.sh"
+  fi
+}
+
 # --- results ----------------------------------------------------------------------------
 
 machine_notes() {
@@ -724,6 +750,10 @@ write_results() {
       echo
       summarise_small
     fi
+    if ((coder)) && [[ -s $work/coder.md ]]; then
+      echo
+      cat "$work/coder.md"
+    fi
   } >"$md"
   cat "$md"
 }
@@ -776,6 +806,7 @@ main() {
   note "measuring: ${tools// /, }; data: ${kinds// /, }"
   run_all
   [[ -z $small_sizes ]] || run_small
+  ((coder == 0)) || run_coder
   write_results
   plot
   note "results: $work/results.md, $work/results.csv, raw: $rawcsv"

@@ -43,12 +43,14 @@ struct Output {
     store16(out + at, v);
   }
 
-  // src[0..len) for len below 64, as four whole vectors: no branch on the length.
+  // src[0..len) for len up to 64, as one whole vector and three more where needed.
   void literal(const unsigned char* src, std::size_t len) {
     put16(o, load16(src));
-    put16(o + 16, load16(src + 16));
-    put16(o + 32, load16(src + 32));
-    put16(o + 48, load16(src + 48));
+    if (len > 16) {
+      put16(o + 16, load16(src + 16));
+      put16(o + 32, load16(src + 32));
+      put16(o + 48, load16(src + 48));
+    }
     o += len;
   }
 

@@ -82,7 +82,11 @@ bool expand_exact(const Coded<Cipher>& d, std::size_t i, std::size_t n, unsigned
     }
     if (j + 2 >= n) break;  // count without its byte
     if (count > cap - o) return false;
-    std::memset(out + o, d.at(j + 2), count);
+    if (cap - o >= count + 2 * lane_bytes) {
+      fill_vectors(out + o, d.at(j + 2), count);
+    } else {
+      std::memset(out + o, d.at(j + 2), count);
+    }
     o += count;
     i = j + 3;
   }
@@ -115,11 +119,13 @@ template <class Scan, bool Cipher>
   return Scan::equal(buf, c);
 }
 
-// Literal bytes [from, to) of the span at i (to − from at most 64) as four whole vectors.
+// The `len` literal bytes (at most 64) from coded byte `at` to out: one whole vector, and
+// three more when they are needed. Runs of tokens have no literals between them.
 template <bool Cipher>
 [[gnu::always_inline]] inline void copy_literal(const Coded<Cipher>& d, std::size_t at,
-                                                unsigned char* out) {
+                                                std::size_t len, unsigned char* out) {
   store16(out, d.at16(at));
+  if (len <= lane_bytes) return;
   store16(out + 16, d.at16(at + 16));
   store16(out + 32, d.at16(at + 32));
   store16(out + 48, d.at16(at + 48));
@@ -168,7 +174,7 @@ bool expand_stream(const unsigned char* coded, std::size_t n, const unsigned cha
         const auto k = static_cast<std::size_t>(std::countr_zero(flags));
         flags &= flags - 1;
         if (cap - o < token_room) return expand_exact(d, i + end, n, out, o, cap, written);
-        copy_literal(d, i + end, out + o);
+        copy_literal(d, i + end, k - end, out + o);
         o += k - end;
         end = token(k);
       }
@@ -177,7 +183,7 @@ bool expand_stream(const unsigned char* coded, std::size_t n, const unsigned cha
       while (flags != 0) {
         const auto k = static_cast<std::size_t>(std::countr_zero(flags));
         if (cap - o < token_room) return expand_exact(d, i + end, n, out, o, cap, written);
-        copy_literal(d, i + end, out + o);
+        copy_literal(d, i + end, k - end, out + o);
         o += k - end;
         end = token(k);
         flags &= end < span ? ~std::uint64_t{0} << end : 0;
@@ -185,7 +191,7 @@ bool expand_stream(const unsigned char* coded, std::size_t n, const unsigned cha
     }
     if (end < span) {
       if (cap - o < span) return expand_exact(d, i + end, n, out, o, cap, written);
-      copy_literal(d, i + end, out + o);
+      copy_literal(d, i + end, span - end, out + o);
       o += span - end;
       end = span;
     }
