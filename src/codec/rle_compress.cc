@@ -30,8 +30,9 @@ Bytes16 low_word(std::uint64_t word) {
 }
 
 // The coded bytes of a stream go out as they are or, with a keystream, enciphered on the
-// way (byte k becomes keystream[k] − byte). Stores are whole vectors and may run up to 16
-// bytes past what they keep, which the next store overwrites; the callers leave that room.
+// way (byte k becomes keystream[k] − byte). Stores are whole vectors and may run past what
+// they keep, at most 64 bytes from where they start; the next stores overwrite the excess
+// and the callers leave room for it.
 template <bool Cipher>
 struct Output {
   unsigned char* out;
@@ -164,7 +165,13 @@ std::size_t code(const unsigned char* p, std::size_t n, unsigned char* out,
 
 }  // namespace
 
-bool rle_vector_available() { return ORV_RLE_SSE2 + 0 != 0; }
+bool rle_vector_available() {
+#if ORV_RLE_SSE2
+  return true;
+#else
+  return false;
+#endif
+}
 
 std::size_t rle_code_portable(const unsigned char* plain, std::size_t n, unsigned char* out,
                               const unsigned char* keystream) {

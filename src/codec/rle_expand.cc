@@ -41,15 +41,16 @@ void fill_vectors(unsigned char* out, unsigned char c, std::size_t count) {
   for (std::size_t t = 2 * lane_bytes; t < count; t += lane_bytes) store16(out + t, fill);
 }
 
-// Reads from the span at `i`: 64 literal bytes from any position in it (127), and the
-// two bytes after a flag in it.
+// Reads from the span at `i`: up to 64 literal bytes from any position in it (127 in
+// all), and the two bytes after a flag in it.
 constexpr std::size_t span_reads = 2 * span;
 // Room one token's stores may take: the literal's four vectors and the fill's.
 constexpr std::size_t token_room = span + rle_max_run + 2 * lane_bytes;
+
 // Exact to the byte, for the last bytes of the input and of the room: sixteen coded bytes
-// a step are stored whole as literals where they fit, the flag found by one comparison
-// ending the step.
-template <bool Cipher>
+// a step are stored whole as literals where they fit, the first flag among them ending
+// the step.
+template <class Scan, bool Cipher>
 bool expand_exact(const Coded<Cipher>& d, std::size_t i, std::size_t n, unsigned char* out,
                   std::size_t o, std::size_t cap, std::size_t& written) {
   while (i < n) {
@@ -57,7 +58,7 @@ bool expand_exact(const Coded<Cipher>& d, std::size_t i, std::size_t n, unsigned
     if (i + lane_bytes <= n && lane_bytes <= cap - o) {
       const Bytes16 v = d.at16(i);
       store16(out + o, v);
-      const auto flags = static_cast<std::uint32_t>(rle_scan::PortableScan::equal16(v, rle_flag));
+      const auto flags = static_cast<std::uint32_t>(Scan::equal16(v, rle_flag));
       const std::size_t literal =
           flags == 0 ? lane_bytes : static_cast<std::size_t>(std::countr_zero(flags));
       if (literal > cap - o) return false;
@@ -136,8 +137,8 @@ template <bool Cipher>
 // without flags is done, and the first literal of any span is in place. Where no flag is
 // the count or the byte of the token before it, as in most spans, every flag starts a
 // token (FE 00 for one flag byte, FE N C for N copies of C) and none waits for the one
-// before; the bytes between are literals, copied (and deciphered) as four whole vectors,
-// and a token is one fill. Other spans are read token by token. Near the end of the
+// before; the bytes between are literals, copied (and deciphered) as whole vectors, and
+// a token is one fill. Other spans are read token by token. Near the end of the
 // input or of the room the exact form takes over.
 template <class Scan, bool Cipher>
 bool expand_stream(const unsigned char* coded, std::size_t n, const unsigned char* keystream,
@@ -173,7 +174,7 @@ bool expand_stream(const unsigned char* coded, std::size_t n, const unsigned cha
       while (flags != 0) {
         const auto k = static_cast<std::size_t>(std::countr_zero(flags));
         flags &= flags - 1;
-        if (cap - o < token_room) return expand_exact(d, i + end, n, out, o, cap, written);
+        if (cap - o < token_room) return expand_exact<Scan>(d, i + end, n, out, o, cap, written);
         copy_literal(d, i + end, k - end, out + o);
         o += k - end;
         end = token(k);
@@ -182,7 +183,7 @@ bool expand_stream(const unsigned char* coded, std::size_t n, const unsigned cha
       flags &= end < span ? ~std::uint64_t{0} << end : 0;
       while (flags != 0) {
         const auto k = static_cast<std::size_t>(std::countr_zero(flags));
-        if (cap - o < token_room) return expand_exact(d, i + end, n, out, o, cap, written);
+        if (cap - o < token_room) return expand_exact<Scan>(d, i + end, n, out, o, cap, written);
         copy_literal(d, i + end, k - end, out + o);
         o += k - end;
         end = token(k);
@@ -190,14 +191,14 @@ bool expand_stream(const unsigned char* coded, std::size_t n, const unsigned cha
       }
     }
     if (end < span) {
-      if (cap - o < span) return expand_exact(d, i + end, n, out, o, cap, written);
+      if (cap - o < span) return expand_exact<Scan>(d, i + end, n, out, o, cap, written);
       copy_literal(d, i + end, span - end, out + o);
       o += span - end;
       end = span;
     }
     i += end;
   }
-  return expand_exact(d, i, n, out, o, cap, written);
+  return expand_exact<Scan>(d, i, n, out, o, cap, written);
 }
 
 template <class Scan>

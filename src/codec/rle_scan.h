@@ -91,6 +91,12 @@ struct VectorScan {
            bits16(load(p + 32), load(p + 33)) << 32 | bits16(load(p + 48), load(p + 49)) << 48;
   }
 
+  static std::uint64_t equal16(Bytes16 v, unsigned char c) {
+    __m128i x;
+    std::memcpy(&x, &v, sizeof x);
+    return bits16(x, _mm_set1_epi8(static_cast<char>(c)));
+  }
+
   static std::uint64_t equal(const unsigned char* p, unsigned char c) {
     const __m128i same = _mm_set1_epi8(static_cast<char>(c));
     return bits16(load(p), same) | bits16(load(p + 16), same) << 16 |
