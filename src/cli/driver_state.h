@@ -1,4 +1,7 @@
-// The driver's variables for one run, and how a step that ends the run says so.
+// The driver's variables for one run, and how a step that ends the run says so: the
+// driver's error convention is that every step returns a StepResult, nothing when the run
+// goes on and the RunEnd (message and exit status) when it ends; an operation's Fault
+// becomes one through failure_end (cli/driver_dispatch.h).
 #pragma once
 
 #include <optional>

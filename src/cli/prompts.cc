@@ -42,14 +42,12 @@ constexpr int answer_field = 3;
 bool ask(Console& console, KeySource& keys, LineEditor& editor, const Field& field,
          std::string& value) {
   console.print(field.label);
-  int length = field.width;
-  int lmax = field.lmax;
-  int ret = 0;
-  int retf = 0;
-  editor.edit(console, keys, value, length, lmax, "", ret, retf, field.masked);
+  EditOptions options;
+  options.masked = field.masked;
+  const EditEnd end = editor.edit(console, keys, value, field.width, field.lmax, options);
   console.color(normal_fg, normal_bg);
   console.newline();
-  return ret != LineEditor::ret_interrupted;
+  return end.key != LineEditor::ret_interrupted;
 }
 
 // A file name is edited in the form the console shows and kept in the outside form; a

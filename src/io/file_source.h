@@ -1,5 +1,6 @@
 // A file read front to back through a large buffer, as the operations read their input:
-// the plain file on encode, the container on decode, test and info.
+// the plain file on encode, the container on decode, test and info. Errors as in
+// io/output_sink.h: false or a short read, failed() and error() then say why.
 #pragma once
 
 #include <sys/types.h>

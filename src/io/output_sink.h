@@ -1,5 +1,9 @@
 // Where an operation writes its result: a file put in place on success (SafeOutput) or
 // standard output (StdoutOutput). The pack loops write through this.
+//
+// The file layer's error convention: a call that can fail returns false (a reader: fewer
+// bytes) and keeps one line naming the file and the cause for error(); a run-ending
+// signal that broke a call is left for the caller to read from io/run_signal.h.
 #pragma once
 
 #include <cstdint>

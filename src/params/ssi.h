@@ -1,6 +1,7 @@
 // The parameter record: one byte string with a 4-byte header (record length, element
 // count, both signed 16-bit little-endian) followed by typed elements, stored by number
-// and read as the list of its elements.
+// and read as the list of its elements. A store that can be refused says why with an
+// SsiStatus (or false, the record then unchanged); lookups give "" for what is absent.
 #pragma once
 
 #include <cstddef>

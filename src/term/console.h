@@ -1,5 +1,7 @@
 // The text console the program draws on: an 80-column screen with 16 colours, a cursor
 // and code page 866 text. The real terminal and the in-memory test screen implement it.
+// Drawing never fails a call: a console that lost writes says so in failure(), and a key
+// wait broken by a run-ending signal returns "" (io/run_signal.h tells which).
 #pragma once
 
 #include <string>

@@ -194,13 +194,14 @@ class FieldKeys {
 
 }  // namespace
 
-void LineEditor::edit(Console& console, KeySource& keys, std::string& value, int& length, int& lmax,
-                      std::string_view chars, int& ret, int& retf, bool masked) {
+EditEnd LineEditor::edit(Console& console, KeySource& keys, std::string& value, int length,
+                         int lmax, const EditOptions& options) {
+  const std::string_view chars = options.chars;
+  const bool masked = options.masked;
   Field f;
-  f.exit_to_next = (retf & flag_exit_when_full) != 0;
-  if ((retf & flag_overwrite) != 0) insertkey_ = -1;
-  ret = 0;
-  retf = 0;
+  f.exit_to_next = options.exit_when_full;
+  if (options.overwrite) insertkey_ = -1;
+  int ret = 0;
   f.row = console.row();
   f.col = console.column();
   f.s = value;
@@ -232,6 +233,7 @@ void LineEditor::edit(Console& console, KeySource& keys, std::string& value, int
   if (masked) value.reserve(f.s.capacity());
   value = f.s;
   if (masked) secure_clear(f.s);
+  return EditEnd{ret, length, lmax};
 }
 
 void LineEditor::readkbd(KeySource& keys, std::string& retchar) { retchar = keys.read_key(); }

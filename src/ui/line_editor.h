@@ -10,25 +10,37 @@
 
 namespace orv {
 
+// How a field is edited.
+struct EditOptions {
+  std::string_view chars = "";  // the characters that may be typed ("" allows 32..255)
+  bool exit_when_full = false;  // editing ends (as with Tab) once the text reaches lmax
+  bool overwrite = false;       // the field starts in overwrite mode
+  bool masked = false;          // each text character is shown as "*"
+};
+
+// How editing ended, and the field's sizes as the editor took them.
+struct EditEnd {
+  int key = 0;  // LineEditor::ret_enter, ret_tab, ret_interrupted or the ending key's code
+  int length = 0;
+  int lmax = 0;
+};
+
+// The editor's error convention: edit() always returns how editing ended; a run-ending
+// signal that broke the key wait is the end ret_interrupted, never an error of its own.
 class LineEditor {
  public:
-  // Option bits of `retf` on entry.
-  static constexpr int flag_exit_when_full = 128;
-  static constexpr int flag_overwrite = 64;
-  // Values of `ret` on return besides the key codes: Enter, and a run-ending signal
-  // that broke the key wait (no key produces it).
+  // Ends besides the key codes: Enter, Tab, and a run-ending signal that broke the key
+  // wait (no key produces it).
   static constexpr int ret_enter = -1;
   static constexpr int ret_tab = 9;
   static constexpr int ret_interrupted = -2;
 
   // Edits `value` in a field of `length` + 2 cells at the cursor. `length` outside 1..78
-  // becomes 78 and `lmax` outside 1..16384 becomes 256, written back. `chars` lists the
-  // characters that may be typed ("" allows 32..255). `retf` holds the option bits on
-  // entry and is 0 on return; `ret` tells how editing ended. With `masked` each text
-  // character is shown as "*"; the returned text is the real one. The colours are left
-  // at 11 on 1 and the cursor hidden.
-  void edit(Console& console, KeySource& keys, std::string& value, int& length, int& lmax,
-            std::string_view chars, int& ret, int& retf, bool masked = false);
+  // is taken as 78 and `lmax` outside 1..16384 as 256, as the result says. The returned
+  // text of a masked field is the real one. The colours are left at 11 on 1 and the
+  // cursor hidden.
+  EditEnd edit(Console& console, KeySource& keys, std::string& value, int length, int lmax,
+               const EditOptions& options = {});
 
   // Waits for the next key: one character, or code 0 and a scan code.
   static void readkbd(KeySource& keys, std::string& retchar);

@@ -22,16 +22,22 @@ class LineEditorTest : public ::testing::Test {
   struct Result {
     std::string value;
     int ret = 0;
-    int retf = 0;
     int length = 0;
     int lmax = 0;
   };
 
-  Result edit(std::string value, int length, int lmax, std::string_view chars = "", int flags = 0,
-              bool masked = false) {
+  // Edits at the field's place; `exit_when_full` and `overwrite` as EditOptions has them.
+  Result edit(std::string value, int length, int lmax, std::string_view chars = "",
+              bool exit_when_full = false, bool overwrite = false, bool masked = false) {
     screen.locate(field_row, field_col);
-    Result r{std::move(value), 0, flags, length, lmax};
-    editor.edit(screen, keys, r.value, r.length, r.lmax, chars, r.ret, r.retf, masked);
+    return edit_here(std::move(value), length, lmax, {chars, exit_when_full, overwrite, masked});
+  }
+  Result edit_here(std::string value, int length, int lmax, const EditOptions& options = {}) {
+    Result r{std::move(value), 0, length, lmax};
+    const EditEnd end = editor.edit(screen, keys, r.value, length, lmax, options);
+    r.ret = end.key;
+    r.length = end.length;
+    r.lmax = end.lmax;
     return r;
   }
 
@@ -51,7 +57,6 @@ TEST_F(LineEditorTest, DrawsFieldInItsColoursAndLeavesThemSet) {
   keys.enter();
   Result r = edit("abc", 5, 20);
   EXPECT_EQ(r.ret, LineEditor::ret_enter);
-  EXPECT_EQ(r.retf, 0);
   EXPECT_EQ(r.value, "abc");
   EXPECT_EQ(field(7), "abc    ");
   for (int c = field_col; c < field_col + 7; ++c) {
@@ -142,15 +147,14 @@ TEST_F(LineEditorTest, TypingPastTheFieldScrollsUnderTheCursor) {
 
 TEST_F(LineEditorTest, OverwriteReplacesAndAppends) {
   keys.text("WXYZ!").enter();
-  Result r = edit("wor", 20, 256, "", LineEditor::flag_overwrite);
+  Result r = edit("wor", 20, 256, "", false, true);
   EXPECT_EQ(r.value, "WXYZ!");
-  EXPECT_EQ(r.retf, 0);
   EXPECT_EQ(screen.cursor_shape(), CursorShape::block);
 }
 
 TEST_F(LineEditorTest, ModeCarriesOverToTheNextFieldUntilInsertToggles) {
   keys.text("X").enter();
-  edit("abc", 20, 256, "", LineEditor::flag_overwrite);
+  edit("abc", 20, 256, "", false, true);
   keys.text("Y").extended(scan::insert).text("Z").enter();
   Result second = edit("abc", 20, 256);
   EXPECT_EQ(second.value, "YZbc");  // Y overwrote, then Z was inserted
@@ -164,7 +168,7 @@ TEST_F(LineEditorTest, ModeCarriesOverToTheNextFieldUntilInsertToggles) {
 
 struct FullCase {
   const char* name;
-  int flags;
+  bool overwrite;
   std::vector<std::string> keys;
   std::string value;
   int cursor_cell;
@@ -175,22 +179,22 @@ class LineEditorFull : public LineEditorTest, public ::testing::WithParamInterfa
 TEST_P(LineEditorFull, FiveOfFive) {
   for (const auto& k : GetParam().keys) keys.key(k);
   keys.enter();
-  Result r = edit("abcde", 10, 5, "", GetParam().flags);
+  Result r = edit("abcde", 10, 5, "", false, GetParam().overwrite);
   EXPECT_EQ(r.value, GetParam().value);
   EXPECT_EQ(cursor_cell(), GetParam().cursor_cell);
 }
 
-const int over = LineEditor::flag_overwrite;
+constexpr bool over = true;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineEditorFull,
     ::testing::Values(
-        FullCase{"insert_at_start_ignored", 0, {"x"}, "abcde", 1},
-        FullCase{"insert_at_end_ignored", 0, {end_key, "x"}, "abcde", 6},
+        FullCase{"insert_at_start_ignored", false, {"x"}, "abcde", 1},
+        FullCase{"insert_at_end_ignored", false, {end_key, "x"}, "abcde", 6},
         FullCase{"overwrite_at_start", over, {"x", "y"}, "xycde", 3},
         FullCase{"overwrite_after_end_replaces_last", over, {end_key, "x", "y"}, "abcdy", 6},
         FullCase{"overwrite_on_last_stays", over, {end_key, left_key, "x", "y"}, "abcdy", 5},
-        FullCase{"delete_then_insert", 0, {extended_key(scan::del), "x"}, "xbcde", 2}),
+        FullCase{"delete_then_insert", false, {extended_key(scan::del), "x"}, "xbcde", 2}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(LineEditorTest, BackspaceAndDeleteAtTheEndsChangeNothing) {
@@ -272,7 +276,7 @@ TEST_F(LineEditorTest, ControlCodesAndUnknownExtendedKeysAreIgnored) {
 
 TEST_F(LineEditorTest, RefusedCharacterRingsAndLeavesTheFieldAsItWas) {
   keys.text("ab").extended(scan::refused).text("c").extended(scan::refused).enter();
-  Result r = edit("", 10, 256, "", 0, true);
+  Result r = edit("", 10, 256, "", false, false, true);
   EXPECT_EQ(r.value, "abc");
   EXPECT_EQ(screen.bells(), 2);
   EXPECT_EQ(field(4), "*** ");
@@ -290,16 +294,15 @@ TEST_F(LineEditorTest, AllowedCharactersCompareWithoutCase) {
 
 TEST_F(LineEditorTest, ExitWhenFullLeavesAfterTheLastCharacter) {
   keys.text("abcdef");
-  Result r = edit("", 10, 3, "", LineEditor::flag_exit_when_full);
+  Result r = edit("", 10, 3, "", true);
   EXPECT_EQ(r.ret, 9);
-  EXPECT_EQ(r.retf, 0);
   EXPECT_EQ(r.value, "abc");
   EXPECT_EQ(keys.remaining(), 3u);
   EXPECT_EQ(field(4), "abc ");
 }
 
 TEST_F(LineEditorTest, ExitWhenFullWithFullTextDrawsAndReadsNothing) {
-  Result r = edit("abcdefgh", 10, 3, "", LineEditor::flag_exit_when_full);
+  Result r = edit("abcdefgh", 10, 3, "", true);
   EXPECT_EQ(r.ret, 9);
   EXPECT_EQ(r.value, "abc");
   EXPECT_EQ(keys.reads(), 0);
@@ -315,8 +318,7 @@ class LineEditorClamp : public LineEditorTest, public ::testing::WithParamInterf
 TEST_P(LineEditorClamp, WritesClampedSizesBack) {
   keys.enter();
   screen.locate(field_row, 1);
-  Result r{"", 0, 0, GetParam().length, GetParam().lmax};
-  editor.edit(screen, keys, r.value, r.length, r.lmax, "", r.ret, r.retf);
+  Result r = edit_here("", GetParam().length, GetParam().lmax);
   EXPECT_EQ(r.length, GetParam().length_out);
   EXPECT_EQ(r.lmax, GetParam().lmax_out);
   // The drawn field is length + 2 cells; the cell after it stays untouched.
@@ -348,11 +350,11 @@ TEST_F(LineEditorTest, ClampedLmaxCutsTheText) {
 
 TEST_F(LineEditorTest, MaskedFieldShowsStarsAndReturnsTheText) {
   keys.text("p4ss").extended(scan::home).enter();
-  Result r = edit("word-of-mine", 10, 256, "", 0, true);
+  Result r = edit("word-of-mine", 10, 256, "", false, false, true);
   EXPECT_EQ(r.value, "p4ssword-of-mine");
   EXPECT_EQ(field(12), "***********>");
   keys.extended(scan::end).enter();
-  edit(r.value, 10, 256, "", 0, true);
+  edit(r.value, 10, 256, "", false, false, true);
   EXPECT_EQ(field(12), "<********** ");
   for (int c = 1; c <= Console::columns; ++c) {
     EXPECT_EQ(std::string("p4sword-f").find(screen.at(field_row, c)), std::string::npos) << c;
