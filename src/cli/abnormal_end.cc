@@ -48,6 +48,7 @@ int show_abnormal_end(Console& console, SessionLog* log, const RunEnd& end) {
   const std::string text = screen_text(end.message);
   if (log != nullptr) log_abnormal_end(*log, text);  // the file closes with its marker
   completed(console, text);
+  if (!end.reason.empty()) console.print_whole_line(screen_text(end.reason));
   if (!end.vlsi.empty()) show_vlsi(console, end.vlsi);
   return end.status;
 }

@@ -143,6 +143,7 @@ class Batch {
     log_abnormal_end(log_, text);
     Console& failures = routes_.failures();
     failures.print_whole_line(text);
+    if (!end.reason.empty()) failures.print_whole_line(screen_text(end.reason));
     if (!end.vlsi.empty()) show_vlsi(failures, end.vlsi);
     return signal_ != 0 ? batch_status(outcomes(), signal_)
                         : end.status | batch_status(outcomes(), 0);
@@ -418,7 +419,8 @@ class Batch {
       const bool broken = fault->flag == retf::interrupted;
       result.outcome.status = broken ? retf::interrupted : end.status;
       result.signal = broken ? fault->signal : 0;
-      result.detail = end.message;
+      // One line a file: the reason follows the message on it.
+      result.detail = end.reason.empty() ? end.message : end.message + " " + end.reason;
       result.fault = true;
     } else {
       result.outcome.status = f.salvage_status;

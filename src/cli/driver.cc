@@ -16,6 +16,7 @@
 #include "cli/prompts.h"
 #include "cli/session_log.h"
 #include "io/env.h"
+#include "ops/operations.h"
 #include "ops/status.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
@@ -43,8 +44,10 @@ StepResult terminal_stream_end(ConsoleRoutes& routes, const RunState& s) {
   if (StepResult end = stdin_params_end(s, routes.stdin_terminal())) return end;
   if (s.action != Action::encode || !s.stdout_file || s.force || !routes.stdout_terminal())
     return std::nullopt;
-  return RunEnd{"File: `-` access error! It is a terminal: redirect it, or give --force",
-                retf::output_unusable};
+  return RunEnd{"File: `-` access error!",
+                retf::output_unusable,
+                {},
+                "it is a terminal: redirect it, or give --force"};
 }
 
 // A console that lost writes ends the run: its output is not what the run made. A signal
@@ -140,21 +143,34 @@ class Run {
   class Approval : public OutputApproval {
    public:
     explicit Approval(Run& run) : run_(run) {}
-    bool approve(const std::string& target, std::string&) override { return run_.approve(target); }
+    bool approve(const std::string& target, std::string& why) override {
+      return run_.approve(target, why);
+    }
 
    private:
     Run& run_;
   };
 
-  bool approve(const std::string& target) {
+  // Encode replaces nothing but a container, even with --force: a plain file of that
+  // name is someone's data.
+  bool approve(const std::string& target, std::string& why) {
     if (StepResult end = check_distinct(s_, target)) {
       question_end_ = std::move(end);
       return false;
     }
-    if (s_.force || !path_taken(target)) return true;
-    if (!routes_.can_ask()) return false;
+    if (!path_taken(target)) return true;
+    if (s_.action == Action::encode && !holds_container(target)) {
+      why = "not a container: encode replaces only containers";
+      return false;
+    }
+    if (s_.force) return true;
+    if (!routes_.can_ask()) {
+      why = "exists; --force replaces it";
+      return false;
+    }
     bool yes = false;
     question_end_ = ask_replace(routes_.prompts(), *routes_.keys(), editor_, target, yes);
+    if (!yes) why = "you answered no";
     return yes;
   }
 

@@ -1,5 +1,10 @@
 #include "cli/driver_dispatch.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -7,6 +12,7 @@
 #include "cli/driver_report.h"
 #include "cli/output_names.h"
 #include "cli/result_box.h"
+#include "io/path_parts.h"
 #include "io/safe_output.h"
 #include "ops/operations.h"
 #include "ops/salvage.h"
@@ -19,6 +25,38 @@ namespace orv {
 namespace {
 
 std::string quoted(const std::string& name) { return "`" + name + "`"; }
+
+// Why an input named on the command line could not be read, as the file is now; "" when
+// it is missing (the message says so) or standard input.
+std::string input_reason(const std::string& name, bool stdin_input) {
+  struct stat st {};
+  if (stdin_input || ::stat(name.c_str(), &st) != 0) return {};
+  if (S_ISDIR(st.st_mode)) return "it is a directory";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (st.st_size == 0) return "it is empty";
+  if (::access(name.c_str(), R_OK) != 0)
+    return std::string("it cannot be read: ") + std::strerror(errno);
+  return {};
+}
+
+// Why an output could not be written, as the place is now; "" when it cannot tell.
+std::string output_reason(const std::string& name, bool stdout_output) {
+  struct stat st {};
+  if (stdout_output || name.empty()) return {};
+  if (::stat(name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "it is a directory";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (::access(name.c_str(), W_OK) != 0) {
+      return std::string("it cannot be written: ") + std::strerror(errno);
+    }
+  }
+  const std::string dir = path_directory(name);
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "its directory does not exist";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    return std::string("its directory cannot be written: ") + std::strerror(errno);
+  }
+  return {};
+}
 
 // The record of an encode or decode: its facts led by the code and the login it settled.
 std::string record_with_credentials(const ContainerFacts& facts, const Credentials& credentials) {
@@ -117,12 +155,15 @@ RunEnd flag_end(const Fault& fault, const RunState& s) {
   const int flag = fault.flag;
   switch (flag) {
     case retf::input_missing:
-      return RunEnd{"File: " + quoted(s.filein) + " not found!", flag};
-    case retf::output_unusable: {
-      std::string message = "File: " + quoted(s.fileout) + " access error!";
-      if (!fault.detail.empty()) message += " " + fault.detail;
-      return RunEnd{std::move(message), flag};
-    }
+      return RunEnd{"File: " + quoted(s.filein) + " not found!",
+                    flag,
+                    {},
+                    input_reason(s.filein, s.stdin_file)};
+    case retf::output_unusable:
+      return RunEnd{"File: " + quoted(s.fileout) + " access error!",
+                    flag,
+                    {},
+                    fault.detail.empty() ? output_reason(s.fileout, s.stdout_file) : fault.detail};
     case retf::auth_failed:
       return RunEnd{"Authentication error: Login/Password!", flag};
     case retf::bad_version:

@@ -62,6 +62,7 @@ struct FailureCase {
   std::vector<std::string> typed;
   std::string message;
   int status;
+  std::string reason = {};  // the line below the message, when it says why
 };
 
 TEST_F(FailuresTest, EachFailureShowsItsMessageAloneAndEndsWithItsStatus) {
@@ -109,7 +110,8 @@ TEST_F(FailuresTest, EachFailureShowsItsMessageAloneAndEndsWithItsStatus) {
        {"e", "a.txt", "outdir"},
        {"", "alice", "secret1", ""},
        "File: `outdir` access error!",
-       2},
+       2,
+       "it is a directory"},
       {"wrong login",
        {"t", "a.orv"},
        {code_slot, "eve", "secret1"},
@@ -151,7 +153,7 @@ TEST_F(FailuresTest, EachFailureShowsItsMessageAloneAndEndsWithItsStatus) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"/s", "run.log"});
     EXPECT_EQ(run(args, answers(c.typed, code_)), c.status);
-    expect_alone(screen_text(c.message));
+    expect_alone(screen_text(c.message), c.reason);
     const bool in_base = std::find(args.begin(), args.end(), "/b") != args.end();
     const std::string log = read_file(in_base ? "bin/run.log" : "run.log");
     EXPECT_EQ(log.rfind("-- Start session --\r\n", 0), 0u);
@@ -161,22 +163,26 @@ TEST_F(FailuresTest, EachFailureShowsItsMessageAloneAndEndsWithItsStatus) {
 
 TEST_F(FailuresTest, AnInputThatCannotBeReadEndsTheRunBeforeAnyQuestion) {
   write_file("empty.orv", "");
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"e", "none.txt"}, "none.txt"},
-      {{"d", "none.orv", "b.txt"}, "none.orv"},
-      {{"t", "empty.orv"}, "empty.orv"},
-      {{"i", "outdir"}, "outdir"},
-      {{"e", "outdir", "x.orv"}, "outdir"},
-      {{"t", "none.orv", "--credentials", "none.cfg"}, "none.orv"},  // the input comes first
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, reason;
   };
-  for (const auto& [args, input] : cases) {
+  const Case cases[] = {
+      {{"e", "none.txt"}, "none.txt", ""},  // "not found!" says it all
+      {{"d", "none.orv", "b.txt"}, "none.orv", ""},
+      {{"t", "empty.orv"}, "empty.orv", "it is empty"},
+      {{"i", "outdir"}, "outdir", "it is a directory"},
+      {{"e", "outdir", "x.orv"}, "outdir", "it is a directory"},
+      {{"t", "none.orv", "--credentials", "none.cfg"}, "none.orv", ""},  // the input comes first
+  };
+  for (const auto& [args, input, reason] : cases) {
     SCOPED_TRACE(args.back());
     std::vector<std::string> with_log = args;
     with_log.insert(with_log.end(), {"/s", "run.log"});
     const std::string message = "File: `" + input + "` not found!";
     EXPECT_EQ(run(with_log, answers({"", code_slot, "alice", "secret1", ""}, code_)), 1);
     EXPECT_EQ(keys_used.reads(), 0);  // nothing was asked
-    expect_alone(message);
+    expect_alone(message, reason);
     EXPECT_TRUE(read_file("run.log").ends_with(log_tail(message))) << read_file("run.log");
   }
   EXPECT_FALSE(testing::fs::exists("x.orv"));
@@ -210,7 +216,7 @@ TEST_F(FailuresTest, DecodeIntoTheStoredNameNamesItWhenItCannotBeWritten) {
   ::chdir("sub");
   ::mkdir("a.txt", 0700);  // the stored name is taken by a directory here
   EXPECT_EQ(run({"d", "../a.orv"}, answers({"", code_slot, "alice", "secret1"}, code_)), 2);
-  expect_alone("File: `a.txt` access error!");
+  expect_alone("File: `a.txt` access error!", "it is a directory");
 }
 
 struct SignalCase {

@@ -55,6 +55,9 @@ struct RunEnd {
   std::string message;
   int status = 0;
   std::string vlsi = {};  // a new code that must not be lost: shown below the message
+  // Why, where the message cannot say it: a second line after it, never logged (the log
+  // keeps exactly its defined lines).
+  std::string reason = {};
 };
 
 // What a step of the run gives back: nothing when the run goes on.

@@ -113,8 +113,8 @@ class DriverTest : public ::testing::Test {
   }
 
   // The screen holds `text` from row 1 on (wrapped at 80 columns) in grey on black, and
-  // nothing else.
-  void expect_alone(const std::string& text) const {
+  // nothing else but, when given, the `reason` line right below it.
+  void expect_alone(const std::string& text, const std::string& reason = {}) const {
     const auto width = static_cast<std::size_t>(Console::columns);
     int r = 1;
     for (std::size_t at = 0; at < text.size() || r == 1; at += width, ++r) {
@@ -124,6 +124,10 @@ class DriverTest : public ::testing::Test {
         EXPECT_EQ(screen.fg(r, c), 7) << "row " << r << " column " << c;
         EXPECT_EQ(screen.bg(r, c), 0) << "row " << r << " column " << c;
       }
+    }
+    if (!reason.empty()) {
+      EXPECT_EQ(screen.row_text(r), reason) << "row " << r;
+      ++r;
     }
     for (; r <= Console::rows; ++r) EXPECT_EQ(screen.row_text(r), "") << "row " << r;
   }

@@ -208,20 +208,33 @@ TEST_F(GuardTest, AnExistingOutputIsKeptWithNoOneToAskAndReplacedWithForce) {
   ScriptedKeys typed;
   typed.enter().text("alice").enter().text("secret1").enter().enter();
   EXPECT_EQ(run({"e", "notes.txt", "b.txt", "c.txt"}, typed), 2);
-  expect_alone("File: `b.txt` access error!");
+  expect_alone("File: `b.txt` access error!", "not a container: encode replaces only containers");
   EXPECT_EQ(read_file("b.txt"), notes);
 
+  // An older container (its heads are those of one, its packs cut short) is replaced on
+  // purpose only.
   const std::string container = read_file("n.orv");
-  write_file("n.orv", "an older container");
+  const std::string older = container.substr(0, container.size() - 10);
+  write_file("n.orv", older);
   EXPECT_EQ(run({"e", "/i", "enc.cfg"}), 2);
-  EXPECT_EQ(read_file("n.orv"), "an older container");
+  expect_alone("File: `n.orv` access error!", "exists; --force replaces it");
+  EXPECT_EQ(read_file("n.orv"), older);
   EXPECT_EQ(run({"e", "/i", "enc.cfg", "--force"}), 0);
   EXPECT_EQ(read_file("n.orv").size(), container.size());
 
-  // A decode to the name the container stores, which exists.
+  // Encode never replaces a file that is no container, --force or not: it is data.
+  for (const char* kept : {"plain notes that happen to be named n.orv\r\n", ""}) {
+    write_file("n.orv", kept);
+    EXPECT_EQ(run({"e", "/i", "enc.cfg", "--force"}), 2);
+    expect_alone("File: `n.orv` access error!", "not a container: encode replaces only containers");
+    EXPECT_EQ(read_file("n.orv"), kept);
+  }
+
+  // A decode to the name the container stores, which exists: any file may be replaced.
+  write_file("n.orv", container);
   write_file("notes.txt", "newer notes\r\n");
   EXPECT_EQ(run({"d", "n.orv"}, decode_keys(true)), 2);
-  expect_alone("File: `notes.txt` access error!");
+  expect_alone("File: `notes.txt` access error!", "exists; --force replaces it");
   EXPECT_EQ(read_file("notes.txt"), "newer notes\r\n");
 }
 
@@ -251,7 +264,7 @@ TEST_F(GuardTest, OnATerminalOnlyYOrYesReplacesAnExistingOutput) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(status, c.replaces ? 0 : 2);
     EXPECT_EQ(read_file("notes.txt"), c.replaces ? notes : "newer notes\r\n");
-    if (!c.replaces) expect_alone("File: `notes.txt` access error!");
+    if (!c.replaces) expect_alone("File: `notes.txt` access error!", "you answered no");
   }
 }
 

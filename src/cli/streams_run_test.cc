@@ -330,7 +330,7 @@ TEST_F(StreamsRun, ContainerIsNotWrittenToATerminal) {
   OutputOnTerminal routes(screen, none);
   DriverEnv env{(dir_ / "bin" / "orv").string(), clock, random};
   EXPECT_EQ(run_driver({"e", "--credentials", "key.cfg", "--", "a.txt", "-"}, routes, env), 2);
-  expect_alone("File: `-` access error! It is a terminal: redirect it, or give --force");
+  expect_alone("File: `-` access error!", "it is a terminal: redirect it, or give --force");
 
   // --force writes it all the same; standard output is a file here.
   screen = MemoryScreen();

@@ -160,6 +160,14 @@ std::string stored_output_name(const std::string& filein) {
   return decoded_name(ofilename);
 }
 
+bool holds_container(const std::string& path) {
+  FileSource in;
+  std::string version;
+  std::string ofilename;
+  std::uint32_t ofilesize = 0;
+  return in.open(path) && load_markhead(in, version) && load_filehead(in, ofilename, ofilesize);
+}
+
 Result<Decoded> decode(OpEnv& env, const DecodeRequest& request) {
   return request.test ? test_file(env, request) : decode_file(env, request);
 }

@@ -108,4 +108,8 @@ Result<Info> info(OpEnv& env, const InfoRequest& request);
 // container cannot tell (missing, another version, a damaged file head).
 std::string stored_output_name(const std::string& input);
 
+// True when the file `path` begins as a container does: a mark head and a file head
+// whose name checksum holds, whatever the version.
+bool holds_container(const std::string& path);
+
 }  // namespace orv

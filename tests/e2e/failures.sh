@@ -19,7 +19,7 @@ cases=(
   "64|\n\n|e a.txt|Orvantis aborted. LOGIN ERROR"
   "64|$code\nalice\nabc|t a.orv|Orvantis aborted. PASSWORD ERROR (5 and more characters)"
   "1|\n\nalice\nsecret1\n|e none.txt|File: \`none.txt\` not found!"
-  "2|\nalice\nsecret1\n|e a.txt outdir|File: \`outdir\` access error!"
+  "2|\nalice\nsecret1\n|e a.txt outdir|File: \`outdir\` access error!|it is a directory"
   "4|$code\nalice\nwrong1|t a.orv|Authentication error: Login/Password!"
   "8||i x.txt|Version of the file: \`x.txt\` is incorrect or unknow file format!"
   "16||i bad.orv|File's data integrity error: \`bad.orv\`"
@@ -28,12 +28,18 @@ cases=(
   "64||i a.orv /s outdir|Log file \`outdir\` cannot be opened: it is a directory"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r status typed args message <<< "$c"
+  IFS='|' read -r status typed args message reason <<< "$c"
   # shellcheck disable=SC2086
   printf "$typed" | "$ORV" $args > out.txt 2>&1
   got=$?
   expect_eq "status of '$args'" "$status" "$got"
-  expect_eq "message of '$args'" "$message" "$(tail -n 1 out.txt)"
+  # The message is the defined line; a reason, where there is one, is the line below it.
+  if [[ -n "$reason" ]]; then
+    expect_eq "message of '$args'" "$message" "$(tail -n 2 out.txt | head -n 1)"
+    expect_eq "reason of '$args'" "$reason" "$(tail -n 1 out.txt)"
+  else
+    expect_eq "message of '$args'" "$message" "$(tail -n 1 out.txt)"
+  fi
 done
 
 # A log that cannot be written (no room for it to grow): status 64 and a line naming the

@@ -79,7 +79,7 @@ expect_eq "-x: message" \
   "$(cat dash.out)"
 # A file named -v is reached after -- or as ./-v; -f forces as --force does.
 printf 'dash\n' > -v
-printf 'old\n' > v.orv
+cp data/slog/in.orv v.orv  # an older container, which only -f replaces
 "$ORV" e -f --credentials k.cfg -- -v v.orv < /dev/null > v.out 2>&1
 expect_eq "-f with a file named -v: status" 0 $?
 grep -qF 'Encoding file `-v` to `v.orv`' v.out || fail "-f: $(grep Encoding v.out)"

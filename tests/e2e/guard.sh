@@ -23,14 +23,26 @@ cmp -s b.txt b.orig || fail "glob: b.txt changed"
 [[ -e a.orv ]] && fail "glob: a container was made"
 printf '%s' "$enc_answers" | "$ORV" e a.txt b.txt > two.out 2>&1
 expect_eq "two names status" 2 $?
-expect_eq "two names message" "File: \`b.txt\` access error!" "$(tail -n 1 two.out)"
+expect_eq "two names message" "File: \`b.txt\` access error!" "$(tail -n 2 two.out | head -n 1)"
+expect_eq "two names reason" "not a container: encode replaces only containers" "$(tail -n 1 two.out)"
 cmp -s b.txt b.orig || fail "two names: b.txt changed"
 
-# --force replaces on purpose.
+# --force replaces a container on purpose, but never a plain file: that is data.
 printf '%s' "$enc_answers" | "$ORV" e a.txt b.txt --force > force.out 2>&1
-expect_eq "force status" 0 $?
-cmp -s b.txt b.orig && fail "force: b.txt not replaced"
-cp b.orig b.txt
+expect_eq "force over a plain file: status" 2 $?
+expect_eq "force over a plain file: reason" "not a container: encode replaces only containers" \
+  "$(tail -n 1 force.out)"
+cmp -s b.txt b.orig || fail "force: the plain b.txt was replaced"
+printf '%s' "$enc_answers" | "$ORV" e a.txt a.orv > first.out 2>&1
+expect_eq "first container: status" 0 $?
+cp a.orv a.first
+printf '%s' "$enc_answers" | "$ORV" e b.txt a.orv > kept.out 2>&1
+expect_eq "container kept: status" 2 $?
+expect_eq "container kept: reason" "exists; --force replaces it" "$(tail -n 1 kept.out)"
+printf '%s' "$enc_answers" | "$ORV" e b.txt a.orv --force > force.out 2>&1
+expect_eq "force over a container: status" 0 $?
+cmp -s a.orv a.first && fail "force: the container a.orv was not replaced"
+rm a.orv a.first
 
 # The log, the report or the input-data file naming the input or the output, also
 # through a symbolic or a hard link: refused before any file changes, no log written.
@@ -75,7 +87,9 @@ printf 'PASSWORD=s:bbbbb\r\n' >> notes.cfg
 printf 'newer notes\n' > notes.txt
 "$ORV" d /i notes.cfg < /dev/null > dec.out 2>&1
 expect_eq "decode over the original: status" 2 $?
-expect_eq "decode over the original: message" "File: \`$WORK/notes.txt\` access error!" "$(tail -n 1 dec.out)"
+expect_eq "decode over the original: message" "File: \`$WORK/notes.txt\` access error!" \
+  "$(tail -n 2 dec.out | head -n 1)"
+expect_eq "decode over the original: reason" "exists; --force replaces it" "$(tail -n 1 dec.out)"
 expect_eq "decode over the original: file" "newer notes" "$(cat notes.txt)"
 
 # /v with a code made for other credentials: status 4 and no container.

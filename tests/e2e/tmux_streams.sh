@@ -69,7 +69,8 @@ done
 # terminal is refused before anything is written.
 run_line "clear; '$ORV' e --credentials key.cfg -- notes.txt -; echo EXIT=\$?"
 wait_for "EXIT=2"
-screen_text | grep -qF 'File: `-` access error! It is a terminal: redirect it, or give --force' ||
+screen_text | grep -qxF 'File: `-` access error!' || fail "no message for the refusal: $(screen_text)"
+screen_text | grep -qxF 'it is a terminal: redirect it, or give --force' ||
   fail "no reason for the refusal: $(screen_text)"
 
 # Help through a pager-like pipe: no key is waited for.

@@ -28,10 +28,17 @@ code="$(code_in big.out)"
 answers
 
 # Each run replaces an existing target on purpose: --force, since no one is asked.
-reset_target() { cp before.txt "$1"; }
+# What stands where a run writes: for an encode a container, as encode replaces nothing
+# else; for a decode a plain file.
+encode_cfg before.cfg before.txt before.orv
+"$ORV" e /i before.cfg < /dev/null > /dev/null 2>&1 || fail "the container that stands in the way"
+target_before() {
+  if [[ "$1" == *.orv || "$1" == *-encode.target ]]; then echo before.orv; else echo before.txt; fi
+}
+reset_target() { cp "$(target_before "$1")" "$1"; }
 
 expect_untouched() {
-  cmp -s before.txt "$1" || fail "$2: the existing target was changed"
+  cmp -s "$(target_before "$1")" "$1" || fail "$2: the existing target was changed"
 }
 
 temp_files() { find . -name '.*.orv-tmp-*' | sort; }
@@ -252,9 +259,10 @@ expect_eq "link planted during encode: status" 2 "$status"
 expect_eq "link planted during encode: victim" "private notes" "$(cat private/notes)"
 [[ -L shared/big.orv ]] || fail "link planted during encode: the link itself was replaced"
 expect_no_temp "link planted during encode"
-# The message is longer than a screen line: joined again before it is compared.
+# The reason, below the message, is longer than a screen line: joined again before it is
+# compared.
 race_message="$(tail -n 3 race.out | tr -d '\n')"
-[[ "$race_message" == *"access error! File \`$WORK/shared/big.orv\` was replaced"* ]] ||
+[[ "$race_message" == *"access error!File \`$WORK/shared/big.orv\` was replaced"* ]] ||
   fail "link planted during encode: message: $race_message"
 
 # A link another user planted there before the run is not followed either, not even
