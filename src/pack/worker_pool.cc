@@ -3,7 +3,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
+#include <utility>
 
 namespace orv {
 namespace {
@@ -62,6 +64,7 @@ void WorkerPool::submit(PoolTask& task) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     task.done_ = false;
+    task.failure_ = nullptr;
     queue_.push_back(&task);
     wake = sleeping_ > 0 && !waking_;
     waking_ = waking_ || wake;
@@ -73,7 +76,10 @@ void WorkerPool::submit(PoolTask& task) {
 // sleep otherwise, and on a busy machine a woken worker may wait long for a CPU.
 void WorkerPool::wait(PoolTask& task) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (task.done_) return;
+  const auto rethrow = [&task] {
+    if (task.failure_) std::rethrow_exception(std::exchange(task.failure_, nullptr));
+  };
+  if (task.done_) return rethrow();
   const auto queued = std::find(queue_.begin(), queue_.end(), &task);
   if (queued != queue_.end()) {
     queue_.erase(queued);
@@ -84,6 +90,7 @@ void WorkerPool::wait(PoolTask& task) {
     return;
   }
   finished_.wait(lock, [&task] { return task.done_; });
+  rethrow();
 }
 
 void WorkerPool::work() {
@@ -102,8 +109,15 @@ void WorkerPool::work() {
     waking_ = waking_ || wake;
     lock.unlock();
     if (wake) queued_.notify_one();
-    task->run();
+    // An exception leaving a thread would end the process; the waiter gets it instead.
+    std::exception_ptr failure;
+    try {
+      task->run();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     lock.lock();
+    task->failure_ = failure;
     task->done_ = true;
     finished_.notify_all();
   }

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,7 +18,8 @@ class PoolTask {
 
  private:
   friend class WorkerPool;
-  bool done_ = false;  // guarded by the pool's mutex
+  bool done_ = false;           // guarded by the pool's mutex
+  std::exception_ptr failure_;  // what run() threw on a worker (memory ran out, say)
 };
 
 // The CPUs this process may run on (its affinity mask, as taskset or a container sets it).
@@ -38,7 +40,8 @@ class WorkerPool {
 
   unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
   void submit(PoolTask& task);
-  // Returns once `task`, submitted before, has run; one still queued is run here.
+  // Returns once `task`, submitted before, has run; one still queued is run here. What
+  // the task threw on a worker is thrown here, on the waiting thread.
   void wait(PoolTask& task);
 
  private:

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <atomic>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "pack/pack_pipeline.h"
@@ -40,6 +43,32 @@ class NarrowedAffinity {
   cpu_set_t saved_;
   bool ok_ = false;
 };
+
+// Memory that runs out in a worker reaches the thread that waits for the task, which
+// can end the run with its message, instead of ending the process.
+TEST(WorkerPoolFailure, WhatATaskThrowsOnAWorkerIsThrownByWait) {
+  struct NoMemoryTask : PoolTask {
+    std::atomic<bool> started{false};
+    void run() override {
+      started = true;
+      throw std::bad_alloc();
+    }
+  };
+  WorkerPool pool(2);
+  ASSERT_GT(pool.threads(), 0u);
+  NoMemoryTask task;
+  pool.submit(task);
+  while (!task.started) std::this_thread::yield();  // taken by a worker, not by wait()
+  EXPECT_THROW(pool.wait(task), std::bad_alloc);
+  // The pool goes on: the next task runs and its wait returns.
+  struct CountTask : PoolTask {
+    int runs = 0;
+    void run() override { ++runs; }
+  } next;
+  pool.submit(next);
+  pool.wait(next);
+  EXPECT_EQ(next.runs, 1);
+}
 
 TEST(WorkerCount, AutomaticCountFollowsTheAffinityMask) {
   for (const int cpus : {1, 2, 3}) {
