@@ -424,7 +424,11 @@ class Batch {
       result.fault = true;
     } else {
       result.outcome.status = f.salvage_status;
-      if (f.salvage_status != 0) result.detail = "salvaged: the packs that passed are written";
+      if (f.salvage_status != 0) {
+        result.detail = s_.action == Action::decode
+                            ? "salvaged: the packs that pass are written, the rest as zeros"
+                            : "salvage found damaged packs";
+      }
       result.vlsi = f.vlsi;
       result.login = f.login;
       if (s_.action == Action::info) result.detail = info_text(f.result_record);

@@ -83,6 +83,12 @@ expect_eq "test passes the others" "a.2024.txt.orv: done" "$(grep -a '^a.2024.tx
 "$ORV" t -m --credentials key.cfg cut.orv nothing.orv a.2024.txt.orv < /dev/null > or.out 2>&1
 expect_eq "or of the statuses" 17 $?
 
+# Salvage per file: the damaged one is found, the status is plain test's.
+cp out/data.bin.orv hurt.orv && printf 'ZZZZ' | dd of=hurt.orv bs=1 seek=2000 conv=notrunc 2> /dev/null
+"$ORV" t -m --salvage --credentials key.cfg hurt.orv a.2024.txt.orv < /dev/null > salv.out 2>&1
+expect_eq "salvage status" 4 $?
+expect_eq "salvage line" "hurt.orv: denied: salvage found damaged packs" "$(grep -a '^hurt.orv:' salv.out)"
+
 # i --each needs no credentials and asks nothing.
 "$ORV" i -m out/notes.txt.orv a.2024.txt.orv < /dev/null > info.out 2>&1
 expect_eq "info status" 0 $?
