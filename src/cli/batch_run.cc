@@ -27,6 +27,7 @@
 #include "cli/prompts.h"
 #include "cli/result_box.h"
 #include "cli/session_log.h"
+#include "format/heads.h"
 #include "ops/op_env.h"
 #include "ops/status.h"
 #include "pack/worker_pool.h"
@@ -246,7 +247,8 @@ class Batch {
       std::size_t j = i + 1;
       while (!alone && j < files_.size() && sizes_[j] < alone_bytes) ++j;
       if (alone || j - i == 1) {
-        if (StepResult end = take(code_file(i, 0, env_.random))) return stop(*end);
+        AloneProgress progress(*this, sizes_[i]);
+        if (StepResult end = take(code_file(i, 0, env_.random, progress))) return stop(*end);
       } else if (StepResult end = code_stretch(i, j)) {
         return end;
       }
@@ -281,7 +283,8 @@ class Batch {
         const std::size_t k = next.fetch_add(1);
         if (k >= count) return leave();
         ClockRandom random(seeds[k]);
-        FileResult result = code_file(first + k, 1, random);
+        NoEvents quiet;
+        FileResult result = code_file(first + k, 1, random, quiet);
         const std::lock_guard<std::mutex> lock(mutex);
         done[k] = std::move(result);
         ready.notify_all();
@@ -357,13 +360,43 @@ class Batch {
   }
 
   void show_progress() {
+    if (results_.size() < files_.size()) draw_progress(done_bytes_);
+  }
+
+  // "3 of 12 files, 81920 of 204800 bytes" on the last line of a terminal.
+  void draw_progress(std::uint64_t bytes) {
     Console& console = routes_.console();
-    if (!console.on_terminal() || results_.size() == files_.size()) return;
+    if (!console.on_terminal()) return;
+    if (progress_shown_) {
+      console.locate(console.row(), 1);
+      console.clear_line_end();
+    }
     console.print(std::to_string(results_.size()) + " of " + std::to_string(files_.size()) +
-                  " files, " + std::to_string(done_bytes_) + " of " + std::to_string(total_bytes_) +
+                  " files, " + std::to_string(bytes) + " of " + std::to_string(total_bytes_) +
                   " bytes");
     progress_shown_ = true;
   }
+
+  // A file that runs alone moves the batch's line as its packs go by (every 64 packs, a
+  // MiB of plain data); the operation calls it on the batch's own thread.
+  class AloneProgress : public OpEvents {
+   public:
+    AloneProgress(Batch& batch, std::uint64_t size) : batch_(batch), size_(size) {}
+    void line(std::string_view) override {}
+    void pass_title(std::string_view) override {}
+    void second_pass(bool) override {}
+    void packs_begin(std::int64_t) override {}
+    void pack(std::int64_t i) override {
+      if (i < 1 || (i - 1) % packs_a_step != 0) return;
+      const auto bytes = static_cast<std::uint64_t>((i - 1) * pack_plain_size);
+      batch_.draw_progress(batch_.done_bytes_ + std::min(bytes, size_));
+    }
+
+   private:
+    static constexpr std::int64_t packs_a_step = 64;
+    Batch& batch_;
+    std::uint64_t size_;
+  };
 
   // The files not yet taken are not started.
   StepResult stop(RunEnd end) {
@@ -398,16 +431,16 @@ class Batch {
 
   // One file's own operation, exactly as a single run makes it, with its own log and
   // random source; it changes nothing of the batch, so that files run side by side.
-  FileResult code_file(std::size_t index, int threads, RandomSource& random) const {
+  FileResult code_file(std::size_t index, int threads, RandomSource& random,
+                       OpEvents& events) const {
     const BatchFile& file = files_[index];
     RunState f = file_state(file);
     const ClearOnExit clear_password(f.password);
     // The batch's code, once an encode has made it, serves every later container.
     if (code_fixed_) f.credentials_code = true;
     FileLog lines(log_.enabled());
-    NoEvents quiet;
     Replacing replacing(*this, index);
-    OpEnv env{lines, quiet, random, env_.clock, threads, &replacing};
+    OpEnv env{lines, events, random, env_.clock, threads, &replacing};
     // Nothing is drawn on it: the file's state is quiet.
     const std::optional<Fault> fault = dispatch(env, routes_.console(), f);
     FileResult result;
