@@ -379,13 +379,9 @@ class Batch {
 
   // A file that runs alone moves the batch's line as its packs go by (every 64 packs, a
   // MiB of plain data); the operation calls it on the batch's own thread.
-  class AloneProgress : public OpEvents {
+  class AloneProgress : public NoEvents {
    public:
     AloneProgress(Batch& batch, std::uint64_t size) : batch_(batch), size_(size) {}
-    void line(std::string_view) override {}
-    void pass_title(std::string_view) override {}
-    void second_pass(bool) override {}
-    void packs_begin(std::int64_t) override {}
     void pack(std::int64_t i) override {
       if (i < 1 || (i - 1) % packs_a_step != 0) return;
       const auto bytes = static_cast<std::uint64_t>((i - 1) * pack_plain_size);
