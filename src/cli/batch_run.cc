@@ -158,7 +158,7 @@ class Batch {
     files_ = std::move(plan.files);
     routes_.console().clear();
     for (const std::string& line : unused_warnings(s_.strcommand)) {
-      routes_.console().print_line(screen_text(line));
+      routes_.warnings().print_whole_line(screen_text(line));
     }
     if (StepResult end = obtain_values()) return end;
     // No file of the run is touched, the log included, before they are known apart.
@@ -178,7 +178,9 @@ class Batch {
     if (!s_.input_data_key.empty()) {
       if (StepResult end = read_input_data(routes_.console(), s_)) return end;
     }
-    if (!s_.credentials.empty()) return read_credentials(routes_.console(), s_);
+    if (!s_.credentials.empty()) {
+      return read_credentials(routes_.console(), routes_.warnings(), s_);
+    }
     if (!s_.input_data_key.empty()) return std::nullopt;
     // Nothing to ask for when no input is there to read: each file ends as missing.
     if (std::none_of(files_.begin(), files_.end(),

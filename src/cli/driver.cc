@@ -93,7 +93,7 @@ class Run {
     // The password has done its work: nothing after the operation shows or stores it.
     secure_clear(s_.password);
     if (question_end_) return question_end_;
-    if (fault) return failure_end(*fault, s_);
+    if (fault) return failure_end(*fault, s_, events.packs_seen());
     if (!log_.ok()) return abort_end(log_.error_text());
     // No signal check here: a committed container's new code must still be shown.
     return show_result(console, s_, CfgStamp{env_.clock.date(), env_.clock.time()},
@@ -132,7 +132,9 @@ class Run {
       if (StepResult end = terminal_stream_end(routes_, s_)) return end;
       claim_streams(routes_, s_);
     }
-    if (!s_.credentials.empty()) return read_credentials(routes_.console(), s_);
+    if (!s_.credentials.empty()) {
+      return read_credentials(routes_.console(), routes_.warnings(), s_);
+    }
     if (!s_.input_data_key.empty()) return std::nullopt;
     return ask_values(routes_.prompts(), routes_.keys(), editor_, s_, routes_.can_ask());
   }
@@ -232,7 +234,7 @@ int run_command(const std::vector<std::string>& args, ConsoleRoutes& routes, Dri
   claim_streams(routes, state);
   routes.console().clear();
   for (const std::string& line : unused_warnings(state.strcommand)) {
-    routes.console().print_line(screen_text(line));
+    routes.warnings().print_whole_line(screen_text(line));
   }
   SessionLog log(state.logfile);
   Run run(routes, env, state, log);

@@ -26,6 +26,10 @@ namespace {
 
 std::string quoted(const std::string& name) { return "`" + name + "`"; }
 
+// The English line below the code page 866 message for a malformed code.
+constexpr std::string_view vlsi_form_reason =
+    "the VLSI code is 32 characters of the form `123456 123456 VL12AB34C-QC 12345`";
+
 // Why an input named on the command line could not be read, as the file is now; "" when
 // it is missing (the message says so) or standard input.
 std::string input_reason(const std::string& name, bool stdin_input) {
@@ -176,8 +180,11 @@ RunEnd flag_end(const Fault& fault, const RunState& s) {
       return RunEnd{fault.detail, flag};
     case retf::interrupted:
       return signal_end(fault.signal);
-    case retf::bad_vlsi:
-      return abort_end(own_text(vlsi_error_message));
+    case retf::bad_vlsi: {
+      RunEnd end = abort_end(own_text(vlsi_error_message));
+      end.reason = std::string(vlsi_form_reason);
+      return end;
+    }
     default:
       return abort_end(fault.detail.empty() ? "Orvantis aborted. I/O error" : fault.detail);
   }
@@ -202,6 +209,15 @@ std::optional<Fault> dispatch(OpEnv& env, Console& console, RunState& s) {
   return std::nullopt;
 }
 
-RunEnd failure_end(const Fault& fault, const RunState& s) { return flag_end(fault, s); }
+RunEnd failure_end(const Fault& fault, const RunState& s, const PacksSeen& packs) {
+  RunEnd end = flag_end(fault, s);
+  // The login and password fit the code's checksums, or no pack would have been read: a
+  // pack that then fails its CRC is damage.
+  if (fault.flag == retf::auth_failed && packs.last > 0) {
+    end.reason = "pack " + std::to_string(packs.last) + " of " + std::to_string(packs.count) +
+                 " is damaged; `orv d --salvage` recovers every intact pack";
+  }
+  return end;
+}
 
 }  // namespace orv

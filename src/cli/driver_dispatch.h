@@ -1,6 +1,7 @@
 // The one operation of a run, and the message and status its Fault ends the run with.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "cli/driver_state.h"
@@ -17,7 +18,14 @@ namespace orv {
 // output name it names kept in `state.fileout`.
 std::optional<Fault> dispatch(OpEnv& env, Console& console, RunState& state);
 
-// The end that `fault` calls for, with the file names of `state`.
-RunEnd failure_end(const Fault& fault, const RunState& state);
+// The pack the last pack loop reached, of how many; 0 when no pack was read.
+struct PacksSeen {
+  std::int64_t last = 0;
+  std::int64_t count = 0;
+};
+
+// The end that `fault` calls for, with the file names of `state`; `packs` tells a pack
+// that failed its CRC from credentials that do not fit.
+RunEnd failure_end(const Fault& fault, const RunState& state, const PacksSeen& packs = {});
 
 }  // namespace orv

@@ -166,7 +166,7 @@ StepResult read_input_data(Console& console, RunState& state) {
   return texts_from_outside(state);
 }
 
-StepResult read_credentials(Console& console, RunState& state) {
+StepResult read_credentials(Console& console, Console& warnings, RunState& state) {
   // The file's text and the values read apart hold the password: cleared however the
   // reading ends.
   std::string rec;
@@ -174,8 +174,8 @@ StepResult read_credentials(Console& console, RunState& state) {
   const Loaded loaded = load_params(console, state.credentials, rec);
   if (StepResult end = load_end(loaded, "credentials", state.credentials)) return end;
   if (loaded.shared) {
-    console.print_line(screen_text("Warning: credentials file `" + state.credentials +
-                                   "` is readable by others than its owner"));
+    warnings.print_whole_line(screen_text("Warning: credentials file `" + state.credentials +
+                                          "` is readable by others than its owner"));
   }
   // Brought in apart, so that values an input-data file gave are not converted twice.
   RunState read;

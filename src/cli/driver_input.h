@@ -20,7 +20,7 @@ StepResult read_input_data(Console& console, RunState& state);
 
 // Fills the credentials code, login, password and (encode) the description from the
 // credentials file; the file names stay as they are. A regular file that others than
-// its owner may read is used, with a warning line on `console`.
-StepResult read_credentials(Console& console, RunState& state);
+// its owner may read is used, with a warning line on `warnings`.
+StepResult read_credentials(Console& console, Console& warnings, RunState& state);
 
 }  // namespace orv

@@ -93,7 +93,8 @@ TEST_F(SalvageRun, TestReportsTheRangesAndWritesOnlyTheMap) {
             (std::vector<std::string>{"bin", "c.cfg", "c.orv", "d.orv", "plain.bin", "t.map"}));
   // Without --salvage, test stops at the damaged pack.
   EXPECT_EQ(run({"t", "d.orv"}, credentials()), retf::auth_failed);
-  expect_alone("Authentication error: Login/Password!");
+  expect_alone("Authentication error: Login/Password!",
+               "pack 3 of 3 is damaged; `orv d --salvage` recovers every intact pack");
 }
 
 TEST_F(SalvageRun, TheSecondPassDrawsOverTheFirstSoOneBarStays) {

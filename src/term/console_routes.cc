@@ -15,6 +15,7 @@ StreamRouting route_streams(const StreamFacts& f) {
   r.prompts = r.console;
   if (!console_terminal && r.person && f.tty_available) r.prompts = Stream::tty;
   r.failures = console_terminal ? r.console : Stream::std_err;
+  r.warnings = console_terminal && f.stderr_terminal ? r.console : Stream::std_err;
   return r;
 }
 

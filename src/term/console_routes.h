@@ -28,6 +28,9 @@ struct StreamRouting {
   Stream keys = Stream::std_in;
   Stream failures = Stream::std_out;
   bool person = false;  // the keys come from a terminal: a question can be answered
+  // Warnings go to standard error, so that a redirected standard output never hides
+  // them; on the console when both are the one terminal, whose drawing they then join.
+  Stream warnings = Stream::std_err;
 };
 
 // The console is standard error while standard output carries data. Prompts are drawn
@@ -50,6 +53,8 @@ class ConsoleRoutes {
   // nullptr when there is no terminal to read keys from.
   virtual KeySource* keys() = 0;
   virtual Console& failures() = 0;
+  // Where a warning line goes (a run on one console: there).
+  virtual Console& warnings() { return failures(); }
   // True when the keys come from a terminal, so a question can be put and answered.
   virtual bool can_ask() = 0;
   // True when standard input, or standard output, is a terminal.

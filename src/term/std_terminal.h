@@ -26,6 +26,7 @@ class StdTerminal : public ConsoleRoutes {
   Console& prompts() override { return console_on(routing_.prompts); }
   KeySource* keys() override { return keys_on(routing_.keys); }
   Console& failures() override { return console_on(routing_.failures); }
+  Console& warnings() override { return console_on(routing_.warnings); }
   bool can_ask() override { return routing_.person; }
   bool stdin_terminal() override { return facts_.stdin_terminal; }
   bool stdout_terminal() override { return facts_.stdout_terminal; }

@@ -23,7 +23,7 @@ cases=(
   "4|$code\nalice\nwrong1|t a.orv|Authentication error: Login/Password!"
   "8||i x.txt|Version of the file: \`x.txt\` is incorrect or unknow file format!"
   "16||i bad.orv|File's data integrity error: \`bad.orv\`"
-  "64|VLSI-MALFORMED-CODE-OF-32-CHARS!\nalice\nsecret1|t a.orv|Error (VLSI.Load) Не верный VLSI!"
+  "64|VLSI-MALFORMED-CODE-OF-32-CHARS!\nalice\nsecret1|t a.orv|Error (VLSI.Load) Не верный VLSI!|the VLSI code is 32 characters of the form \`123456 123456 VL12AB34C-QC 12345\`"
   "64||i a.orv /r repdir|File report \`repdir\` access denied: it is a directory"
   "64||i a.orv /s outdir|Log file \`outdir\` cannot be opened: it is a directory"
 )

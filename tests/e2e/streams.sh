@@ -66,7 +66,10 @@ printf "\\$(printf %o $((byte ^ 255)))" | dd of=rnd.orv bs=1 seek="$at" conv=not
 "$ORV" d --credentials key.cfg -- rnd.orv - > part.bin 2> part.err
 expect_eq "damaged pack status" 4 $?
 cmp -s part.bin <(head -c 16384 rnd.bin) || fail "output is not exactly the first pack ($(stat -c %s part.bin) bytes)"
-expect_eq "damaged pack message" "Authentication error: Login/Password!" "$(tail -n 1 part.err)"
+# The credentials fit the code: the defined message, then the line naming the damage.
+expect_eq "damaged pack message" "Authentication error: Login/Password!" "$(tail -n 2 part.err | head -n 1)"
+expect_eq "damaged pack reason" 'pack 2 of 4 is damaged; `orv d --salvage` recovers every intact pack' \
+  "$(tail -n 1 part.err)"
 
 # One byte more than a container holds: status 32, nothing left behind.
 head -c 1073725441 /dev/zero | "$ORV" e --credentials key.cfg -- - big.orv > big.out 2> big.err
@@ -139,6 +142,19 @@ grep -q '^|FILE_DECODE: -$' dash-info.out || fail "stored name of ./-: $(cat das
 rm ./-
 "$ORV" d --credentials key.cfg dash.orv ./- > /dev/null 2>&1
 cmp -s ./- plain.txt || fail "./- decode"
+
+# Warnings go to standard error: a redirected standard output never hides them.
+cp key.cfg shared.cfg
+chmod 644 shared.cfg
+"$ORV" e --credentials shared.cfg -- plain.txt warned.orv > warn.out 2> warn.err
+expect_eq "shared credentials: status" 0 $?
+grep -qF 'Warning: credentials file `shared.cfg` is readable by others than its owner' warn.err ||
+  fail "no warning on standard error: $(cat warn.err)"
+grep -qF 'Warning:' warn.out && fail "a warning on standard output"
+"$ORV" i warned.orv /t > key.out 2> key.err
+expect_eq "unused key: status" 0 $?
+grep -qF 'Key /t is not used' key.err || fail "no unused-key warning on standard error: $(cat key.err)"
+grep -qF 'Key /t' key.out && fail "the unused-key warning on standard output"
 
 expect_eq "temporary files left" "" "$(ls -A "$TMPDIR")"
 finish
