@@ -101,7 +101,32 @@ for signal in INT TERM HUP; do
   done
 done
 
-# 3. Another user's parameter file is refused, a FIFO or a regular file, whoever runs
+# 3. An open that fails names the system's reason: with few descriptors allowed, each of
+# the input-data file, the log and the report meets "Too many open files" at some limit,
+# and none of them is refused without a reason.
+cp key.cfg data.cfg
+printf 'FILE_ENCODE=s:notes.orv\r\n' >> data.cfg
+for what in input-data log report; do
+  case $what in
+    input-data) args=(t --input-data data.cfg) pattern='File param `data.cfg` ERROR' ;;
+    log) args=(i notes.orv --log fd.log) pattern='Log file `fd.log` cannot be opened' ;;
+    report) args=(i notes.orv --report fd.cfg) pattern='File report `fd.cfg` access denied' ;;
+  esac
+  named=0
+  for limit in 3 4 5 6 7 8; do
+    sh -c 'ulimit -n "$1"; shift; exec "$@"' _ "$limit" "$ORV" "${args[@]}" < /dev/null > fd.out 2>&1
+    line="$(tail -n 1 fd.out)"
+    [[ "$line" == *"$pattern"* ]] || continue
+    if [[ "$line" == *"$pattern: Too many open files" ]]; then
+      named=1
+    else
+      fail "$what under ulimit -n $limit: no reason: $line"
+    fi
+  done
+  expect_eq "$what: refused for too many open files at some limit" 1 "$named"
+done
+
+# 4. Another user's parameter file is refused, a FIFO or a regular file, whoever runs
 # orv; root's file and the user's own pipes are the user's. As two users where this runs
 # as root with setpriv.
 if [[ $(id -u) -ne 0 ]] || ! command -v setpriv > /dev/null; then
@@ -150,7 +175,7 @@ expect_eq "unreadable credentials: message" \
   "Orvantis aborted. File credentials \`locked.cfg\` ERROR: Permission denied" \
   "$(tail -n 1 locked.out)"
 
-# 4. Root decoding with --force onto a file another user planted in the shared directory:
+# 5. Root decoding with --force onto a file another user planted in the shared directory:
 # refused as the kernel refuses root's open of it, the file hers and as it was.
 (umask 0; "${as_other[@]}" sh -c 'printf "hers\n" > shared/planted.txt')
 "$ORV" d --credentials key.cfg --force -- notes.orv shared/planted.txt < /dev/null > planted.out 2>&1

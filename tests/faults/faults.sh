@@ -326,6 +326,8 @@ grep -q '^FILE_ENCODE=s:big.orv' own.cfg || fail "own report: not rewritten"
 cp own.cfg own.before
 (ulimit -f 0; exec "$ORV" i big.orv --report own.cfg < /dev/null 2>&1) | tail -n 1 > own-limited.out
 expect_eq "report past the size limit: status" 64 "${PIPESTATUS[0]}"
+expect_eq "report past the size limit: message" \
+  'File report `own.cfg` access denied: File too large' "$(cat own-limited.out)"
 cmp -s own.before own.cfg || fail "report past the size limit: the old report was changed"
 expect_no_temp "report past the size limit"
 
