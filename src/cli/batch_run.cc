@@ -440,7 +440,7 @@ class Batch {
     Replacing replacing(*this, index);
     OpEnv env{lines, events, random, env_.clock, threads, &replacing};
     // Nothing is drawn on it: the file's state is quiet.
-    const std::optional<Fault> fault = dispatch(env, routes_.console(), f);
+    const std::optional<Fault> fault = dispatch(env, routes_.console(), nullptr, f);
     FileResult result;
     result.log_lines = std::move(lines.lines);
     result.outcome.name = file.input;

@@ -89,7 +89,7 @@ class Run {
     ConsoleEvents events(console, bar_);
     OpEnv env{log_, events, env_.random, env_.clock, 0, &approval_};
     const std::optional<Fault> fault =
-        refused ? Fault{retf::input_missing} : dispatch(env, console, s_);
+        refused ? Fault{retf::input_missing} : dispatch(env, console, &routes_.warnings(), s_);
     // The password has done its work: nothing after the operation shows or stores it.
     secure_clear(s_.password);
     if (question_end_) return question_end_;

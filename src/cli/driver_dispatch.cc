@@ -12,6 +12,7 @@
 #include "cli/driver_report.h"
 #include "cli/output_names.h"
 #include "cli/result_box.h"
+#include "format/heads.h"
 #include "io/path_parts.h"
 #include "io/safe_output.h"
 #include "ops/operations.h"
@@ -67,11 +68,21 @@ std::string record_with_credentials(const ContainerFacts& facts, const Credentia
   return result_record(facts, &credentials.code, &credentials.login);
 }
 
-std::optional<Fault> encode(OpEnv& env, Console& console, RunState& s) {
+// The name the container of an encode stores, as the system knows it.
+std::string name_to_store(const RunState& s) {
+  if (!s.stored_name.empty()) return s.stored_name;
+  return s.stdin_file ? stdin_stored_name(s.fileout, s.stdout_file) : s.filein;
+}
+
+std::optional<Fault> encode(OpEnv& env, Console& console, Console* warnings, RunState& s) {
   if (trim(s.fileout).empty()) s.fileout = default_container(s.filein, s.stdin_file);
-  std::string stored_name = s.stored_name;
-  if (stored_name.empty() && s.stdin_file)
-    stored_name = stdin_stored_name(s.fileout, s.stdout_file);
+  const std::string stored_name =
+      s.stored_name.empty() && s.stdin_file ? name_to_store(s) : s.stored_name;
+  const std::string base = filehead_name(name_to_store(s));
+  if (warnings != nullptr && name_loses_characters(base)) {
+    warnings->print_whole_line("The container stores the name as `" + name_from_outside(base) +
+                               "`: code page 866 lacks some of its characters");
+  }
   if (!s.keep_code && !s.credentials_code) s.vlsi.clear();
   const EncodeRequest request{s.filein,      s.fileout,   {s.login, s.password, s.vlsi},
                               s.description, stored_name, s.stdin_file,
@@ -192,10 +203,10 @@ RunEnd flag_end(const Fault& fault, const RunState& s) {
 
 }  // namespace
 
-std::optional<Fault> dispatch(OpEnv& env, Console& console, RunState& s) {
+std::optional<Fault> dispatch(OpEnv& env, Console& console, Console* warnings, RunState& s) {
   switch (s.action) {
     case Action::encode:
-      return encode(env, console, s);
+      return encode(env, console, warnings, s);
     case Action::info: {
       const Result<Info> result = orv::info(env, InfoRequest{s.filein, s.stdin_file});
       if (!result) return result.fault();

@@ -1,6 +1,7 @@
 #include "text/charset.h"
 
 #include <atomic>
+#include <iterator>
 
 #include "text/cp866.h"
 #include "text/secure_clear.h"
@@ -35,8 +36,36 @@ constexpr char32_t surrogate_last = 0xDFFF;
 constexpr char32_t unicode_last = 0x10FFFF;
 
 // Stands in for a character that code page 866 lacks, where the text goes on.
-bool underscore(std::string& out) {
+bool underscore(std::string& out, char32_t) {
   out += missing_in_name;
+  return true;
+}
+
+// The unaccented letters of the Latin-1 and Latin Extended-A letters, from U+00C0 on, for
+// names: code page 866 has none of them. "" where there is no letter (the signs of
+// multiplication and division).
+constexpr char32_t latin_first = 0x00C0;
+constexpr const char* latin_letters_table[] = {
+    "A", "A", "A",  "A",  "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",   // U+00C0
+    "D", "N", "O",  "O",  "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "TH", "ss",  // U+00D0
+    "a", "a", "a",  "a",  "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",   // U+00E0
+    "d", "n", "o",  "o",  "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",   // U+00F0
+    "A", "a", "A",  "a",  "A", "a", "C",  "c", "C", "c", "C", "c", "C", "c", "D",  "d",   // U+0100
+    "D", "d", "E",  "e",  "E", "e", "E",  "e", "E", "e", "E", "e", "G", "g", "G",  "g",   // U+0110
+    "G", "g", "G",  "g",  "H", "h", "H",  "h", "I", "i", "I", "i", "I", "i", "I",  "i",   // U+0120
+    "I", "i", "IJ", "ij", "J", "j", "K",  "k", "k", "L", "l", "L", "l", "L", "l",  "L",   // U+0130
+    "l", "L", "l",  "N",  "n", "N", "n",  "N", "n", "n", "N", "n", "O", "o", "O",  "o",   // U+0140
+    "O", "o", "OE", "oe", "R", "r", "R",  "r", "R", "r", "S", "s", "S", "s", "S",  "s",   // U+0150
+    "S", "s", "T",  "t",  "T", "t", "T",  "t", "U", "u", "U", "u", "U", "u", "U",  "u",   // U+0160
+    "U", "u", "U",  "u",  "W", "w", "Y",  "y", "Y", "Z", "z", "Z", "z", "Z", "z",  "s",   // U+0170
+};
+constexpr char32_t latin_end = latin_first + std::size(latin_letters_table);
+
+// A name's character that code page 866 lacks: its unaccented letters, else "_".
+bool plain_letters(std::string& out, char32_t cp) {
+  const std::string_view letters = unaccented(cp);
+  if (letters.empty()) return underscore(out, cp);
+  out += letters;
   return true;
 }
 
@@ -58,7 +87,7 @@ bool from_outside(std::string_view text, std::string& out, Missing missing) {
     const int byte = cp866_from_unicode(cp);
     if (byte >= 0) {
       out += static_cast<char>(byte);
-    } else if (!missing(out)) {
+    } else if (!missing(out, cp)) {
       return false;
     }
     text.remove_prefix(len);
@@ -109,7 +138,7 @@ std::size_t utf8_length(unsigned char lead) {
 std::optional<std::string> text_from_outside(std::string_view text) {
   if (!converting()) return std::string(text);
   std::string out;
-  if (!from_outside(text, out, [](std::string&) { return false; })) {
+  if (!from_outside(text, out, [](std::string&, char32_t) { return false; })) {
     secure_clear(out);  // it may hold the start of a password
     return std::nullopt;
   }
@@ -119,8 +148,24 @@ std::optional<std::string> text_from_outside(std::string_view text) {
 std::string name_from_outside(std::string_view name) {
   if (!converting()) return std::string(name);
   std::string out;
-  from_outside(name, out, underscore);
+  from_outside(name, out, plain_letters);
   return out;
+}
+
+bool name_loses_characters(std::string_view name) {
+  if (!converting()) return false;
+  std::string out;
+  bool lost = false;
+  from_outside(name, out, [&lost](std::string& o, char32_t cp) {
+    lost = true;
+    return underscore(o, cp);
+  });
+  return lost;
+}
+
+std::string_view unaccented(char32_t code_point) {
+  if (code_point < latin_first || code_point >= latin_end) return {};
+  return latin_letters_table[code_point - latin_first];
 }
 
 std::string text_to_outside(std::string_view text) {

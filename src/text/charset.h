@@ -33,9 +33,19 @@ std::size_t utf8_length(unsigned char lead);
 // text holds a character that code page 866 lacks.
 std::optional<std::string> text_from_outside(std::string_view text);
 
-// An outside file name as it is stored and shown: as text_from_outside, with "_" for
-// each character that code page 866 lacks.
+// An outside file name as it is stored and shown: as text_from_outside, with each
+// character that code page 866 lacks as its unaccented letters (unaccented()), or "_"
+// where it has none: "café-résumé.txt" is stored as "cafe-resume.txt", "密码.txt" as
+// "__.txt".
 std::string name_from_outside(std::string_view name);
+
+// True when name_from_outside() changes a character of `name` that code page 866 lacks,
+// so that the stored name reads otherwise than the real one.
+bool name_loses_characters(std::string_view name);
+
+// The unaccented letters of a Latin-1 or Latin Extended-A letter ("e" for U+00E9 "é",
+// "ss" for "ß", "AE" for "Æ"); "" for any other character.
+std::string_view unaccented(char32_t code_point);
 
 // A code page 866 text in the outside form: bytes below 128 stay as they are, the upper
 // half becomes UTF-8.

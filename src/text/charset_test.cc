@@ -37,13 +37,48 @@ TEST(CharsetFromOutside, MapsUtf8AndPassesEverythingElse) {
        "abcde",
        std::nullopt, "__abcde"},                          // 密码abcde
       {"x\xf0\x9f\x98\x80.txt", std::nullopt, "x_.txt"},  // an emoji
-      {"\xc3\xa4", std::nullopt, "_"},                    // ä
+      {"\xc3\xa4", std::nullopt, "a"},                    // ä: a name takes its letter
       {"\xe2\x98\xba", std::nullopt, "_"},  // a glyph the screen shows for byte 1, not text
   };
   for (const InCase& c : cases) {
     EXPECT_EQ(text_from_outside(c.outside), c.text) << c.outside;
     EXPECT_EQ(name_from_outside(c.outside), c.name) << c.outside;
   }
+}
+
+// A name's Latin letter that code page 866 lacks is stored as its unaccented letters; a
+// text (login, password) is refused instead, above.
+TEST(CharsetFromOutside, NamesTakeTheUnaccentedLetters) {
+  const struct {
+    const char* outside;
+    const char* stored;
+  } cases[] = {
+      {"café.txt", "cafe.txt"},
+      {"café-résumé.txt", "cafe-resume.txt"},
+      {"Über Straße.txt", "Uber Strasse.txt"},
+      {"mañana", "manana"},
+      {"ÆØÅ æøå Œuvre œuf", "AEOA aeoa OEuvre oeuf"},
+      {"Łódź Kraków", "Lodz Krakow"},
+      {"Dvořák Čapek Šťastný", "Dvorak Capek Stastny"},
+      {"ÿ ı ĳ ſ Þórr", "y i ij s THorr"},
+      {"2×3÷4", "2_3_4"},                               // no letter: "_"
+      {"отчёт ré.txt", "\xae\xe2\xe7\xf1\xe2 re.txt"},  // code page 866 first
+      {"ǅ Ɓ", "_ _"},                                   // past Latin Extended-A
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(name_from_outside(c.outside), c.stored) << c.outside;
+    EXPECT_EQ(text_from_outside(c.outside), std::nullopt) << c.outside;
+    EXPECT_TRUE(name_loses_characters(c.outside)) << c.outside;
+  }
+  // Every letter of the two blocks has its letters; only the two signs have none.
+  for (char32_t cp = 0xC0; cp < 0x180; ++cp) {
+    EXPECT_EQ(unaccented(cp).empty(), cp == 0xD7 || cp == 0xF7) << static_cast<int>(cp);
+  }
+  EXPECT_FALSE(name_loses_characters("отчёт.txt"));
+  EXPECT_FALSE(name_loses_characters("\xae\xe2\xff.txt"));  // not UTF-8: kept as it is
+  const ScopedCharset cp866(Charset::cp866);
+  EXPECT_EQ(name_from_outside("café.txt"), "café.txt");
+  EXPECT_FALSE(name_loses_characters("café.txt"));
 }
 
 TEST(CharsetToOutside, KeepsAsciiAndWritesTheUpperHalfAsUtf8) {

@@ -60,4 +60,30 @@ expect_eq "cp866 test status" 0 $?
 "$ORV" t /i cp.cfg < /dev/null > cpu.out 2>&1
 expect_eq "the code page 866 form is another password" 4 $?
 
+# Latin letters code page 866 lacks are stored unaccented, and encode says so on
+# standard error; decode to the stored name writes the unaccented one.
+printf 'LOGIN=s:alice\r\nPASSWORD=s:secret1\r\n' > latin.cfg
+chmod 600 latin.cfg
+for name in "café" "café-résumé"; do
+  stored="${name//é/e}"
+  cp notes.orig "$name.txt"
+  "$ORV" e --credentials latin.cfg --report latin.rep -- "$name.txt" "$name.orv" > latin.out 2> latin.err
+  expect_eq "$name: encode status" 0 $?
+  expect_eq "$name: notice" \
+    "The container stores the name as \`$stored.txt\`: code page 866 lacks some of its characters" \
+    "$(cat latin.err)"
+  grep -qF 'code page 866 lacks' latin.out && fail "$name: the notice on standard output"
+  "$ORV" i "$name.orv" < /dev/null > info.out 2>&1
+  grep -qxF "|FILE_DECODE: $stored.txt" info.out || fail "$name: stored as: $(grep FILE_DECODE info.out)"
+  rm "$name.txt"
+  grep '^VLSI=' latin.rep > code.cfg
+  cat latin.cfg code.cfg > latin-code.cfg
+  chmod 600 latin-code.cfg
+  "$ORV" d --credentials latin-code.cfg -- "$name.orv" > /dev/null 2>&1
+  expect_eq "$name: decode status" 0 $?
+  cmp -s "$stored.txt" notes.orig || fail "$name: decoded to the stored name"
+done
+"$ORV" e --credentials latin.cfg -- notes.orig plain.orv > plain.out 2> plain.err
+[[ -s plain.err ]] && fail "a notice for a name code page 866 holds: $(cat plain.err)"
+
 finish
