@@ -74,6 +74,18 @@ bool wait_for_text(int fd) {
   }
 }
 
+// A pipe without a name (the shell's "|" or process substitution) or a socket: no name in
+// the file system leads to it, so it reached the run only from the user's own processes,
+// whoever made it (a pipe into "sudo orv" is the user's, not root's).
+bool unnamed_stream(int fd, const struct stat& st) {
+  if (S_ISSOCK(st.st_mode)) return true;
+  if (!S_ISFIFO(st.st_mode)) return false;
+  char link[64] = {};
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
+  return n > 0 && std::string_view(link, static_cast<std::size_t>(n)).starts_with("pipe:");
+}
+
 // Whether the open file may be read as a parameter file, and what it is.
 Loaded check_opened(int fd, struct stat& st) {
   if (::fstat(fd, &st) != 0) return missing_errno(errno);
@@ -81,7 +93,9 @@ Loaded check_opened(int fd, struct stat& st) {
   if (::isatty(fd) == 1) return missing(terminal_reason);
   // Another user's file (a FIFO or a file planted in a shared directory) could hand over
   // her credentials, or take the ones the user types into it.
-  if (!owned_by_running_user(st, true)) return {Load::refused, std::string(foreign_reason)};
+  if (!owned_by_running_user(st, true) && !unnamed_stream(fd, st)) {
+    return {Load::refused, std::string(foreign_reason)};
+  }
   if (S_ISREG(st.st_mode) && st.st_size == 0) return missing();
   return {};
 }

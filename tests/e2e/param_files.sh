@@ -165,6 +165,23 @@ expect_eq "user with process substitution" 0 $?
 "${as_user[@]}" bash -c 'cat key.cfg | "$1" t --credentials - -- notes.orv' _ "$ORV" \
   > piped.out 2>&1
 expect_eq "user with a pipe as standard input" 0 $?
+# A pipe that another user's process made is the user's all the same when it is handed
+# over as standard input, as a pipe into "sudo orv" is: here root runs orv on a pipe
+# that uid 65533 made.
+if command -v python3 > /dev/null; then
+  python3 -c '
+import os, subprocess, sys
+os.seteuid(65533)
+r, w = os.pipe()
+os.seteuid(0)
+os.write(w, open("key.cfg", "rb").read())
+os.close(w)
+sys.exit(subprocess.call(sys.argv[1:], stdin=r, stdout=subprocess.DEVNULL))
+' "$ORV" t --credentials - -- notes.orv
+  expect_eq "root with a pipe another user made" 0 $?
+else
+  echo "a pipe another user made: no python3 to make one, skipped"
+fi
 
 # An unreadable file names the system's reason.
 cp key.cfg locked.cfg
