@@ -56,6 +56,24 @@ bool FileSource::open_stdin(std::int64_t limit) {
   path_ = stdin_name;
   struct stat st {};
   if (!stdin_in_place(st)) return spool_stdin(limit);
+  return take_stdin_in_place(st);
+}
+
+bool FileSource::open_stdin_stream() {
+  path_ = stdin_name;
+  struct stat st {};
+  if (stdin_in_place(st)) return take_stdin_in_place(st);
+  fd_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) {
+    error_ = read_error(path_, errno);
+    return false;
+  }
+  streamed_ = true;
+  size_ = -1;
+  return true;
+}
+
+bool FileSource::take_stdin_in_place(const struct stat& st) {
   fd_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd_ < 0) {
     error_ = read_error(path_, errno);
@@ -66,10 +84,20 @@ bool FileSource::open_stdin(std::int64_t limit) {
   return true;
 }
 
+void FileSource::ensure_buffer(std::size_t capacity) {
+  if (capacity_ >= capacity) return;
+  auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (buffer_) std::memcpy(bigger.get(), buffer_.get() + pos_, buffered());
+  end_ = buffered();
+  pos_ = 0;
+  buffer_ = std::move(bigger);
+  capacity_ = capacity;
+}
+
 bool FileSource::spool_stdin(std::int64_t limit) {
   fd_ = anonymous_file(error_);
   if (fd_ < 0) return false;
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
+  ensure_buffer(buffer_size);
   std::int64_t total = 0;
   while (total <= limit) {
     if (pending_signal() != 0) return false;
@@ -99,33 +127,79 @@ std::size_t FileSource::read_fd(char* dst, std::size_t n) {
   std::size_t got = 0;
   while (got < n && !at_end_) {
     const ssize_t r = ::read(fd_, dst + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EINTR) {
+      if (pending_signal() != 0) break;
+      continue;
+    }
     if (r < 0) error_ = read_error(path_, errno);
     if (r <= 0) {
       at_end_ = true;
       break;
     }
     got += static_cast<std::size_t>(r);
+    taken_ += r;
   }
   return got;
 }
 
 bool FileSource::fill() {
   if (at_end_ || fd_ < 0) return false;
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
+  ensure_buffer(buffer_size);
   const std::size_t have = buffered();
   std::memmove(buffer_.get(), buffer_.get() + pos_, have);
   pos_ = 0;
   end_ = have;
+  if (have == capacity_) return true;
   ssize_t n;
-  do {
-    n = ::read(fd_, buffer_.get() + have, buffer_size - have);
-  } while (n < 0 && errno == EINTR);
+  for (;;) {
+    n = ::read(fd_, buffer_.get() + have, capacity_ - have);
+    if (n >= 0 || errno != EINTR) break;
+    if (pending_signal() != 0) return false;  // a stream may wait long: the run ends
+  }
   if (n < 0) error_ = read_error(path_, errno);
   if (n <= 0) at_end_ = true;
   end_ += static_cast<std::size_t>(n > 0 ? n : 0);
+  taken_ += n > 0 ? n : 0;
   return n > 0;
 }
+
+std::size_t FileSource::read_some(char* dst, std::size_t least, std::size_t most) {
+  const std::size_t first = std::min(most, buffered());
+  if (first > 0) std::memcpy(dst, buffer_.get() + pos_, first);
+  pos_ += first;
+  std::size_t got = first;
+  while (got < least && !at_end_) {
+    const ssize_t r = ::read(fd_, dst + got, most - got);
+    if (r < 0 && errno == EINTR) {
+      if (pending_signal() != 0) break;
+      continue;
+    }
+    if (r < 0) error_ = read_error(path_, errno);
+    if (r <= 0) {
+      at_end_ = true;
+      break;
+    }
+    got += static_cast<std::size_t>(r);
+    taken_ += r;
+  }
+  return got;
+}
+
+void FileSource::put_back(const char* bytes, std::size_t n) {
+  if (n == 0) return;
+  if (pos_ < n) {
+    ensure_buffer(std::max(buffer_size, buffered() + n));
+    if (pos_ < n) {
+      std::memmove(buffer_.get() + n, buffer_.get() + pos_, buffered());
+      end_ = n + buffered();
+      pos_ = n;
+    }
+  }
+  pos_ -= n;
+  std::memcpy(buffer_.get() + pos_, bytes, n);
+}
+
+bool FileSource::more() { return buffered() > 0 || fill(); }
 
 bool FileSource::read(std::size_t n, std::string& out) {
   out.clear();
@@ -169,6 +243,7 @@ std::size_t FileSource::read_at(std::int64_t offset, char* dst, std::size_t n,
 }
 
 std::int64_t FileSource::position() const {
+  if (streamed_) return taken_ - static_cast<std::int64_t>(buffered());
   const off_t here = ::lseek(fd_, 0, SEEK_CUR);
   return here < 0 ? -1 : static_cast<std::int64_t>(here) - static_cast<std::int64_t>(buffered());
 }

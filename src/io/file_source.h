@@ -3,6 +3,7 @@
 // io/output_sink.h: false or a short read, failed() and error() then say why.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -29,6 +30,12 @@ class FileSource : public ByteSource {
   // their offsets while memory stays at one buffer. False when the copy failed (error()
   // says why) or a run-ending signal stopped it.
   bool open_stdin(std::int64_t limit);
+  // Standard input read front to back only: a regular file from its start as open_stdin,
+  // anything else as a stream, with no copy. A stream's size() is -1; position() counts
+  // the bytes taken, and read_at(), seek() and skip() are not for it. False, with error()
+  // set, when standard input cannot be taken.
+  bool open_stdin_stream();
+  bool streamed() const { return streamed_; }
   std::int64_t size() const { return size_; }
   // The permission bits of the file read, so that the output can have them too; nullopt
   // for a stream (a pipe or a terminal on standard input), which has none.
@@ -39,6 +46,14 @@ class FileSource : public ByteSource {
   // The next `n` bytes into dst[0..n); a long read bypasses the buffer. False when the
   // file ended or failed first.
   bool read_into(char* dst, std::size_t n);
+  // At least `least` bytes and at most `most` into dst, in as few reads as the file
+  // gives: the buffered bytes first, then straight from the file. Fewer than `least`
+  // only when the file ended, failed or a run-ending signal came first.
+  std::size_t read_some(char* dst, std::size_t least, std::size_t most);
+  // Returns bytes taken by read_some() and not used, to be read again next.
+  void put_back(const char* bytes, std::size_t n);
+  // True when at least one more byte can be read.
+  bool more();
 
   // The offset of the next byte read() would return, and a move there from anywhere.
   std::int64_t position() const;
@@ -56,6 +71,9 @@ class FileSource : public ByteSource {
 
  private:
   bool fill();
+  bool take_stdin_in_place(const struct stat& st);
+  // Makes room for `capacity` bytes, keeping the buffered ones.
+  void ensure_buffer(std::size_t capacity);
   bool spool_stdin(std::int64_t limit);
   std::size_t buffered() const { return end_ - pos_; }
   // read(2) until `n` bytes, the end or an error; returns the bytes read.
@@ -65,9 +83,12 @@ class FileSource : public ByteSource {
   std::optional<mode_t> mode_;
   std::string path_;
   std::int64_t size_ = 0;
+  bool streamed_ = false;
+  std::int64_t taken_ = 0;  // bytes read from a stream's descriptor
   std::unique_ptr<char[]> buffer_;
-  std::size_t pos_ = 0;  // next unread byte of buffer_
-  std::size_t end_ = 0;  // end of the bytes in buffer_
+  std::size_t capacity_ = 0;  // of buffer_
+  std::size_t pos_ = 0;       // next unread byte of buffer_
+  std::size_t end_ = 0;       // end of the bytes in buffer_
   bool at_end_ = false;
   std::string error_;
 };

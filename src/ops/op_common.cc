@@ -47,6 +47,21 @@ int open_input(OpRun& ctx, const std::string& filein, FileSource& in, std::int64
   return in.size() > 0 ? retf::ok : retf::input_missing;
 }
 
+int open_input_stream(OpRun& ctx, const std::string& filein, FileSource& in) {
+  if (!ctx.stdin_input) return open_input(ctx, filein, in, 0);
+  const bool opened = in.open_stdin_stream();
+  if (opened && (!in.streamed() || in.more())) {
+    return in.size() != 0 ? retf::ok : retf::input_missing;
+  }
+  if (const int sig = pending_signal(); sig != 0) {
+    ctx.signal = sig;
+    return retf::interrupted;
+  }
+  if (!in.failed() && opened) return retf::input_missing;
+  ctx.error = in.error();
+  return retf::io_error;
+}
+
 bool same_file_names(const OpRun& ctx, const std::string& filein, const std::string& fileout) {
   return !ctx.stdin_input && !ctx.stdout_output && filein == fileout;
 }
@@ -71,7 +86,7 @@ void log_filein(OpRun& ctx, std::string_view starting, const std::string& filein
   log_line(ctx, starting);
   log_line(ctx, "----------------------------- FILE_IN information");
   log_line(ctx, "FILE_IN:       " + name_from_outside(filein));
-  log_line(ctx, "FILE_IN_SIZE: ", size);
+  if (size >= 0) log_line(ctx, "FILE_IN_SIZE: ", size);
 }
 
 std::string decoded_name(std::string_view ofilename) {
@@ -148,10 +163,22 @@ int load_main_head(OpRun& ctx, FileSource& in, LoadedHeads& heads) {
   return retf::ok;
 }
 
-int load_add_head(OpRun& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add) {
-  if (!load_addhead(in, add.sizereal, add.datec, add.timec, add.description)) {
-    return read_failure(ctx, in);
+namespace {
+
+// The length of a stream read to its end, from where it stands; -1 after a read error.
+std::int64_t stream_length(FileSource& in) {
+  char sink[4096];
+  std::int64_t at = in.position();
+  while (at <= max_container_size) {
+    const std::size_t n = in.read_some(sink, 1, sizeof sink);
+    if (n == 0) break;
+    at += static_cast<std::int64_t>(n);
   }
+  return in.failed() ? -1 : at;
+}
+
+// Compares the container length and logs the add head when it passes.
+int check_add_head(OpRun& ctx, std::int64_t fileinsize, const AddHeadValues& add) {
   if (add.sizereal != fileinsize) return retf::damaged;
   log_line(ctx, "Load Add_Head: Ok");
   log_line(ctx, " --> FILE_IN_SIZE:", add.sizereal);
@@ -159,6 +186,23 @@ int load_add_head(OpRun& ctx, FileSource& in, std::int64_t fileinsize, AddHeadVa
   log_line(ctx, " --> TIME_CREATE : " + add.timec);
   log_line(ctx, " --> DESCRIPTION : " + add.description);
   return retf::ok;
+}
+
+}  // namespace
+
+int load_add_head(OpRun& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add) {
+  if (!load_addhead(in, add.sizereal, add.datec, add.timec, add.description)) {
+    return read_failure(ctx, in);
+  }
+  return check_add_head(ctx, fileinsize, add);
+}
+
+int load_last_head(OpRun& ctx, FileSource& in, std::int64_t& fileinsize, AddHeadValues& add) {
+  if (!in.streamed()) return load_add_head(ctx, in, fileinsize, add);
+  const bool loaded = load_addhead(in, add.sizereal, add.datec, add.timec, add.description);
+  fileinsize = stream_length(in);
+  if (!loaded || fileinsize < 0) return read_failure(ctx, in);
+  return check_add_head(ctx, fileinsize, add);
 }
 
 ContainerFacts loaded_facts(const std::string& filein, const std::string& file_decode,

@@ -20,7 +20,8 @@ inline constexpr std::string_view current_version = "3.00";
 void log_line(OpRun& ctx, std::string_view text);
 void log_line(OpRun& ctx, std::string_view label, std::int64_t value);
 
-// "----------------------------- FILE_IN information" and the two lines after it.
+// "----------------------------- FILE_IN information" and the two lines after it; a
+// stream, whose size is known only at its end (`size` -1), has no size line here.
 void log_filein(OpRun& ctx, std::string_view starting, const std::string& filein,
                 std::int64_t size);
 
@@ -31,6 +32,10 @@ inline constexpr std::int64_t max_container_size = 0xFFFFFFFF;
 // + 1 bytes), else the file `filein`. Returns 0, or retf::input_missing (missing,
 // unreadable or empty), retf::io_error or retf::interrupted.
 int open_input(OpRun& ctx, const std::string& filein, FileSource& in, std::int64_t limit);
+
+// As open_input, but standard input that is not a regular file is read front to back as
+// a stream (FileSource::open_stdin_stream), with no copy and no limit of its own.
+int open_input_stream(OpRun& ctx, const std::string& filein, FileSource& in);
 
 // True when the input and output are named alike and are both files, so that writing
 // one would destroy the other.
@@ -99,6 +104,9 @@ struct AddHeadValues {
 
 // Reads the add head and compares the container length; logs it when it passes.
 int load_add_head(OpRun& ctx, FileSource& in, std::int64_t fileinsize, AddHeadValues& add);
+// As load_add_head; for a stream `fileinsize` then gets the stream's length, read to its
+// end (up to one byte past the largest container), to compare with.
+int load_last_head(OpRun& ctx, FileSource& in, std::int64_t& fileinsize, AddHeadValues& add);
 
 // decode() of a request with `test`: every pack checked, nothing written.
 Result<Decoded> test_file(OpEnv& env, const DecodeRequest& request);

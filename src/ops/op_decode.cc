@@ -104,10 +104,11 @@ int decode_container(OpRun& ctx, const std::string& filein, std::string& fileout
     return rescue(status);
   }
   ctx.events.pass_title(file_line("Decoding", filein, &fileout));
-  const PackCodec codec(run.key, longest_stored_pack(run.in.size()));
+  const PackCodec codec(
+      run.key, longest_stored_pack(run.in.streamed() ? max_container_size : run.in.size()));
   const int packs = decode_packs(ctx, run.in, run.out, codec, run.heads.count);
   if (packs != retf::ok) return rescue(packs);
-  const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);
+  const int add = load_last_head(ctx, run.in, run.fileinsize, run.add);
   if (add == retf::io_error) return add;
   // Every pack passed its CRC: the output is complete even when the add head is not, as
   // long as it holds the stored plain size (a damaged pack count stops the packs early).
@@ -131,7 +132,10 @@ Result<Decoded> decode_file(OpEnv& env, const DecodeRequest& request) {
   const ClearOnExit clear_key(&run.key, sizeof run.key);
   if (!ctx.stdin_input && exists(filein, "") == exists_missing) return failed(retf::input_missing);
   if (same_file_names(ctx, filein, fileout)) return failed(retf::output_unusable);
-  if (const int status = open_input(ctx, filein, run.in, max_container_size); status != retf::ok) {
+  // Salvage reads the packs at their offsets; decode reads a stream as it comes.
+  if (const int status = request.salvage ? open_input(ctx, filein, run.in, max_container_size)
+                                         : open_input_stream(ctx, filein, run.in);
+      status != retf::ok) {
     return failed(status);
   }
   run.fileinsize = run.in.size();

@@ -60,12 +60,13 @@ int test_container(OpRun& ctx, const std::string& filein, TestRun& run, SalvageR
   ctx.events.pass_title(file_line("Test", filein, nullptr));
   CountingSink counted;
   OutputSink* out = salvage != nullptr ? &counted : nullptr;
-  const PackCodec codec(run.key, longest_stored_pack(run.in.size()));
+  const PackCodec codec(
+      run.key, longest_stored_pack(run.in.streamed() ? max_container_size : run.in.size()));
   if (const int status = decode_packs(ctx, run.in, out, codec, run.heads.count);
       status != retf::ok) {
     return rescue(status);
   }
-  const int add = load_add_head(ctx, run.in, run.fileinsize, run.add);
+  const int add = load_last_head(ctx, run.in, run.fileinsize, run.add);
   if (salvage == nullptr || add == retf::io_error) return add != retf::ok ? add : poll_run(ctx);
   // As decode: every pack passed, so a damaged add head costs nothing when the packs hold
   // the stored plain size.
@@ -83,7 +84,8 @@ Result<Decoded> test_file(OpEnv& env, const DecodeRequest& request) {
   const std::string& filein = request.input;
   TestRun run;
   const ClearOnExit clear_key(&run.key, sizeof run.key);
-  int status = open_input(ctx, filein, run.in, max_container_size);
+  int status = request.salvage ? open_input(ctx, filein, run.in, max_container_size)
+                               : open_input_stream(ctx, filein, run.in);
   if (status != retf::ok) return failed(status);
   run.fileinsize = run.in.size();
   log_filein(ctx, "TEST Starting...", filein, run.fileinsize);

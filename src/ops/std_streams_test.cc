@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "format/heads.h"
 #include "io/file_source.h"
@@ -209,6 +211,78 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
     h.stdin_input = true;
     EXPECT_EQ(info(h, "-").retf, retf::input_missing) << "empty input";
   }
+}
+
+// A container read from a pipe is decoded as it comes: every pack that passed its CRC is
+// on standard output by the time a later one fails, and nothing after it is.
+TEST_F(OpsTest, DecodeFromAPipeWritesThePacksBeforeTheFirstThatFails) {
+  constexpr std::size_t pack = 16384;
+  const std::string plain = testing::random_bytes(40 * pack + 100, 21);  // two batches
+  write_file(path("p.bin"), plain);
+  Harness enc;
+  ASSERT_EQ(encode(enc, path("p.bin"), path("c.orv")).retf, 0);
+  const std::string vlsi = last_vlsi_;
+  const std::string container = read_file(path("c.orv"));
+  const testing::Layout l = testing::container_layout(container);
+  std::string damaged = container;
+  damaged[l.packs[35] + packhead_size + 7] ^= 0x40;
+  const struct {
+    const char* name;
+    std::string bytes;
+    int retf;
+    std::size_t written;  // plain bytes on standard output
+  } cases[] = {
+      {"whole", container, 0, plain.size()},
+      {"pack 36 damaged", damaged, retf::auth_failed, 35 * pack},
+      {"cut in the data of pack 3", container.substr(0, l.packs[2] + 100), retf::damaged, 2 * pack},
+      {"cut between packs", container.substr(0, l.packs[33]), retf::damaged, 33 * pack},
+      {"cut in the add head", container.substr(0, l.addhead + 5), retf::damaged, plain.size()},
+      {"a byte after the add head", container + "x", retf::damaged, plain.size()},
+  };
+  for (const auto& c : cases) {
+    for (const int threads : {1, 4}) {
+      const std::string out = path("out");
+      std::remove(out.c_str());
+      Harness h(threads);
+      h.stdin_input = true;
+      h.stdout_output = true;
+      testing::Outcome o;
+      {
+        FedPipe pipe(c.bytes);
+        RedirectedStream in(STDIN_FILENO, pipe.read_fd());
+        RedirectedStream to(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
+        std::string name = "-";
+        o = decode(h, "-", name, vlsi);
+      }
+      EXPECT_EQ(o.retf, c.retf) << c.name << ", threads " << threads;
+      EXPECT_TRUE(read_file(out) == plain.substr(0, c.written))
+          << c.name << ", threads " << threads << ": " << read_file(out).size() << " bytes";
+    }
+  }
+  {  // into a file, a damaged pack leaves nothing behind
+    FedPipe pipe(damaged);
+    RedirectedStream in(STDIN_FILENO, pipe.read_fd());
+    Harness h;
+    h.stdin_input = true;
+    std::string out = path("back");
+    EXPECT_EQ(decode(h, "-", out, vlsi).retf, retf::auth_failed);
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "out", "p.bin"}));
+}
+
+TEST_F(OpsTest, AnEmptyPipeIsAMissingInput) {
+  for (const int op : {0, 1, 2}) {
+    FedPipe pipe("");
+    RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
+    Harness h;
+    h.stdin_input = true;
+    std::string out = path("back");
+    const testing::Outcome o = op == 0   ? decode(h, "-", out, "0000FF 000000 VL00A00A-QC 00000")
+                               : op == 1 ? test(h, "-", "0000FF 000000 VL00A00A-QC 00000")
+                                         : encode(h, "-", path("c.orv"));
+    EXPECT_EQ(o.retf, retf::input_missing) << "operation " << op;
+  }
+  EXPECT_EQ(listing(), std::vector<std::string>{});
 }
 
 }  // namespace

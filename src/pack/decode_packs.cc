@@ -5,67 +5,77 @@
 #include <memory>
 #include <vector>
 
+#include "io/run_signal.h"
 #include "pack/pack_lines.h"
 #include "pack/pack_pipeline.h"
 
 namespace orv {
 namespace {
 
-constexpr auto region_room =
-    static_cast<std::size_t>(batch_packs) * (packhead_size + max_coded_pack);
+// A batch takes packs until its region holds about this many bytes of the container,
+// so that one read serves it whatever the packs' sizes; the room after that takes one
+// more pack of any size.
+constexpr std::size_t region_fill = std::size_t{512} << 10;
+constexpr std::size_t region_room = region_fill + packhead_size + max_coded_pack;
 constexpr auto plain_cap = static_cast<std::size_t>(pack_plain_size);
+// A read asks for at least this much, so that small packs need few reads.
+constexpr std::size_t least_read = std::size_t{64} << 10;
 
 struct Job {
-  const FileSource* in = nullptr;
   const PackCodec* codec = nullptr;
   bool keep = false;  // decode keeps the plain bytes; test drops them after the check
   bool log = false;
 };
 
-// The pack heads, read a block at a time after a small pack, where one read then serves
-// many heads; after a large one only the head itself is read, as the block would hold
-// nothing but data the worker reads anyway.
-class HeadReader {
+// The container read in order on the calling thread, a batch's region at a time, each
+// read about as long as the region needs: the pack heads come out of the blocks read
+// for the data, and a pipe is read as it comes. Bytes read past a batch's last pack are
+// kept for the next batch, and given back to the source when the packs end.
+class RegionReader {
  public:
-  explicit HeadReader(const FileSource& in) : in_(in) {}
+  explicit RegionReader(FileSource& in) : in_(in) {}
 
-  // The head at `offset` into head[0..packhead_size); returns the bytes there were.
-  std::size_t read(std::int64_t offset, char* head, std::string& error) {
-    if (offset < at_ || offset + static_cast<std::int64_t>(packhead_size) >
-                            at_ + static_cast<std::int64_t>(have_)) {
-      at_ = offset;
-      have_ = in_.read_at(offset, block_, last_size_ < small_pack ? sizeof block_ : packhead_size,
-                          error);
-    }
-    const auto from = static_cast<std::size_t>(offset - at_);
-    const std::size_t got = std::min(packhead_size, have_ - from);
-    std::memcpy(head, block_ + from, got);
-    return got;
+  // Starts a region with the bytes kept from the last one; returns their number.
+  std::size_t begin(char* region) {
+    if (!kept_.empty()) std::memcpy(region, kept_.data(), kept_.size());
+    const std::size_t have = kept_.size();
+    kept_.clear();
+    return have;
   }
-  // The data length of the pack whose head was read last.
-  void passed(std::uint32_t sizepack) { last_size_ = sizepack; }
+  // Makes region[0..need) present, reading on from `have` (updated), with `packs_left`
+  // packs that may still follow in this region. False when the container ended or
+  // failed first.
+  bool ensure(char* region, std::size_t& have, std::size_t need, std::int64_t packs_left) {
+    if (have >= need) return true;
+    const std::size_t room = region_room - have;
+    const std::size_t guess =
+        static_cast<std::size_t>(packs_left) * (packhead_size + last_pack_bytes_);
+    const std::size_t most =
+        std::clamp(std::max(guess, need - have), std::min(least_read, room), room);
+    have += in_.read_some(region + have, need - have, most);
+    return have >= need;
+  }
+  // The region's packs are known: region[0..from) holds `packs` packs, and
+  // region[from..have) belongs to what follows.
+  void end(const char* region, std::size_t from, std::size_t have, std::int64_t packs) {
+    kept_.assign(region + from, region + have);
+    if (packs > 0) last_pack_bytes_ = from / static_cast<std::size_t>(packs) - packhead_size;
+  }
+  // What was read past the last pack goes back to the source.
+  void finish() {
+    in_.put_back(kept_.data(), kept_.size());
+    kept_.clear();
+  }
+  const FileSource& source() const { return in_; }
 
  private:
-  static constexpr std::size_t block_size = 4096;
-  static constexpr std::uint32_t small_pack = block_size / 4;
-
-  const FileSource& in_;
-  std::int64_t at_ = 0;   // file offset of block_
-  std::size_t have_ = 0;  // bytes in block_
-  std::uint32_t last_size_ = 0;
-  char block_[block_size];
+  FileSource& in_;
+  std::vector<char> kept_;
+  std::size_t last_pack_bytes_ = max_coded_pack / 2;
 };
 
-// A batch's packs are read and deciphered on one thread: a buffer of each thread's own
-// stays in its core's cache, where one kept with the batch would move between cores.
-char* region_scratch() {
-  thread_local const std::unique_ptr<char[]> buffer =
-      std::make_unique_for_overwrite<char[]>(region_room);
-  return buffer.get();
-}
-
-// The calling thread reads only the pack heads, which chain the packs; each batch then
-// reads its packs' data itself, so the reads run on the workers too.
+// The calling thread reads each batch's heads and data into the batch's region; the
+// worker deciphers, expands and checks the packs there.
 class DecodeBatch : public PoolTask {
  public:
   struct Pack {
@@ -77,60 +87,71 @@ class DecodeBatch : public PoolTask {
     std::uint16_t crcpack = 0;
   };
 
-  // Reads the heads of the batch's packs from `offset` on and moves `offset` past their
-  // data. False when a head could not be read: no batch may follow.
-  bool prepare(const Job& job, HeadReader& heads, std::int64_t first, std::int64_t packs,
-               std::int64_t& offset) {
+  // Reads the heads and data of up to `packs` packs, numbered from `first`, into the
+  // region, until it holds region_fill bytes. Returns the packs taken, or -1 when a head
+  // or data could not be read: no batch may follow.
+  std::int64_t prepare(const Job& job, RegionReader& reader, std::int64_t first,
+                       std::int64_t packs) {
     job_ = &job;
     first_ = first;
-    region_at_ = offset;
     packs_.clear();
     lines_.clear();
     head_status_ = retf::ok;
     head_error_.clear();
+    error_.clear();
+    read_status_ = retf::damaged;
+    if (!region_) region_ = std::make_unique_for_overwrite<char[]>(region_room);
     if (!plain_) {
       plain_ = std::make_unique_for_overwrite<char[]>(
           job.keep ? static_cast<std::size_t>(batch_packs) * plain_cap : plain_cap);
     }
-    for (std::int64_t k = 0; k < packs; ++k) {
-      char head[packhead_size];
-      const std::size_t got = heads.read(offset, head, head_error_);
-      StringSource source(std::string_view(head, got));
+    char* region = region_.get();
+    std::size_t have = reader.begin(region);
+    std::size_t at = 0;
+    for (std::int64_t k = 0; k < packs && at < region_fill; ++k) {
       Pack p;
-      if (!load_packhead(source, p.sizepack, p.filecrcpack)) {
-        head_status_ = head_error_.empty() ? retf::damaged : retf::io_error;
-        return false;
+      if (!reader.ensure(region, have, at + packhead_size, packs - k)) {
+        head_status_ = read_failure(reader.source(), head_error_);
+        got_ = have;
+        return -1;
       }
-      heads.passed(p.sizepack);
-      p.data_at = static_cast<std::size_t>(offset - region_at_) + packhead_size;
-      offset += static_cast<std::int64_t>(packhead_size + p.sizepack);
+      StringSource source(std::string_view(region + at, packhead_size));
+      if (!load_packhead(source, p.sizepack, p.filecrcpack)) {
+        head_status_ = retf::damaged;
+        got_ = have;
+        return -1;
+      }
+      p.data_at = at + packhead_size;
+      at = p.data_at + p.sizepack;
       packs_.push_back(p);
+      if (!reader.ensure(region, have, at, packs - k - 1)) {
+        // The pack's data is cut short: its check fails on the worker.
+        read_status_ = read_failure(reader.source(), error_);
+        got_ = have;
+        return -1;
+      }
     }
-    return true;
+    got_ = at;
+    reader.end(region, at, have, static_cast<std::int64_t>(packs_.size()));
+    return static_cast<std::int64_t>(packs_.size());
   }
 
-  // Reads the packs, then deciphers, expands and checks pack after pack until one fails
-  // or needs more room than a pack written by the encoder takes.
+  // Deciphers, expands and checks pack after pack until one fails or needs more room
+  // than a pack written by the encoder takes.
   void run() override {
     done_ = 0;
     status_ = retf::ok;
-    error_.clear();
-    const std::size_t want = packs_.empty() ? 0 : packs_.back().data_at + packs_.back().sizepack;
-    char* region = region_scratch();
-    const std::size_t got = job_->in->read_at(region_at_, region, want, error_);
+    char* region = region_.get();
     std::size_t end = 0;
     for (Pack& p : packs_) {
-      if (p.data_at + p.sizepack > got) {
-        status_ = error_.empty() ? retf::damaged : retf::io_error;
+      if (p.data_at + p.sizepack > got_) {
+        status_ = read_status_;
         return;
       }
       char* plain = plain_.get() + (job_->keep ? end : 0);
       if (!job_->codec->decode(region + p.data_at, p.sizepack, plain, plain_cap, p.plain_size,
                                p.crcpack)) {
-        // The rest of the batch is left to the calling thread, which needs its bytes.
-        rest_at_ = p.data_at;
-        rest_.assign(region + p.data_at, want - p.data_at);
-        status_ = oversized;
+        status_ = oversized;  // left to the calling thread, with the region as it was
         return;
       }
       if (p.crcpack != p.filecrcpack) {
@@ -185,7 +206,7 @@ class DecodeBatch : public PoolTask {
                    std::size_t k) {
     Pack& p = packs_[k];
     progress.pack(first_ + static_cast<std::int64_t>(k));
-    std::string coded = rest_.substr(p.data_at - rest_at_, p.sizepack);
+    std::string coded(region_.get() + p.data_at, p.sizepack);
     std::string plain;
     p.crcpack = job_->codec->decode(coded, plain);
     if (p.crcpack != p.filecrcpack) return retf::auth_failed;
@@ -203,17 +224,19 @@ class DecodeBatch : public PoolTask {
   int fail(PackRun& ctx, PackEvents& progress, std::size_t k, int status,
            const std::string& error) {
     progress.pack(first_ + static_cast<std::int64_t>(k));
+    // A stream's read stops at a run-ending signal: that ends the run, not damage.
+    if (status != retf::auth_failed && pending_signal() != 0) return poll_run(ctx);
     if (status == retf::io_error) ctx.error = error;
     return status;
   }
 
   const Job* job_ = nullptr;
   std::int64_t first_ = 0;
-  std::int64_t region_at_ = 0;  // container offset of the first pack head
   std::vector<Pack> packs_;
+  std::unique_ptr<char[]> region_;   // the packs' heads and data, as read
+  std::size_t got_ = 0;              // bytes of region_ that belong to the packs
+  int read_status_ = retf::damaged;  // of a pack whose data is cut short
   std::unique_ptr<char[]> plain_;
-  std::string rest_;         // the packs from an oversized one on, heads and data
-  std::size_t rest_at_ = 0;  // where rest_ begins in the batch's region
   PackLines lines_;
   std::size_t done_ = 0;
   int status_ = retf::ok;  // of pack done_, when it is one of packs_
@@ -228,22 +251,23 @@ int decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const PackCodec&
                  std::uint32_t count) {
   PackEvents& progress = ctx.events;
   progress.packs_begin(count);
-  std::int64_t offset = in.position();
-  if (offset < 0) return read_failure(ctx, in);
-  const Job job{&in, &codec, out != nullptr, ctx.log.enabled()};
-  HeadReader heads(in);
+  const Job job{&codec, out != nullptr, ctx.log.enabled()};
+  RegionReader reader(in);
   HeldWrites held(out);
-  PackPipeline<DecodeBatch> pipeline(ctx.threads, batch_count(count), held);
+  std::int64_t next = 1;  // the first pack of the next batch
+  PackPipeline<DecodeBatch> pipeline(ctx.threads, batch_count(count), held, count);
   const int status = pipeline.run(
-      [&](DecodeBatch& b, std::int64_t k) {
-        const std::int64_t first = k * batch_packs + 1;
-        return b.prepare(job, heads, first, std::min(batch_packs, std::int64_t{count} - first + 1),
-                         offset);
+      [&](DecodeBatch& b, std::int64_t) {
+        const std::int64_t taken =
+            b.prepare(job, reader, next, std::min(batch_packs, std::int64_t{count} - next + 1));
+        next += taken;
+        return taken >= 0 && next <= count;
       },
       [&](DecodeBatch& b) { return b.consume(ctx, progress, held, out); },
       [&] { return held.flush() ? retf::ok : output_failed(ctx, *out); });
   if (status != retf::ok) return status;
-  return in.seek(offset) ? retf::ok : read_failure(ctx, in);
+  reader.finish();
+  return retf::ok;
 }
 
 }  // namespace orv

@@ -15,8 +15,9 @@
 
 namespace orv {
 
-// Packs per batch: sixteen full packs are 256 KiB of plain data, one hand-off to a worker.
-inline constexpr std::int64_t batch_packs = 16;
+// Packs per batch: thirty-two full packs are 512 KiB of plain data, one hand-off to a
+// worker; two batches taken back make one write of the output.
+inline constexpr std::int64_t batch_packs = 32;
 
 inline std::int64_t batch_count(std::int64_t packs) {
   return (packs + batch_packs - 1) / batch_packs;
@@ -24,12 +25,12 @@ inline std::int64_t batch_count(std::int64_t packs) {
 
 // Up to this many batches (4 MiB of plain data) a pool sized to the machine is not
 // started: coding them on the calling thread takes less time than starting the workers.
-inline constexpr std::int64_t inline_batches = 16;
+inline constexpr std::int64_t inline_batches = 8;
 
 // Held bytes are written once they reach this much (or this many batches are held):
 // writes of about 1 MiB fill the page cache fastest here, larger ones were slower.
 inline constexpr std::size_t write_chunk = std::size_t{1} << 20;
-inline constexpr std::int64_t hold_batches = 4;
+inline constexpr std::int64_t hold_batches = 2;
 
 // The workers a pipeline of `batches` starts for a requested thread count (as
 // PackRun::threads); 0 when the calling thread codes every batch itself.
@@ -80,9 +81,10 @@ template <class Batch>
 class PackPipeline {
  public:
   // `threads` as PackRun::threads; one thread, a single batch, or a small file with
-  // the pool sized to the machine works inline.
-  PackPipeline(int threads, std::int64_t batches, HeldWrites& held)
-      : batches_(batches),
+  // the pool sized to the machine works inline. `batches` sizes the pool and bounds the
+  // run; a run whose batches vary in size gives its bound as `most`.
+  PackPipeline(int threads, std::int64_t batches, HeldWrites& held, std::int64_t most = 0)
+      : batches_(std::max(batches, most)),
         held_(held),
         hold_(pipeline_workers(threads, batches) == 0 ? 1 : hold_batches),
         slots_(window(threads, batches)),
@@ -119,12 +121,12 @@ class PackPipeline {
   }
 
  private:
-  // Two batches per worker keep every worker busy while the oldest is taken back; the
-  // held batches come on top. Coding inline, one batch is written as soon as it is coded:
-  // a small file needs no more memory than that.
+  // One batch per worker, the held ones and the one prepared next keep every worker
+  // busy while memory stays at about a megabyte per worker. Coding inline, one batch is
+  // written as soon as it is coded: a small file needs no more memory than that.
   static std::size_t window(int threads, std::int64_t batches) {
     const unsigned n = pipeline_workers(threads, batches);
-    return n == 0 ? 1 : static_cast<std::size_t>(hold_batches) + 2 * std::size_t{n};
+    return n == 0 ? 1 : std::size_t{n} + static_cast<std::size_t>(hold_batches) + 1;
   }
 
   std::int64_t batches_;

@@ -25,7 +25,14 @@ int output_failed(PackRun& run, const OutputSink& out) {
   return out.target_changed() ? retf::output_unusable : retf::io_error;
 }
 
-int read_failure(PackRun& run, const FileSource& in) { return read_failure(in, run.error); }
+// A stream's read stops at a run-ending signal: the run was interrupted, not cut short.
+int read_failure(PackRun& run, const FileSource& in) {
+  if (const int sig = pending_signal(); sig != 0 && !in.failed()) {
+    run.signal = sig;
+    return retf::interrupted;
+  }
+  return read_failure(in, run.error);
+}
 
 int read_failure(const FileSource& in, std::string& error) {
   if (!in.failed()) return retf::damaged;
