@@ -220,6 +220,27 @@ TEST_F(SalvageTest, PacksAfterGarbageThatReadsAsPackLengthsAreFound) {
   EXPECT_GT(events.seen.back().first, static_cast<std::int64_t>(garbage.size()));
 }
 
+// The short last pack moved in front of the last full one: both pass their CRCs, but
+// neither has the length its place needs, so neither is written there.
+TEST_F(SalvageTest, PacksInTheWrongPlaceForTheirLengthAreLost) {
+  const std::size_t full_at = layout_.packs[packs - 2];
+  const std::size_t short_at = layout_.packs[packs - 1];
+  std::string bytes = container_.substr(0, full_at) +
+                      container_.substr(short_at, layout_.addhead - short_at) +
+                      container_.substr(full_at, short_at - full_at) +
+                      container_.substr(layout_.addhead);
+  ASSERT_EQ(bytes.size(), container_.size());
+  bytes[data_at(1)] ^= 0x40;  // so that decode fails and salvage reads the packs
+  SalvageReport report;
+  std::string output;
+  ASSERT_EQ(run(bytes, report, output).retf, retf::ok);
+  EXPECT_NE(report.status, retf::ok);
+  EXPECT_EQ(difference(output, zeroed(zeroed(zeroed(plain_, 1), packs - 1), packs)), "");
+  EXPECT_THAT(report.ranges, ElementsAre(SameRange(damaged(1, 1, pack)),
+                                         SameRange(intact(2, packs - 2, (packs - 3) * pack)),
+                                         SameRange(damaged(packs - 1, packs, pack + 1000))));
+}
+
 TEST_F(SalvageTest, CutOffContainerKeepsThePacksBeforeTheCut) {
   const std::string bytes = container_.substr(0, data_at(30, 5000));
   SalvageReport report;
