@@ -18,7 +18,6 @@
 #include "io/env.h"
 #include "ops/operations.h"
 #include "ops/status.h"
-#include "ops/vlsi.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "ui/help_screen.h"
@@ -35,16 +34,17 @@ void claim_streams(ConsoleRoutes& routes, const RunState& s) {
 }
 
 // No data is read from a terminal: the keys read it too, in raw mode, where no end of
-// the input can be typed. A container is no text: encode sends one to a terminal only
-// when forced, since its bytes would be taken as the terminal's controls.
+// the input can be typed. Neither a container nor a decoded file is text the terminal
+// can be trusted with: encode and decode send one to a terminal only when forced, since
+// its bytes would be taken as the terminal's controls.
 StepResult terminal_stream_end(ConsoleRoutes& routes, const RunState& s) {
   if (s.stdin_file && routes.stdin_terminal()) {
     return RunEnd{"File: `-` is a terminal: redirect standard input from a file or a pipe",
                   retf::input_missing};
   }
   if (StepResult end = stdin_params_end(s, routes.stdin_terminal())) return end;
-  if (s.action != Action::encode || !s.stdout_file || s.force || !routes.stdout_terminal())
-    return std::nullopt;
+  const bool writes_data = s.action == Action::encode || s.action == Action::decode;
+  if (!writes_data || !s.stdout_file || s.force || !routes.stdout_terminal()) return std::nullopt;
   return RunEnd{"File: `-` access error!",
                 retf::output_unusable,
                 {},
@@ -80,9 +80,6 @@ class Run {
     // No file of the run is touched, the log included, before they are known apart.
     const std::string output = values ? std::string() : planned_output(s_);
     if (StepResult end = check_distinct(s_, output)) return end;
-    if (!values) {
-      if (StepResult end = choose_code_console()) return end;
-    }
     log_started_ = true;
     if (!log_.write_line("start")) return abort_end(log_.error_text());
     if (values) return values;
@@ -92,9 +89,8 @@ class Run {
     Console& console = routes_.console();
     ConsoleEvents events(console, bar_);
     OpEnv env{log_, events, env_.random, env_.clock, 0, &approval_};
-    const std::optional<Fault> fault = refused
-                                           ? Fault{retf::input_missing}
-                                           : dispatch(env, *code_console_, &routes_.warnings(), s_);
+    const std::optional<Fault> fault =
+        refused ? Fault{retf::input_missing} : dispatch(env, console, &routes_.warnings(), s_);
     // The password has done its work: nothing after the operation shows or stores it.
     secure_clear(s_.password);
     if (question_end_) return question_end_;
@@ -181,26 +177,6 @@ class Run {
     return yes;
   }
 
-  // Where a new code an encode makes is shown: the console, unless no one reads what it
-  // draws (standard output or error is /dev/null) and a person answered on a terminal,
-  // which then shows it. A new code that no report holds and nothing would show ends the
-  // run before anything is written: it would open the container and be lost.
-  StepResult choose_code_console() {
-    code_console_ = &routes_.console();
-    const bool kept = (s_.keep_code || s_.credentials_code) && s_.vlsi.size() == vlsi_length;
-    if (s_.action != Action::encode || kept || !s_.reportfile.empty()) return std::nullopt;
-    if (!s_.silent && !routes_.console_discarded()) return std::nullopt;
-    if (!s_.silent && !s_.quiet) {
-      if (Console* terminal = routes_.person_terminal()) {
-        code_console_ = terminal;
-        return std::nullopt;
-      }
-    }
-    return abort_end(
-        "Orvantis aborted. The new VLSI code would be shown nowhere: give --report FILE, or "
-        "a VLSI line in the credentials file");
-  }
-
   ConsoleRoutes& routes_;
   DriverEnv& env_;
   RunState& s_;
@@ -209,7 +185,6 @@ class Run {
   ProgressBar bar_;
   bool log_started_ = false;
   StepResult question_end_;  // a signal that broke the replace question
-  Console* code_console_ = nullptr;
   Approval approval_{*this};
 };
 
@@ -248,8 +223,8 @@ int run_command(const std::vector<std::string>& args, ConsoleRoutes& routes, Dri
   const ClearOnExit clear_password(state.password);
   const ClearOnExit clear_input_data(state.input_data_record);
   state.directory = directory_part(env.program_path);
-  state.tail = options.tail;
-  if (options.action == LongAction::help || is_help_request(state.tail)) {
+  state.strcommand = options.tail;
+  if (options.action == LongAction::help || is_help_request(state.strcommand)) {
     return show_help(routes, options.action == LongAction::help);
   }
   StepResult end = read_command(state, options);
@@ -258,9 +233,8 @@ int run_command(const std::vector<std::string>& args, ConsoleRoutes& routes, Dri
   if (!end) end = terminal_stream_end(routes, state);
   if (end) return show_abnormal_end(routes.failures(), nullptr, *end);
   claim_streams(routes, state);
-  if (state.silent) routes.silence();
   routes.console().clear();
-  for (const std::string& line : unused_warnings(state.tail)) {
+  for (const std::string& line : unused_warnings(state.strcommand)) {
     routes.warnings().print_whole_line(screen_text(line));
   }
   SessionLog log(state.logfile);

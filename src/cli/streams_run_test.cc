@@ -343,8 +343,27 @@ TEST_F(StreamsRun, ContainerIsNotWrittenToATerminal) {
         run_driver({"e", "--credentials", "key.cfg", "--force", "--", "a.txt", "-"}, routes, env);
   }
   EXPECT_EQ(forced, 0);
+  const int code_row = find_row("   VLSI: ");
+  ASSERT_NE(code_row, 0);
+  write_key("dec.cfg",
+            std::string(key_lines) + "VLSI=s:" + screen.row_text(code_row).substr(9) + "\r\n");
   ASSERT_EQ(run({"i", "forced.orv"}), 0);
   EXPECT_TRUE(shows_line("|FILE_DECODE: a.txt")) << "a container went out";
+
+  // Nor is a decoded file, whose bytes are as much the terminal's controls.
+  screen = MemoryScreen();
+  EXPECT_EQ(run_driver({"d", "--credentials", "dec.cfg", "--", "forced.orv", "-"}, routes, env), 2);
+  expect_alone("File: `-` access error!", "it is a terminal: redirect it, or give --force");
+  screen = MemoryScreen();
+  {
+    const testing::RedirectedStream stream(STDOUT_FILENO, "forced.txt",
+                                           O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_TRUE(stream.ok());
+    forced = run_driver({"d", "--credentials", "dec.cfg", "--force", "--", "forced.orv", "-"},
+                        routes, env);
+  }
+  EXPECT_EQ(forced, 0);
+  EXPECT_EQ(read_file("forced.txt"), plain);
 }
 
 TEST_F(StreamsRun, NameThatLeavesNoFileNameEndsTheRun) {
