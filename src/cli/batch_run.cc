@@ -36,6 +36,7 @@
 #include "term/interrupt.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
+#include "text/text.h"
 #include "ui/line_editor.h"
 
 namespace orv {
@@ -45,7 +46,7 @@ namespace {
 class FileLog : public LogSink {
  public:
   explicit FileLog(bool enabled) : enabled_(enabled) {}
-  void add_line(std::string_view line) override { lines.emplace_back(line); }
+  void logdebug(std::string_view line) override { lines.emplace_back(line); }
   bool enabled() const override { return enabled_; }
   std::vector<std::string> lines;
 
@@ -69,12 +70,13 @@ std::string option_conflict(const LongOptions& options, const RunState& s) {
   return {};
 }
 
-// A report line cannot carry a line break.
+// A report line cannot carry a line break, nor a control byte that would drive the
+// terminal it is shown on (caret form, as the log writes it).
 std::string one_line(std::string text) {
   for (char& c : text) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  return text;
+  return caret_form(text);
 }
 
 // The heads of a container in a line, as the result box shows them: stored name, date,
@@ -157,7 +159,7 @@ class Batch {
     if (plan.refusal) return RunEnd{plan.refusal->message, plan.refusal->status};
     files_ = std::move(plan.files);
     routes_.console().clear();
-    for (const std::string& line : unused_warnings(s_.tail)) {
+    for (const std::string& line : unused_warnings(s_.strcommand)) {
       routes_.warnings().print_whole_line(screen_text(line));
     }
     if (StepResult end = obtain_values()) return end;
@@ -323,7 +325,7 @@ class Batch {
   // made for the batch. The end of the batch when the file was broken off by a signal
   // or the log cannot be written.
   StepResult take(FileResult result) {
-    log_.add_lines(result.log_lines);
+    log_.logdebug_lines(result.log_lines);
     // A failed file's message follows its lines, as a single run logs it; a signal's
     // message ends the batch's log instead.
     if (result.fault && result.outcome.status != retf::interrupted) {
@@ -490,7 +492,7 @@ class Batch {
     rspput(rec, "DATE", "s", 0, env_.clock.date());
     rspput(rec, "TIME", "s", 0, env_.clock.time());
     std::string report = record_to_outside(rec);
-    blank_line_breaks(report);
+    one_line_values(report);
     std::string text = cfg_format(report, CfgStamp{env_.clock.date(), env_.clock.time()});
     for (const FileResult& r : results_) text += "# " + one_line(r.line) + "\r\n";
     text += "# " + one_line(summary_line(outcomes())) + "\r\n";
@@ -529,7 +531,7 @@ int run_batch(const LongOptions& options, ConsoleRoutes& routes, DriverEnv& env)
   const ClearOnExit clear_password(state.password);
   const ClearOnExit clear_input_data(state.input_data_record);
   state.directory = directory_part(env.program_path);
-  state.tail = options.tail;
+  state.strcommand = options.tail;
   StepResult end = read_command(state, options);
   if (!end) {
     if (std::string conflict = option_conflict(options, state); !conflict.empty()) {

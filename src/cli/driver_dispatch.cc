@@ -134,7 +134,7 @@ int salvage_end_status(OpEvents& events, const SalvageReport& report) {
 // plain decode would have given once its results are shown. The map is opened first, so
 // that a name it cannot take (another user's link in a shared directory) ends the run
 // before any output.
-std::optional<Fault> decode(OpEnv& env, RunState& s) {
+std::optional<Fault> decode(OpEnv& env, Console* warnings, RunState& s) {
   SafeOutput map;
   if (s.salvage && !s.salvage_map.empty() && !map.open(s.salvage_map)) {
     Fault fault{retf::io_error};
@@ -151,6 +151,10 @@ std::optional<Fault> decode(OpEnv& env, RunState& s) {
     return result.fault();
   }
   if (!test) s.fileout = result->facts.plain;
+  if (warnings != nullptr && result->name_shortened) {
+    warnings->print_whole_line("Stored name too long for the file system: written as `" +
+                               name_from_outside(s.fileout) + "`");
+  }
   s.login = result->credentials.login;
   s.vlsi = result->credentials.code;
   s.result_record = record_with_credentials(result->facts, result->credentials);
@@ -159,11 +163,7 @@ std::optional<Fault> decode(OpEnv& env, RunState& s) {
   Fault fault{retf::io_error};
   if (!s.salvage_map.empty() &&
       !write_salvage_map(s.salvage_map, map, *result->salvage, fault.detail)) {
-    // The output is in place by now: a run that lost bytes keeps the status that says
-    // so, and the map's failure is one more line.
-    if (s.salvage_status == retf::ok) return fault;
-    env.events.line(fault.detail);
-    env.log.add_line(fault.detail);
+    return fault;
   }
   return std::nullopt;
 }
@@ -219,7 +219,7 @@ std::optional<Fault> dispatch(OpEnv& env, Console& console, Console* warnings, R
     }
     case Action::decode:
     case Action::test:
-      return decode(env, s);
+      return decode(env, warnings, s);
   }
   return std::nullopt;
 }

@@ -16,7 +16,8 @@ namespace orv {
 // operation settled, the output name the one it wrote, and after an encode the new code
 // is shown on `console` in yellow unless /Q is given. Otherwise the Fault, with the
 // output name it names kept in `state.fileout`.
-// An encode whose stored name differs from the real one says so on `warnings`, when given.
+// An encode whose stored name differs from the real one, and a decode that cut the
+// stored name to fit the file system, say so on `warnings`, when given.
 std::optional<Fault> dispatch(OpEnv& env, Console& console, Console* warnings, RunState& state);
 
 // The pack the last pack loop reached, of how many; 0 when no pack was read.

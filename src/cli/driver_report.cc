@@ -17,6 +17,7 @@
 #include "params/cfg.h"
 #include "params/rsp_datagram.h"
 #include "params/ssi.h"
+#include "text/text.h"
 
 namespace orv {
 namespace {
@@ -68,17 +69,20 @@ std::string line_breaks_notice(const std::string& reportfile,
 
 }  // namespace
 
-std::vector<std::string> blank_line_breaks(std::string& record) {
+std::vector<std::string> one_line_values(std::string& record) {
   std::vector<std::string> names;
   const std::string walked = record;
   std::int32_t number = 0;
   for (const SsiElement& e : ssi_elements(walked)) {
     ++number;
-    if (e.value.find_first_of("\r\n") == std::string_view::npos) continue;
+    if (!has_control_bytes(e.value)) continue;
     std::string text(e.value);
+    const bool breaks = text.find_first_of("\r\n") != std::string::npos;
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    text = caret_form(text);
     ssiput(record, text, std::string(1, e.type), number);
+    if (!breaks) continue;
     std::string name, type, value;
     rsp_datagram_split(text, name, type, value);
     names.push_back(name);
@@ -115,7 +119,7 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp,
     return std::nullopt;
   }
   std::string report = record_to_outside(state.result_record);
-  const std::vector<std::string> broken = blank_line_breaks(report);
+  const std::vector<std::string> broken = one_line_values(report);
   if (!broken.empty())
     console.print_line(screen_text(line_breaks_notice(state.reportfile, broken)));
   std::string why;

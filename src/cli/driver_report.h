@@ -22,9 +22,11 @@ StepResult check_salvage_map_target(const RunState& state);
 // "Salvage map `path` cannot be written: why".
 std::string salvage_map_denied(const std::string& path, const std::string& why);
 
-// Each CR and LF inside a value of `record` turned into a blank, since a report line
-// cannot carry them; the names of the values changed, in record order.
-std::vector<std::string> blank_line_breaks(std::string& record);
+// The values of `record` made fit for a report line that a terminal may show: each CR
+// and LF turned into a blank, since a report line cannot carry them, and every other
+// control byte in caret form, as the log writes it. Returns the names of the values
+// whose line breaks were blanked, in record order.
+std::vector<std::string> one_line_values(std::string& record);
 
 // Puts a report's whole text at `path` through a temporary file, so a failed write leaves
 // the old report; `why` gets the reason when the file is refused, was changed meanwhile,

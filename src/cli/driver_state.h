@@ -15,7 +15,7 @@ enum class Action { encode, decode, info, test };
 
 struct RunState {
   std::string directory;       // the program's directory, ending with its separator
-  std::string tail;            // the command tail
+  std::string strcommand;      // the command tail
   std::string command_record;  // the record parsed from the tail
   Action action = Action::encode;
   std::string filein;
@@ -23,7 +23,6 @@ struct RunState {
   // /I as given ("" when absent): the input-data file's name before /B moves it.
   std::string input_data_key;
   bool quiet = false;                 // /Q: no new code shown after an encode
-  bool silent = false;                // --quiet: nothing on the console on success
   bool in_program_directory = false;  // /B: log, report and input data beside the program
   bool keep_code = false;             // /V: a 32-character code given is kept by encode
   bool force = false;                 // --force: an existing output is replaced without asking

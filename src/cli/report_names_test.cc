@@ -73,10 +73,23 @@ TEST_F(ReportNamesTest, LineBreaksInValuesBecomeBlanksAndTheConsoleSaysSo) {
   const std::vector<std::string> lines = report_lines("r.cfg");
   EXPECT_EQ(lines.size(), 7u);  // the seven values of info, one line each
   for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("PASSWORD")) << line;
-  EXPECT_EQ(cfg_value(read_file("r.cfg"), "FILE_DECODE"), "a  PASSWORD=s:x  .txt");
+  // A stored name's control bytes are "_" already, in the name a decode would write.
+  EXPECT_EQ(cfg_value(read_file("r.cfg"), "FILE_DECODE"), "a__PASSWORD=s:x__.txt");
   EXPECT_EQ(cfg_value(read_file("r.cfg"), "DESCRIPTION"), "two lines ");
-  EXPECT_NE(find_row("Report `r.cfg`: line breaks in FILE_DECODE, DESCRIPTION written as blanks"),
-            0);
+  EXPECT_NE(find_row("Report `r.cfg`: line breaks in DESCRIPTION written as blanks"), 0);
+}
+
+// 251 Cyrillic letters and ".txt" are 506 bytes in UTF-8, past the 255 of a directory
+// entry: the decode writes the name cut to fit, its extension kept, and says so.
+TEST_F(ReportNamesTest, AStoredNameTooLongForTheFileSystemIsCutToFit) {
+  write_file("c.orv", empty_container(std::string(251, '\xa4') + ".txt"));
+  std::string cut;
+  for (int i = 0; i < 125; ++i) cut += "д";
+  cut += ".txt";
+  ASSERT_EQ(run({"d", "/i", "cred.cfg", "/r", "r.cfg"}), 0);
+  EXPECT_TRUE(testing::fs::is_regular_file(cut));
+  EXPECT_EQ(cfg_value(read_file("r.cfg"), "FILE_DECODE"), cut);
+  EXPECT_NE(find_row("Stored name too long for the file system: written as `"), 0);
 }
 
 TEST_F(ReportNamesTest, TypedValuesKeepTheirTrailingBlanks) {
@@ -93,19 +106,56 @@ TEST_F(ReportNamesTest, TypedValuesKeepTheirTrailingBlanks) {
   EXPECT_TRUE(has("DESCRIPTION=s:week от  ")) << read_file("typed.cfg");
 }
 
-TEST(BlankLineBreaks, ChangesOnlyTheBreaksOfTheValuesThatHoldThem) {
+TEST(OneLineValues, BlanksLineBreaksAndShowsOtherControlBytesInCaretForm) {
   std::string record;
   rspput(record, "A", "s", 0, " keep  this ");
   rspput(record, "B", "s", 0, "x\r\ny\n");
   rspput(record, "C", "d", 42, "");
+  rspput(record, "D", "s", 0, "\x1b]0;title\x07\t\x7f");
   std::string expected;
   rspput(expected, "A", "s", 0, " keep  this ");
   rspput(expected, "B", "s", 0, "x  y ");
   rspput(expected, "C", "d", 42, "");
-  EXPECT_EQ(blank_line_breaks(record), (std::vector<std::string>{"B"}));
+  rspput(expected, "D", "s", 0, "^[]0;title^G^I^?");
+  EXPECT_EQ(one_line_values(record), (std::vector<std::string>{"B"}));
   EXPECT_EQ(record, expected);
-  EXPECT_TRUE(blank_line_breaks(record).empty());
+  EXPECT_TRUE(one_line_values(record).empty());
   EXPECT_EQ(record, expected);
+}
+
+// A stored name or description made to drive a terminal (retitle it, turn the text red)
+// reaches neither the report, which is plain text a user may cat, nor a file name; a
+// stored "-" comes back as a file, not as standard output, when the report is decoded.
+TEST_F(ReportNamesTest, NamesFromAContainerNeitherDriveATerminalNorNameAStream) {
+  struct Case {
+    std::string stored;
+    std::string description;
+    std::string file_decode;
+    std::string reported_description;
+  };
+  const Case cases[] = {
+      {"-", "plain", "./-", "plain"},
+      {"\x1b]0;owned\x07.txt", "\x1b[31mred\x1b[2J", "_]0;owned_.txt", "^[[31mred^[[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_decode);
+    write_file("c.orv", empty_container(c.stored, c.description));
+    for (const char* command : {"i", "t", "d"}) {  // decode's report is read back below
+      SCOPED_TRACE(command);
+      ASSERT_EQ(run({command, "/i", "cred.cfg", "/r", "r.cfg", "--force"}), 0);
+      const std::string report = read_file("r.cfg");
+      EXPECT_EQ(report.find('\x1b'), std::string::npos);
+      EXPECT_EQ(report.find('\x07'), std::string::npos);
+      EXPECT_EQ(cfg_value(report, "FILE_DECODE"), c.file_decode);
+      EXPECT_EQ(cfg_value(report, "DESCRIPTION"), c.reported_description);
+    }
+    EXPECT_TRUE(testing::fs::is_regular_file(c.file_decode));
+    // The report read back as input data decodes to the same file again.
+    write_file("again.cfg", read_file("r.cfg") + "PASSWORD=s:secret1\r\n");
+    ASSERT_EQ(run({"d", "/i", "again.cfg", "--force"}), 0) << screen.row_text(1);
+    EXPECT_TRUE(testing::fs::is_regular_file(c.file_decode));
+    testing::fs::remove(c.file_decode);
+  }
 }
 
 TEST_F(ReportNamesTest, AFailedReportAfterAnEncodeStillShowsTheNewCode) {

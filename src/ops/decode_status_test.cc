@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -173,7 +174,7 @@ TEST_F(DecodeStatus, InterruptionLeavesTheTargetAsItWas) {
 // A log whose file became unwritable after its first line.
 class BrokenLog : public LogSink {
  public:
-  void add_line(std::string_view) override { ++lines; }
+  void logdebug(std::string_view) override { ++lines; }
   bool ok() const override { return lines < 1; }
   std::string error_text() const override {
     return "Log file `run.log` cannot be written: disk full";
@@ -232,6 +233,92 @@ TEST_F(DecodeStatus, StoredNamesWithoutAFileNameAreFlagSixteen) {
     }
     EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin", "target.bin", "work"}));
     EXPECT_EQ(fs::remove_all(path("work")), 2u) << name;
+  }
+}
+
+// A stored name can neither drive a terminal nor be taken for standard output when a
+// report gives it back, and one too long for a directory entry is cut to fit.
+TEST_F(DecodeStatus, StoredNamesAreWrittenUnderNamesThatAreOnlyNames) {
+  const std::string cyrillic_255 = std::string(251, '\xa4') + ".txt";  // "д" x 251, 506 in UTF-8
+  std::string cut;
+  for (int i = 0; i < 125; ++i) cut += "д";
+  struct Case {
+    std::string stored;
+    std::string written;
+    bool shortened;
+  };
+  const Case cases[] = {
+      {"-", "./-", false},
+      {"\x1b]0;owned\x07red\x1b[31m.txt", "_]0;owned_red_[31m.txt", false},
+      {"two\nlines\r\x7f", "two_lines__", false},
+      {cyrillic_255, cut + ".txt", true},
+      {std::string(255, '\xa4'), cut + "дд", true},  // no extension to keep
+      {std::string(200, 'x') + "." + std::string(54, 'e'),
+       std::string(200, 'x') + "." + std::string(54, 'e'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    fs::create_directory(path("work"));
+    write_file(path("work/c.orv"), empty_container(c.stored));
+    {
+      InDirectory here(path("work"));
+      Harness h;
+      std::string out;
+      const testing::Outcome o = decode(h, "c.orv", out, code_);
+      EXPECT_EQ(o.retf, retf::ok);
+      EXPECT_EQ(out, c.written);
+      EXPECT_TRUE(fs::is_regular_file(c.written));
+      EXPECT_LE(fs::path(c.written).filename().string().size(), 255u);
+      EXPECT_EQ(o.name_shortened, c.shortened);
+      Harness ht, hi;
+      EXPECT_EQ(test(ht, "c.orv", code_).facts.plain, c.written);
+      EXPECT_EQ(info(hi, "c.orv").facts.plain, c.written);
+    }
+    fs::remove_all(path("work"));
+  }
+}
+
+// The file head's plain size is held to what the packs give: a head that states fewer
+// or more bytes is damage, and nothing is put in place; standard output, which has had
+// the bytes, still ends with the status.
+TEST_F(DecodeStatus, PlainSizeThePacksDoNotGiveIsFlagSixteen) {
+  write_file(path("five.txt"), "hello");
+  Harness he;
+  ASSERT_EQ(encode(he, path("five.txt"), path("five.orv")).retf, 0);
+  const std::string five = read_file(path("five.orv"));
+  const std::size_t at = testing::container_layout(five).plain_size;
+  for (const std::uint32_t stated : {3u, 7u}) {
+    SCOPED_TRACE(stated);
+    std::string bytes = five;
+    bytes.replace(at, 4, le_field(stated, 4));
+    write_file(path("t.orv"), bytes);
+    Harness hd, ht, hs, hv;
+    std::string out = path("target.bin");
+    EXPECT_EQ(decode(hd, path("t.orv"), out, last_vlsi_).retf, retf::damaged);
+    EXPECT_EQ(read_file(path("target.bin")), "existing file");
+    EXPECT_EQ(test(ht, path("t.orv"), last_vlsi_).retf, retf::damaged);
+    {
+      testing::RedirectedStream to(STDOUT_FILENO, path("stdout"), O_WRONLY | O_CREAT | O_TRUNC);
+      hs.stdout_output = true;
+      std::string name = "-";
+      EXPECT_EQ(decode(hs, path("t.orv"), name, last_vlsi_).retf, retf::damaged);
+    }
+    EXPECT_EQ(read_file(path("stdout")), "hello");
+    fs::remove(path("stdout"));
+    // Salvage keeps what the packs give and says the head disagrees.
+    SalvageReport report;
+    std::string salvaged = path("salvaged.txt");
+    EXPECT_EQ(salvage(hv, path("t.orv"), salvaged, last_vlsi_, report).retf, retf::ok);
+    EXPECT_EQ(report.status, retf::damaged);
+    EXPECT_EQ(read_file(path("salvaged.txt")), "hello");
+    const std::string said =
+        "The file head states " + std::to_string(stated) + " plain bytes; the packs hold 5";
+    bool shown = false;
+    for (int row = 1; row <= 25; ++row) shown = shown || hv.screen.row_text(row) == said;
+    EXPECT_TRUE(shown) << said;
+    fs::remove(path("salvaged.txt"));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "five.orv", "five.txt", "plain.bin",
+                                                   "t.orv", "target.bin"}));
   }
 }
 

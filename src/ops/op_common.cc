@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <utility>
 
 #include "codec/checksum.h"
@@ -75,10 +76,10 @@ int output_open_failed(OpRun& ctx, const OutputSink& out) {
   return retf::output_unusable;
 }
 
-void log_line(OpRun& ctx, std::string_view text) { ctx.log.add_line(text); }
+void log_line(OpRun& ctx, std::string_view text) { ctx.log.logdebug(text); }
 
 void log_line(OpRun& ctx, std::string_view label, std::int64_t value) {
-  ctx.log.add_line(std::string(label) + num(value));
+  ctx.log.logdebug(std::string(label) + num(value));
 }
 
 void log_filein(OpRun& ctx, std::string_view starting, const std::string& filein,
@@ -89,11 +90,47 @@ void log_filein(OpRun& ctx, std::string_view starting, const std::string& filein
   if (size >= 0) log_line(ctx, "FILE_IN_SIZE: ", size);
 }
 
-std::string decoded_name(std::string_view ofilename) {
-  const std::string base = filehead_name(ofilename);
-  if (base == "." || base == "..") return {};
-  return text_to_outside(base);
+namespace {
+
+// The most bytes a directory entry's name may have.
+constexpr std::size_t longest_entry_name = NAME_MAX;
+// An extension is kept when a name is cut only if it is this short; a longer tail after
+// the last dot is cut with the rest.
+constexpr std::size_t longest_kept_extension = 32;
+
+// `base` (code page 866) cut until its outside form fits a directory entry: letters
+// leave the stem's end, the extension stays. Cut whole characters of the inside form, so
+// no UTF-8 sequence is split.
+std::string fitted_name(const std::string& base) {
+  const std::size_t dot = base.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot > 0 &&
+                             text_to_outside(base.substr(dot)).size() <= longest_kept_extension;
+  std::string stem = has_extension ? base.substr(0, dot) : base;
+  const std::string extension = has_extension ? base.substr(dot) : std::string();
+  while (!stem.empty() && text_to_outside(stem + extension).size() > longest_entry_name) {
+    stem.pop_back();
+  }
+  return text_to_outside(stem + extension);
 }
+
+}  // namespace
+
+DecodedName decoded_name_of(std::string_view ofilename) {
+  std::string base = filehead_name(ofilename);
+  if (base == "." || base == "..") return {};
+  std::replace_if(
+      base.begin(), base.end(), [](char c) { return has_control_bytes(std::string_view(&c, 1)); },
+      '_');
+  DecodedName decoded{text_to_outside(base)};
+  if (decoded.name.size() > longest_entry_name) {
+    decoded.name = fitted_name(base);
+    decoded.shortened = true;
+  }
+  if (decoded.name == "-") decoded.name = "./-";
+  return decoded;
+}
+
+std::string decoded_name(std::string_view ofilename) { return decoded_name_of(ofilename).name; }
 
 bool output_approved(OpRun& ctx, const std::string& target) {
   if (ctx.env.approval == nullptr) return true;
@@ -133,7 +170,7 @@ int authenticate(OpRun& ctx, Credentials& credentials, std::int64_t& key) {
           match_code(credentials.login, credentials.password, credentials.code, fields);
       status != retf::ok)
     return status;
-  key = working_key(crc(credentials.password, 0), fields.rand);
+  key = keygenerate(crc(credentials.password, 0), fields.rand);
   log_line(ctx, "----------------------------- Authentication");
   log_line(ctx, "VLSI:          " + credentials.code);
   log_line(ctx, "VLSI_LOGIN:   ", fields.login);
@@ -203,6 +240,13 @@ int load_last_head(OpRun& ctx, FileSource& in, std::int64_t& fileinsize, AddHead
   fileinsize = stream_length(in);
   if (!loaded || fileinsize < 0) return read_failure(ctx, in);
   return check_add_head(ctx, fileinsize, add);
+}
+
+void show_size_disagrees(OpRun& ctx, std::int64_t stated, std::int64_t packs_total) {
+  const std::string line =
+      "The file head states" + num(stated) + " plain bytes; the packs hold" + num(packs_total);
+  ctx.events.line(line);
+  log_line(ctx, line);
 }
 
 ContainerFacts loaded_facts(const std::string& filein, const std::string& file_decode,

@@ -49,9 +49,16 @@ bool output_usable(const OpRun& ctx, const std::string& filein, const std::strin
 // ctx.error when the target was refused rather than unwritable.
 int output_open_failed(OpRun& ctx, const OutputSink& out);
 
-// The name a stored file name is decoded to: its base name, so that a container cannot
-// direct the write outside the current directory, in the outside form; "" for an empty
-// base, "." or "..".
+// The name a stored file name is decoded to, so that a container can neither direct the
+// write outside the current directory nor drive a terminal or the file system with it:
+// its base name in the outside form, each control byte as "_", "-" (which a report read
+// back takes for standard output) as "./-", and a name longer than a directory entry
+// takes cut to fit, its extension kept. "" for an empty base, "." or "..".
+struct DecodedName {
+  std::string name;
+  bool shortened = false;  // the stored name was too long for the file system
+};
+DecodedName decoded_name_of(std::string_view ofilename);
 std::string decoded_name(std::string_view ofilename);
 
 // What ctx.env.approval says of `target`; true when there is none.
@@ -107,6 +114,10 @@ int load_add_head(OpRun& ctx, FileSource& in, std::int64_t fileinsize, AddHeadVa
 // As load_add_head; for a stream `fileinsize` then gets the stream's length, read to its
 // end (up to one byte past the largest container), to compare with.
 int load_last_head(OpRun& ctx, FileSource& in, std::int64_t& fileinsize, AddHeadValues& add);
+
+// The line and log line of a salvage whose packs all passed but give `packs_total`
+// plain bytes where the file head states `stated`.
+void show_size_disagrees(OpRun& ctx, std::int64_t stated, std::int64_t packs_total);
 
 // decode() of a request with `test`: every pack checked, nothing written.
 Result<Decoded> test_file(OpEnv& env, const DecodeRequest& request);

@@ -14,11 +14,12 @@
 namespace orv {
 namespace {
 
-// The output name when none is given: the stored name reduced to its base name, in the
-// outside form.
-bool resolve_fileout(std::string& fileout, const std::string& ofilename) {
+// The output name when none is given: the name decoded_name_of makes of the stored one.
+bool resolve_fileout(std::string& fileout, const std::string& ofilename, bool& shortened) {
   if (!fileout.empty()) return true;
-  fileout = decoded_name(ofilename);
+  const DecodedName decoded = decoded_name_of(ofilename);
+  fileout = decoded.name;
+  shortened = decoded.shortened;
   return !fileout.empty();
 }
 
@@ -39,6 +40,7 @@ struct DecodeRun {
   StdoutOutput stream{STDOUT_FILENO};
   OutputSink* out = &file;
   bool approved = false;
+  bool name_shortened = false;  // the stored name was cut to fit the file system
   std::int64_t fileinsize = 0;
   std::int64_t key = 0;
   LoadedHeads heads;
@@ -52,7 +54,7 @@ int open_output(OpRun& ctx, const std::string& filein, std::string& fileout, Dec
     run.out = &run.stream;
     return retf::ok;
   }
-  if (!resolve_fileout(fileout, run.heads.ofilename)) return retf::damaged;
+  if (!resolve_fileout(fileout, run.heads.ofilename, run.name_shortened)) return retf::damaged;
   // Salvage after a failed decode opens the output again; the user was asked already.
   if (!output_usable(ctx, filein, fileout) || (!run.approved && !output_approved(ctx, fileout))) {
     return retf::output_unusable;
@@ -112,12 +114,18 @@ int decode_container(OpRun& ctx, const std::string& filein, std::string& fileout
   if (add == retf::io_error) return add;
   // Every pack passed its CRC: the output is complete even when the add head is not, as
   // long as it holds the stored plain size (a damaged pack count stops the packs early).
-  if (add != retf::ok && run.out->position() != run.heads.ofilesize) return rescue(add);
+  const bool sized = run.out->position() == run.heads.ofilesize;
+  if (add != retf::ok && !sized) return rescue(add);
   if (salvage != nullptr) {
-    *salvage = whole_report(run.heads.count, run.out->position(), add);
+    // Salvage keeps what every pack gave, and says the file head disagrees.
+    *salvage = whole_report(run.heads.count, run.out->position(), sized ? add : retf::damaged);
+    if (!sized) show_size_disagrees(ctx, run.heads.ofilesize, run.out->position());
     show_salvage_lines(ctx, *salvage, true);
     return commit_output(ctx, *run.out, retf::ok);
   }
+  // Packs that give another length than the file head states are damaged data: the
+  // output is not put in place (standard output has had it, but the status says so).
+  if (!sized) return retf::damaged;
   return commit_output(ctx, *run.out, add);
 }
 
@@ -149,6 +157,7 @@ Result<Decoded> decode_file(OpEnv& env, const DecodeRequest& request) {
   if (status != retf::ok) return failed(status);
   const std::string written = fileout.empty() ? decoded_name(run.heads.ofilename) : fileout;
   result.facts = loaded_facts(filein, written, run.heads, run.fileinsize, run.add);
+  result.name_shortened = run.name_shortened;
   return result;
 }
 

@@ -98,6 +98,7 @@ struct Outcome {
   Credentials credentials;  // encode and decode: as the result gives them
   ContainerFacts facts;     // empty after a Fault
   std::optional<SalvageReport> salvage;
+  bool name_shortened = false;  // decode: the stored name was cut to fit
 
   bool operator==(const Outcome&) const = default;
 };
@@ -120,7 +121,10 @@ Outcome outcome_of(Harness& h, const Result<T>& result) {
     o.credentials = result->credentials;
     o.rsp = result_record(result->facts, &o.credentials.code, &o.credentials.login);
   }
-  if constexpr (std::is_same_v<T, Decoded>) o.salvage = result->salvage;
+  if constexpr (std::is_same_v<T, Decoded>) {
+    o.salvage = result->salvage;
+    o.name_shortened = result->name_shortened;
+  }
   return o;
 }
 

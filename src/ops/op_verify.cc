@@ -27,8 +27,8 @@ int salvage_test(OpRun& ctx, TestRun& run, SalvageReport& report) {
   return plan.finish(ctx, run.in, nullptr, run.add, report);
 }
 
-// Takes a salvage test's plain bytes only to count them, so its report gives the plain
-// size the packs have, as decode's does.
+// Takes a test's plain bytes only to count them, so that the plain size the packs have
+// is known, as decode's output knows it.
 class CountingSink : public OutputSink {
  public:
   bool write(std::string_view data) override {
@@ -58,20 +58,25 @@ int test_container(OpRun& ctx, const std::string& filein, TestRun& run, SalvageR
     return rescue(status);
   }
   ctx.events.pass_title(file_line("Test", filein, nullptr));
+  // The plain bytes are counted, to be held to the plain size the file head states.
   CountingSink counted;
-  OutputSink* out = salvage != nullptr ? &counted : nullptr;
   const PackCodec codec(
       run.key, longest_stored_pack(run.in.streamed() ? max_container_size : run.in.size()));
-  if (const int status = decode_packs(ctx, run.in, out, codec, run.heads.count);
+  if (const int status = decode_packs(ctx, run.in, &counted, codec, run.heads.count);
       status != retf::ok) {
     return rescue(status);
   }
   const int add = load_last_head(ctx, run.in, run.fileinsize, run.add);
-  if (salvage == nullptr || add == retf::io_error) return add != retf::ok ? add : poll_run(ctx);
+  const bool sized = counted.position() == run.heads.ofilesize;
+  if (salvage == nullptr || add == retf::io_error) {
+    if (add != retf::ok) return add;
+    return sized ? poll_run(ctx) : retf::damaged;
+  }
   // As decode: every pack passed, so a damaged add head costs nothing when the packs hold
   // the stored plain size.
-  if (add != retf::ok && counted.position() != run.heads.ofilesize) return rescue(add);
-  *salvage = whole_report(run.heads.count, counted.position(), add);
+  if (add != retf::ok && !sized) return rescue(add);
+  *salvage = whole_report(run.heads.count, counted.position(), sized ? add : retf::damaged);
+  if (!sized) show_size_disagrees(ctx, run.heads.ofilesize, counted.position());
   show_salvage_lines(ctx, *salvage, false);
   return poll_run(ctx);
 }

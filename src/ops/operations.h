@@ -84,6 +84,9 @@ struct Decoded {
   Credentials credentials = {};
   ContainerFacts facts = {};  // plain: the name written, or that decode would write (test)
   std::optional<SalvageReport> salvage;  // with DecodeRequest::salvage
+  // The name the container stores was longer than a directory entry takes: the file was
+  // written under facts.plain, that name cut to fit with its extension kept.
+  bool name_shortened = false;
 
   bool operator==(const Decoded&) const = default;
 };

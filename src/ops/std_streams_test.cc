@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "format/heads.h"
-#include "io/capture_pipe_testing.h"
 #include "io/file_source.h"
 #include "io/stdout_output.h"
 #include "ops/ops_testing.h"
+#include "term/fd_capture_test_util.h"
 
 namespace orv {
 namespace {

@@ -3,11 +3,13 @@
 // detect gets the status of the check that sees it, and decode leaves either no output
 // (the previous target untouched) or the correct plain file.
 //
+// A changed plain size is damage to decode and test (the packs give another length), and
+// info, which reads no pack, reports it.
+//
 // What the format does not check, so a change there passes:
 // - the signature text (any text is accepted; only its length byte matters);
 // - version records that read back as plain "3.00" (builds above 9999, status 7);
 // - the random part of the encoded name (a pair that decodes to the same byte);
-// - the stored plain size (reported, never compared);
 // - the pool size for decode and test (only info uses it, to skip the packs);
 // - the pack heads and pack data for info (it never reads them);
 // - the date and time words, the description checksum and the description text;
@@ -122,9 +124,9 @@ Expected expect_change(const Layout& l, const std::string& c, std::size_t at, un
   if (at < filehead_offset) return expect_version(damaged);
   if (at < name_offset) return damaged_heads;  // name length or name checksum
   if (at < l.plain_size) return expect_name(c, damaged, at);
-  if (at < l.mainhead) return passes;
-  if (at < l.count) return {retf::ok, retf::damaged, true};  // info skips to the wrong place
-  if (at < l.first_pack) return damaged_heads;               // the count misplaces the add head
+  if (at < l.mainhead) return {retf::damaged, retf::ok, false};  // the plain size
+  if (at < l.count) return {retf::ok, retf::damaged, true};      // info skips to the wrong place
+  if (at < l.first_pack) return damaged_heads;                   // the count misplaces the add head
   if (at < l.addhead) return expect_pack(l, damaged, at);
   return expect_add_head(l, damaged, at);
 }
