@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include "cli/driver_status.h"
@@ -23,16 +24,6 @@ std::string quoted(const std::string& name) { return "`" + name + "`"; }
 std::string typed_directory(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string system_identity(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    return "=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-  }
-  char buf[PATH_MAX];
-  if (::realpath(path_directory(path).c_str(), buf) == nullptr) return "/" + path;
-  return std::string(buf) + "/" + path_name(path);
 }
 
 BatchRefusal twice(const std::string& first, const std::string& second) {
@@ -54,7 +45,24 @@ BatchRefusal one_output(const std::string& output, const std::string& a, const s
 
 }  // namespace
 
-PlanLookups system_lookups() { return {system_identity, stored_output_name}; }
+PlanLookups system_lookups() {
+  // A thousand outputs in one directory resolve it once.
+  auto resolved = std::make_shared<std::map<std::string, std::string>>();
+  const auto identity = [resolved](const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      return "=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    const std::string dir = path_directory(path);
+    auto [at, fresh] = resolved->try_emplace(dir);
+    if (fresh) {
+      char buf[PATH_MAX];
+      at->second = ::realpath(dir.c_str(), buf) == nullptr ? std::string() : std::string(buf);
+    }
+    return at->second.empty() ? "/" + path : at->second + "/" + path_name(path);
+  };
+  return {identity, stored_output_name};
+}
 
 std::string batch_output(Action action, const std::string& input, const PlanLookups& lookups) {
   if (action == Action::encode) return input + std::string(container_suffix);
@@ -75,13 +83,15 @@ BatchPlan plan_batch(Action action, const std::vector<std::string>& inputs,
       plan.refusal = twice(inputs[at->second], input);
       return plan;
     }
-    plan.files.push_back({input, batch_output(action, input, lookups)});
+    BatchFile file{input, batch_output(action, input, lookups), at->first};
+    if (!file.output.empty()) file.output_identity = lookups.identity(file.output);
+    plan.files.push_back(std::move(file));
   }
   std::map<std::string, std::size_t> output_at;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const BatchFile& file = plan.files[i];
     if (file.output.empty()) continue;
-    const std::string id = lookups.identity(file.output);
+    const std::string& id = file.output_identity;
     if (input_at.contains(id)) {
       plan.refusal = output_is_input(file.output, file.input);
       return plan;
@@ -93,6 +103,26 @@ BatchPlan plan_batch(Action action, const std::vector<std::string>& inputs,
     }
   }
   return plan;
+}
+
+std::optional<BatchRefusal> check_run_files(const std::vector<BatchFile>& files,
+                                            const std::vector<RunFile>& others) {
+  for (const BatchFile& file : files) {
+    for (const RunFile& other : others) {
+      if (other.identity.empty()) continue;
+      if (file.input_identity == other.identity) {
+        return BatchRefusal{
+            "File: " + quoted(file.input) + " is both the input file and the " + other.role + "!",
+            exit_status::abnormal};
+      }
+      if (!file.output.empty() && file.output_identity == other.identity) {
+        return BatchRefusal{
+            "File: " + quoted(file.output) + " is both the output file and the " + other.role + "!",
+            retf::output_unusable};
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace orv

@@ -17,6 +17,9 @@ namespace orv {
 struct BatchFile {
   std::string input;
   std::string output;
+  // What makes them one file with another name (PlanLookups::identity; "" for no output).
+  std::string input_identity = {};
+  std::string output_identity = {};
 };
 
 // Why a batch is refused before it starts, and the exit status it ends with.
@@ -50,5 +53,19 @@ struct BatchPlan {
 };
 BatchPlan plan_batch(Action action, const std::vector<std::string>& inputs,
                      const PlanLookups& lookups);
+
+// A file of the run besides the inputs and outputs (the log, the report, the input-data
+// or the credentials file): the role its messages name, and its identity ("" when it can
+// be no file of the batch, as a pipe on standard input).
+struct RunFile {
+  std::string role;  // "log file", ...
+  std::string identity;
+};
+
+// The refusal when an input or an output of `files` is one of `others`, in the file
+// guard's words: "File: `a.txt` is both the input file and the log file!", status 2 for
+// an output and 64 for an input. Nothing when they are all apart.
+std::optional<BatchRefusal> check_run_files(const std::vector<BatchFile>& files,
+                                            const std::vector<RunFile>& others);
 
 }  // namespace orv

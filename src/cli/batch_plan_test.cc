@@ -126,5 +126,58 @@ TEST(BatchPlan, RefusesBeforeAnythingIsWritten) {
   }
 }
 
+TEST(BatchPlan, NoInputOrOutputIsAnotherFileOfTheRun) {
+  const PlanLookups lookups = fake_lookups({{"notes.orv", "notes.txt"}}, {{"hard.log", "run.log"}});
+  const std::vector<RunFile> others = {
+      {"log file", "run.log"}, {"report file", "r.cfg"}, {"credentials file", ""}};
+  struct Case {
+    Action action;
+    std::vector<std::string> inputs;
+    const char* message;  // "" when they are apart
+    int status;
+  };
+  const Case cases[] = {
+      {Action::encode, {"a.txt", "b.txt"}, "", 0},
+      {Action::test,
+       {"a.orv", "run.log"},
+       "File: `run.log` is both the input file and the log file!",
+       64},
+      {Action::test,
+       {"hard.log"},  // the log under another name
+       "File: `hard.log` is both the input file and the log file!",
+       64},
+      {Action::encode,
+       {"a.txt", "r.cfg"},
+       "File: `r.cfg` is both the input file and the report file!",
+       64},
+      {Action::decode, {"notes.orv"}, "", 0},
+      {Action::encode, {"r"}, "", 0},
+      {Action::encode, {"run"}, "", 0},
+      {Action::encode,
+       {"x", "run.log"},
+       "File: `run.log` is both the input file and the log file!",
+       64},
+  };
+  for (const Case& c : cases) {
+    const BatchPlan plan = plan_batch(c.action, c.inputs, lookups);
+    ASSERT_FALSE(plan.refusal);
+    const std::optional<BatchRefusal> refusal = check_run_files(plan.files, others);
+    if (c.message[0] == '\0') {
+      EXPECT_FALSE(refusal) << refusal->message;
+      continue;
+    }
+    ASSERT_TRUE(refusal) << c.message;
+    EXPECT_EQ(refusal->message, c.message);
+    EXPECT_EQ(refusal->status, c.status);
+  }
+  // An output that is the report: 2, the output named.
+  const BatchPlan out = plan_batch(Action::encode, {"r"}, lookups);
+  const std::optional<BatchRefusal> refusal =
+      check_run_files(out.files, {{"report file", "r.orv"}});
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->message, "File: `r.orv` is both the output file and the report file!");
+  EXPECT_EQ(refusal->status, 2);
+}
+
 }  // namespace
 }  // namespace orv

@@ -1,6 +1,7 @@
 #include "cli/batch_run.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -163,15 +164,41 @@ class Batch {
       routes_.warnings().print_whole_line(screen_text(line));
     }
     if (StepResult end = obtain_values()) return end;
-    // No file of the run is touched, the log included, before they are known apart.
-    for (const BatchFile& file : files_) {
-      if (StepResult end = check_distinct(file_state(file), file.output)) return end;
+    // No file of the run is touched, the log included, before they are known apart: the
+    // batch's own files among themselves as a single run checks them, then each input
+    // and output against them, by the identities the plan found.
+    RunState bare = s_;
+    bare.filein.clear();
+    bare.fileout.clear();
+    if (StepResult end = check_distinct(bare, "")) return end;
+    if (std::optional<BatchRefusal> refusal = check_run_files(files_, run_files())) {
+      return RunEnd{refusal->message, refusal->status};
     }
     log_started_ = true;
     if (!log_.write_line("start")) return abort_end(log_.error_text());
     if (StepResult end = pending_signal_end()) return end;
     if (StepResult end = check_report_target(s_)) return end;
     return decide_replacing();
+  }
+
+  // The log, the report, the input-data and the credentials file, named as the file
+  // guard names them. A parameter file's "-" is standard input: a file only when it is
+  // redirected from one.
+  std::vector<RunFile> run_files() const {
+    const PlanLookups lookups = system_lookups();
+    const auto named = [&lookups](const std::string& path) {
+      return trim(path).empty() ? std::string() : lookups.identity(path);
+    };
+    const auto parameters = [&named](const std::string& path) -> std::string {
+      if (path != std_stream_name) return named(path);
+      struct stat st {};
+      if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+      return "=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    };
+    return {{"log file", named(s_.logfile)},
+            {"report file", named(s_.reportfile)},
+            {"input-data file", parameters(s_.inputdatafile)},
+            {"credentials file", parameters(s_.credentials)}};
   }
 
   // The input-data file or the credentials file, read once, or the prompts, asked once;

@@ -132,6 +132,12 @@ refused_case "one stored name" 2 \
 expect_eq "nothing there: status" 1 $?
 expect_eq "nothing there: summary" "2 files: 2 missing (gone1.txt, gone2.txt)" \
   "$(grep -a 'files:' gone.out)"
+refused_case "log is an input" 64 "File: \`one.txt\` is both the input file and the log file!" \
+  e -m --credentials key.cfg --log ./one.txt one.txt two.txt
+refused_case "report is an output" 2 "File: \`two.txt.orv\` is both the output file and the report file!" \
+  e -m --credentials key.cfg --report two.txt.orv one.txt two.txt
+refused_case "credentials are an input" 64 "File: \`key.cfg\` is both the input file and the credentials file!" \
+  t -m --credentials key.cfg a.2024.txt.orv key.cfg
 refused_case "no files" 64 "orv: --each needs the files to work on (see orv --help)" e -m /q
 
 # An interrupt mid-batch: the finished containers stay and decode, the one broken off
