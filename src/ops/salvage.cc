@@ -85,13 +85,16 @@ struct Probe {
 // on. A chain "reaches" the end when its last pack ends exactly where the packs end;
 // otherwise it breaks after some links (at a length no full pack has, or one that runs
 // past the end). Every link before the last is a possible full pack. The first pass
-// keeps, for each chunk, the states of the positions right after it, so a chunk is
-// worked out again when the search comes to it: memory stays bounded and every byte is
-// read twice.
+// keeps, for each chunk, the states of the positions right after it and, where they are
+// few, its positions worth decoding; a chunk with many is worked out again when the
+// search comes to it. Memory stays bounded and no byte is read more than twice.
 class ChainIndex {
  public:
   ChainIndex(const FileSource& in, std::int64_t from, std::int64_t end)
       : in_(in), from_(from), end_(end) {}
+
+  // What the chain from a position says of its data.
+  enum Worth : std::uint8_t { not_worth = 0, long_chain = 1, reaches_end = 2 };
 
   // The first pass, from the end back to `from`; false when a signal came or a read
   // failed (`error` then says why).
@@ -99,18 +102,17 @@ class ChainIndex {
   bool build(std::string& error, GoOn&& go_on) {
     const std::int64_t chunks = (end_ - from_ + chain_chunk - 1) / chain_chunk;
     after_.assign(static_cast<std::size_t>(chunks), std::vector<std::uint8_t>());
+    found_.assign(static_cast<std::size_t>(chunks), Kept{});
     std::vector<std::uint8_t> after(static_cast<std::size_t>(window), 0);
     for (std::int64_t c = chunks - 1; c >= 0; --c) {
       if (!go_on()) return false;
       after_[static_cast<std::size_t>(c)] = after;
       if (!work_out(c, error)) return false;
+      keep_found(c);
       std::copy_n(states_.begin(), window, after.begin());
     }
     return true;
   }
-
-  // What the chain from a position says of its data.
-  enum Worth : std::uint8_t { not_worth = 0, long_chain = 1, reaches_end = 2 };
 
   // The first position in [q, to) (from <= q, to <= end) at least `least` worth: whose
   // chain reaches the end of the packs, or (with long_chain) runs through chain_links
@@ -120,9 +122,27 @@ class ChainIndex {
                                    std::string& error) {
     while (q < to) {
       const std::int64_t c = (q - from_) / chain_chunk;
-      if (c != chunk_ && !work_out(c, error)) return to;
       const std::int64_t start = chunk_start(c);
-      const std::int64_t stop = std::min(to, start + static_cast<std::int64_t>(worth_.size()));
+      const std::int64_t stop = std::min(to, start + chain_chunk);
+      const Kept& found = found_[static_cast<std::size_t>(c)];
+      if (c != chunk_ && found.sparse(least)) {
+        // The first pass kept this chunk's few positions: no need to work it out again.
+        const auto at = static_cast<std::uint32_t>(q - start);
+        std::int64_t best = stop;
+        const auto first = [&](const std::vector<std::uint32_t>& list, Worth w) {
+          const auto it = std::lower_bound(list.begin(), list.end(), at);
+          if (it != list.end() && start + *it < best) {
+            best = start + *it;
+            worth = w;
+          }
+        };
+        first(found.reaching, reaches_end);
+        if (least == long_chain) first(found.long_ones, long_chain);
+        if (best < stop) return best;
+        q = stop;
+        continue;
+      }
+      if (c != chunk_ && !work_out(c, error)) return to;
       for (; q < stop; ++q) {
         worth = static_cast<Worth>(worth_[static_cast<std::size_t>(q - start)]);
         if (worth >= least) return q;
@@ -136,6 +156,37 @@ class ChainIndex {
   static constexpr std::uint8_t end_mask = 0x80;
   static constexpr std::uint8_t breaks = 0x00;
   static constexpr std::uint8_t reaches = 0x80;
+
+  // A chunk's positions worth decoding, kept by the first pass where they are few.
+  struct Kept {
+    static constexpr std::size_t most = chain_chunk / 256;
+    bool reaching_kept = false;
+    bool long_kept = false;
+    std::vector<std::uint32_t> reaching;   // offsets in the chunk, ascending
+    std::vector<std::uint32_t> long_ones;  // the same for long chains
+    bool sparse(Worth least) const { return reaching_kept && (least > long_chain || long_kept); }
+  };
+
+  void keep_found(std::int64_t c) {
+    Kept& found = found_[static_cast<std::size_t>(c)];
+    // Counted first, without branches: where they are many, none are kept.
+    std::size_t reaching = 0;
+    std::size_t long_ones = 0;
+    for (const std::uint8_t w : worth_) {
+      reaching += w == reaches_end;
+      long_ones += w == long_chain;
+    }
+    found.reaching_kept = reaching <= Kept::most;
+    found.long_kept = long_ones <= Kept::most;
+    if (reaching + long_ones == 0) return;
+    for (std::size_t i = 0; i < worth_.size(); ++i) {
+      if (found.reaching_kept && worth_[i] == reaches_end) {
+        found.reaching.push_back(static_cast<std::uint32_t>(i));
+      } else if (found.long_kept && worth_[i] == long_chain) {
+        found.long_ones.push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+  }
 
   std::int64_t chunk_start(std::int64_t c) const { return from_ + c * chain_chunk; }
 
@@ -175,7 +226,8 @@ class ChainIndex {
       std::uint32_t state = (s & end_mask) | links;
       state = choose(p < min_full_data, breaks, state);
       state = choose(next == end_at, reaches | 1, state);
-      state = choose(p == 0 || next > end_at || possible == 0 || i + head > end_at, breaks, state);
+      state =
+          choose((p == 0) | (next > end_at) | (possible == 0) | (i + head > end_at), breaks, state);
       st[i] = static_cast<std::uint8_t>(state);
       const std::uint32_t reached = state & end_mask;
       worth_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
@@ -190,6 +242,7 @@ class ChainIndex {
   const std::int64_t from_;
   const std::int64_t end_;
   std::vector<std::vector<std::uint8_t>> after_;  // by chunk: the states after it
+  std::vector<Kept> found_;                       // by chunk
   std::int64_t chunk_ = -1;                       // the chunk states_ holds
   std::vector<std::uint8_t> states_;              // its positions, then those after it
   std::vector<std::uint8_t> worth_;               // its positions worth decoding
