@@ -103,8 +103,23 @@ struct Info {
   bool operator==(const Info&) const = default;
 };
 
+// Writes the container of `request.input` to `request.output` (asking env.approval for a
+// file target first). Faults: input_missing (missing, unreadable, empty), too_large (the
+// plain file or the description), auth_failed (a kept code that does not match, or an empty
+// login or password), output_unusable (the input itself, refused, unwritable, or replaced
+// under the run), bad_vlsi, io_error, interrupted. Nothing is in place after a Fault, except
+// what a standard output was given.
 Result<Encoded> encode(OpEnv& env, const EncodeRequest& request);
+
+// Checks the credentials, then every pack's CRC, writing the plain file (or nothing, with
+// `test`). Faults: input_missing, output_unusable, bad_vlsi, auth_failed (credentials or a
+// pack CRC), bad_version, damaged, io_error, interrupted; with `salvage` a damaged container
+// still gives a value when a pack passed. After a Fault no output is in place, except the
+// complete output of a damaged add head and what a standard output was given.
 Result<Decoded> decode(OpEnv& env, const DecodeRequest& request);
+
+// Reads and checks the heads and the container's length; writes nothing. Faults:
+// input_missing, bad_version, damaged, io_error, interrupted.
 Result<Info> info(OpEnv& env, const InfoRequest& request);
 
 // The name decode gives an empty output name for the container file `input`; "" when the
