@@ -55,7 +55,7 @@ struct Files {
 
 class NullLog : public LogSink {
  public:
-  void logdebug(std::string_view) override {}
+  void add_line(std::string_view) override {}
   bool enabled() const override { return false; }
 };
 

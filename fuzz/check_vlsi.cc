@@ -44,7 +44,7 @@ std::string check_made(const Fields& f) {
 std::string check_randgenerate(std::string_view text, bool loaded, const Fields& f) {
   ScriptedRandom draws({0.999999});
   std::int64_t rand = -1;
-  const bool ok = randgenerate(text, draws, rand);
+  const bool ok = code_rand(text, draws, rand);
   if (text.size() != vlsi_length) {
     if (!ok || rand < 0 || rand > max_drawn_rand) return "a drawn RAND is out of range";
     return {};
@@ -53,9 +53,9 @@ std::string check_randgenerate(std::string_view text, bool loaded, const Fields&
   std::string copy(text);
   Fields g;
   const bool again = vlsi_load(g.login, g.password, g.rand, copy);
-  if (ok != again || (ok && rand != g.rand)) return "randgenerate and vlsi_load disagree";
+  if (ok != again || (ok && rand != g.rand)) return "code_rand and vlsi_load disagree";
   if (loaded && ucase(text) == ucase(trim(text)) && (!ok || rand != f.rand)) {
-    return "randgenerate refuses a code the reader accepts";
+    return "code_rand refuses a code the reader accepts";
   }
   return {};
 }

@@ -108,13 +108,13 @@ std::string split(std::string_view parameterslist, std::string_view separatorcha
   return rec;
 }
 
-std::vector<std::string> key_words(std::string_view strcommand) {
-  return read_positional(split(strcommand, word_separators)).key_words;
+std::vector<std::string> key_words(std::string_view tail) {
+  return read_positional(split(tail, word_separators)).key_words;
 }
 
-std::vector<std::string> stray_words(std::string_view strcommand) {
+std::vector<std::string> stray_words(std::string_view tail) {
   std::vector<std::string> stray;
-  for (const std::string& word : key_words(strcommand)) {
+  for (const std::string& word : key_words(tail)) {
     if (word.starts_with('/')) break;
     stray.push_back(word);
     if (word.find('/') != std::string::npos) break;
@@ -127,13 +127,13 @@ std::vector<std::string> key_items(std::string_view keys) {
   return items_of(keys, complete);
 }
 
-std::string getargs(std::string_view strcommand) {
+std::string getargs(std::string_view tail) {
   bool complete = true;
-  return getargs(strcommand, complete);
+  return getargs(tail, complete);
 }
 
-std::string getargs(std::string_view strcommand, bool& complete) {
-  const Positional p = read_positional(split(strcommand, word_separators, complete));
+std::string getargs(std::string_view tail, bool& complete) {
+  const Positional p = read_positional(split(tail, word_separators, complete));
   std::string rec;
   complete = rspput(rec, "COMMAND", text_type, 0, p.command) && complete;
   complete = rspput(rec, "FILE_IN", text_type, 0, p.file_in) && complete;

@@ -19,15 +19,15 @@ std::string split(std::string_view parameterslist, std::string_view separatorcha
 // The command letter (lower-cased) and key letters are recognised in any case; file
 // names and key values keep the case they were typed in; a key without value is "On".
 // `complete` turns false when the record could not hold every parameter.
-std::string getargs(std::string_view strcommand);
-std::string getargs(std::string_view strcommand, bool& complete);
+std::string getargs(std::string_view tail);
+std::string getargs(std::string_view tail, bool& complete);
 
-// The words of `strcommand` that getargs reads as key text, in order; joined, they are
+// The words of `tail` that getargs reads as key text, in order; joined, they are
 // the text its keys are taken from.
-std::vector<std::string> key_words(std::string_view strcommand);
-// The words of `strcommand` that getargs reads as key text although they stand where a
+std::vector<std::string> key_words(std::string_view tail);
+// The words of `tail` that getargs reads as key text although they stand where a
 // file name would: past the two file names, up to the first word that holds a "/".
-std::vector<std::string> stray_words(std::string_view strcommand);
+std::vector<std::string> stray_words(std::string_view tail);
 // The items of a key text that getargs makes keys of: the non-empty runs between "/",
 // the first 32 of them. Each item's first character is its key letter.
 std::vector<std::string> key_items(std::string_view keys);

@@ -47,7 +47,7 @@ namespace {
 class FileLog : public LogSink {
  public:
   explicit FileLog(bool enabled) : enabled_(enabled) {}
-  void logdebug(std::string_view line) override { lines.emplace_back(line); }
+  void add_line(std::string_view line) override { lines.emplace_back(line); }
   bool enabled() const override { return enabled_; }
   std::vector<std::string> lines;
 
@@ -160,7 +160,7 @@ class Batch {
     if (plan.refusal) return RunEnd{plan.refusal->message, plan.refusal->status};
     files_ = std::move(plan.files);
     routes_.console().clear();
-    for (const std::string& line : unused_warnings(s_.strcommand)) {
+    for (const std::string& line : unused_warnings(s_.tail)) {
       routes_.warnings().print_whole_line(screen_text(line));
     }
     if (StepResult end = obtain_values()) return end;
@@ -352,7 +352,7 @@ class Batch {
   // made for the batch. The end of the batch when the file was broken off by a signal
   // or the log cannot be written.
   StepResult take(FileResult result) {
-    log_.logdebug_lines(result.log_lines);
+    log_.add_lines(result.log_lines);
     // A failed file's message follows its lines, as a single run logs it; a signal's
     // message ends the batch's log instead.
     if (result.fault && result.outcome.status != retf::interrupted) {
@@ -558,7 +558,7 @@ int run_batch(const LongOptions& options, ConsoleRoutes& routes, DriverEnv& env)
   const ClearOnExit clear_password(state.password);
   const ClearOnExit clear_input_data(state.input_data_record);
   state.directory = directory_part(env.program_path);
-  state.strcommand = options.tail;
+  state.tail = options.tail;
   StepResult end = read_command(state, options);
   if (!end) {
     if (std::string conflict = option_conflict(options, state); !conflict.empty()) {

@@ -223,8 +223,8 @@ int run_command(const std::vector<std::string>& args, ConsoleRoutes& routes, Dri
   const ClearOnExit clear_password(state.password);
   const ClearOnExit clear_input_data(state.input_data_record);
   state.directory = directory_part(env.program_path);
-  state.strcommand = options.tail;
-  if (options.action == LongAction::help || is_help_request(state.strcommand)) {
+  state.tail = options.tail;
+  if (options.action == LongAction::help || is_help_request(state.tail)) {
     return show_help(routes, options.action == LongAction::help);
   }
   StepResult end = read_command(state, options);
@@ -234,7 +234,7 @@ int run_command(const std::vector<std::string>& args, ConsoleRoutes& routes, Dri
   if (end) return show_abnormal_end(routes.failures(), nullptr, *end);
   claim_streams(routes, state);
   routes.console().clear();
-  for (const std::string& line : unused_warnings(state.strcommand)) {
+  for (const std::string& line : unused_warnings(state.tail)) {
     routes.warnings().print_whole_line(screen_text(line));
   }
   SessionLog log(state.logfile);

@@ -74,10 +74,10 @@ void read_command_record(RunState& state) {
 
 }  // namespace
 
-std::vector<std::string> unused_warnings(std::string_view strcommand) {
+std::vector<std::string> unused_warnings(std::string_view tail) {
   std::vector<std::string> lines;
-  const std::string keys = key_text(strcommand);
-  for (const std::string& word : stray_words(strcommand)) {
+  const std::string keys = key_text(tail);
+  for (const std::string& word : stray_words(tail)) {
     lines.push_back("Word `" + word +
                     "` is taken as key text, not as a file name (a run takes two at most)");
   }
@@ -99,14 +99,14 @@ std::string command_tail(const std::vector<std::string>& args) {
   return start == std::string::npos ? std::string() : tail.substr(start);
 }
 
-bool is_help_request(std::string_view strcommand) {
-  const std::string word = lcase(strcommand);
+bool is_help_request(std::string_view tail) {
+  const std::string word = lcase(tail);
   return word == "/help" || word == "/?";
 }
 
 StepResult read_command(RunState& state, const LongOptions& options) {
   if (options.action == LongAction::error) return abort_end(options.message);
-  state.command_record = getargs(state.strcommand);
+  state.command_record = getargs(state.tail);
   if (std::string error = apply_long_options(options, state.command_record); !error.empty()) {
     return abort_end(std::move(error));
   }

@@ -15,14 +15,14 @@ namespace orv {
 std::string command_tail(const std::vector<std::string>& args);
 
 // True for a tail of exactly "/help" or "/?", in any letter case.
-bool is_help_request(std::string_view strcommand);
+bool is_help_request(std::string_view tail);
 
-// One warning line for each thing the grammar stores from `strcommand` and the driver
+// One warning line for each thing the grammar stores from `tail` and the driver
 // never reads: a key letter other than s, r, i, q, b, v ("Key /t is not used ..."), and
 // a word past the two file names, which the grammar reads as key text.
-std::vector<std::string> unused_warnings(std::string_view strcommand);
+std::vector<std::string> unused_warnings(std::string_view tail);
 
-// Parses `state.strcommand`, adds what the long options set, and sets the command
+// Parses `state.tail`, adds what the long options set, and sets the command
 // (default "e"), the file names, the six keys and the log, report and input-data paths;
 // /B moves those three into `state.directory`. The usage error that ends the run when the
 // long options cannot be taken.

@@ -53,7 +53,7 @@ TEST(HelpRequest, OnlyTheWholeTailInAnyCase) {
 RunState parsed(const std::string& tail, const std::string& directory = "/opt/orv/") {
   RunState s;
   s.directory = directory;
-  s.strcommand = tail;
+  s.tail = tail;
   read_command(s, LongOptions{});
   return s;
 }
@@ -134,7 +134,7 @@ TEST(MarkStreams, DashNamesTheStreamsOnlyWhereTheCommandReadsOrWritesThem) {
   for (const Case& c : cases) {
     RunState s;
     const LongOptions options = parse_long_options(c.args);
-    s.strcommand = options.tail;
+    s.tail = options.tail;
     ASSERT_FALSE(read_command(s, options)) << c.args.front();
     const std::string what = c.args[0] + " " + c.args[1];
     EXPECT_EQ(mark_streams(s, c.names).has_value(), c.refused) << what;

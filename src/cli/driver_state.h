@@ -15,7 +15,7 @@ enum class Action { encode, decode, info, test };
 
 struct RunState {
   std::string directory;       // the program's directory, ending with its separator
-  std::string strcommand;      // the command tail
+  std::string tail;            // the command tail
   std::string command_record;  // the record parsed from the tail
   Action action = Action::encode;
   std::string filein;

@@ -56,7 +56,7 @@ bool SessionLog::write_line(std::string_view value) {
   return put(line);
 }
 
-void SessionLog::logdebug_lines(std::span<const std::string> lines) {
+void SessionLog::add_lines(std::span<const std::string> lines) {
   if (!enabled_) return;
   joined_.clear();
   const auto flush = [this] {

@@ -30,9 +30,9 @@ class SessionLog : public LogSink {
   // (ESC as "^[") so that the log is safe to show. False when the file cannot be opened
   // or written; error_text() then names it.
   bool write_line(std::string_view value);
-  void logdebug(std::string_view value) override { write_line(value); }
+  void add_line(std::string_view value) override { write_line(value); }
   // One write for all the lines (a marker word among them still acts as one).
-  void logdebug_lines(std::span<const std::string> lines) override;
+  void add_lines(std::span<const std::string> lines) override;
   bool ok() const override { return error_.empty(); }
   std::string error_text() const override { return error_; }
 

@@ -130,7 +130,7 @@ TEST_F(SessionLogTest, ControlBytesInALineAreWrittenInCaretForm) {
   log.write_line("start");
   log.write_line(" --> FILE_OUT:      \x1b]0;owned\x07name\x7f");
   const std::string lines[] = {"DESCRIPTION : a\rb", "plain"};
-  log.logdebug_lines(lines);
+  log.add_lines(lines);
   log.write_line("finish");
   EXPECT_EQ(contents(),
             "-- Start session --\r\n --> FILE_OUT:      ^[]0;owned^Gname^?\r\n"

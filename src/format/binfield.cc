@@ -41,7 +41,7 @@ std::uint32_t le_value(std::string_view value, int bytes) {
   return total;
 }
 
-std::uint32_t valhex(std::string_view strg) {
+std::uint32_t hex_value(std::string_view strg) {
   std::uint32_t total = 0;
   for (char c : strg) total = (total << 4) | hex_digit(c);
   return total;

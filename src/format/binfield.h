@@ -31,6 +31,6 @@ inline std::uint32_t le_value_at(const unsigned char* p, int bytes) {
 // `strg` read as hexadecimal digits, most significant first; either case is accepted and
 // any other character counts as the digit 0. Past 8 digits the value is kept modulo 2^32,
 // so only the last 8 digits count.
-std::uint32_t valhex(std::string_view strg);
+std::uint32_t hex_value(std::string_view strg);
 
 }  // namespace orv

@@ -150,7 +150,7 @@ TEST(Valhex, ReadsHexDigitsOfEitherCase) {
       {"123456789", 0x23456789u},  // past 8 digits only the last 8 count
       {"aBcDeF", 0xABCDEFu},
   };
-  for (const auto& c : cases) EXPECT_EQ(valhex(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(hex_value(c.in), c.out) << c.in;
 }
 
 }  // namespace

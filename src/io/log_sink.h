@@ -13,11 +13,11 @@ class LogSink {
  public:
   virtual ~LogSink() = default;
   // Writes one line, exactly as given.
-  virtual void logdebug(std::string_view line) = 0;
-  // Several lines, in order, as one logdebug() call each would write them; a file log
+  virtual void add_line(std::string_view line) = 0;
+  // Several lines, in order, as one add_line() call each would write them; a file log
   // writes them with a single call.
-  virtual void logdebug_lines(std::span<const std::string> lines) {
-    for (const std::string& line : lines) logdebug(line);
+  virtual void add_lines(std::span<const std::string> lines) {
+    for (const std::string& line : lines) add_line(line);
   }
   // False when every line is dropped (no log file), so callers need not make them.
   virtual bool enabled() const { return true; }
@@ -30,7 +30,7 @@ class LogSink {
 // A LogSink that keeps its lines in memory.
 class MemoryLog : public LogSink {
  public:
-  void logdebug(std::string_view line) override { lines.emplace_back(line); }
+  void add_line(std::string_view line) override { lines.emplace_back(line); }
   std::vector<std::string> lines;
 };
 

@@ -174,7 +174,7 @@ TEST_F(DecodeStatus, InterruptionLeavesTheTargetAsItWas) {
 // A log whose file became unwritable after its first line.
 class BrokenLog : public LogSink {
  public:
-  void logdebug(std::string_view) override { ++lines; }
+  void add_line(std::string_view) override { ++lines; }
   bool ok() const override { return lines < 1; }
   std::string error_text() const override {
     return "Log file `run.log` cannot be written: disk full";

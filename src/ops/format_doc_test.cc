@@ -228,7 +228,7 @@ TEST(FormatDocValues, CredentialsAndKeyOfTheExample) {
   EXPECT_EQ(checksum(login_text, 0, 16), login);
   EXPECT_EQ(checksum(password_text, 0, 16), password);
   EXPECT_EQ(crc(password_text, 0), 0x8962);
-  EXPECT_EQ(keygenerate(crc(password_text, 0), rand), 0x8938);
+  EXPECT_EQ(working_key(crc(password_text, 0), rand), 0x8938);
   EXPECT_EQ(checksum("secert1", 0, 16), password);
   EXPECT_EQ(crc("secert1", 0), 0x39D7);
 }

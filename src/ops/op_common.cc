@@ -76,10 +76,10 @@ int output_open_failed(OpRun& ctx, const OutputSink& out) {
   return retf::output_unusable;
 }
 
-void log_line(OpRun& ctx, std::string_view text) { ctx.log.logdebug(text); }
+void log_line(OpRun& ctx, std::string_view text) { ctx.log.add_line(text); }
 
 void log_line(OpRun& ctx, std::string_view label, std::int64_t value) {
-  ctx.log.logdebug(std::string(label) + num(value));
+  ctx.log.add_line(std::string(label) + num(value));
 }
 
 void log_filein(OpRun& ctx, std::string_view starting, const std::string& filein,
@@ -170,7 +170,7 @@ int authenticate(OpRun& ctx, Credentials& credentials, std::int64_t& key) {
           match_code(credentials.login, credentials.password, credentials.code, fields);
       status != retf::ok)
     return status;
-  key = keygenerate(crc(credentials.password, 0), fields.rand);
+  key = working_key(crc(credentials.password, 0), fields.rand);
   log_line(ctx, "----------------------------- Authentication");
   log_line(ctx, "VLSI:          " + credentials.code);
   log_line(ctx, "VLSI_LOGIN:   ", fields.login);

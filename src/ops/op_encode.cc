@@ -170,12 +170,12 @@ Result<Encoded> encode(OpEnv& env, const EncodeRequest& request) {
   loop.count = pack_count(loop.fileinsize);
   log_filein(ctx, "ENCODE Starting...", request.input, loop.fileinsize);
   std::int64_t rand = 0;
-  if (!randgenerate(credentials.code, env.random, rand)) return failed(retf::bad_vlsi);
+  if (!code_rand(credentials.code, env.random, rand)) return failed(retf::bad_vlsi);
   const ClearOnExit clear_key(&loop.key, sizeof loop.key);
   {
     std::string lower = lcase(credentials.password);
     const ClearOnExit clear_lower(lower);
-    loop.key = keygenerate(crc(lower, 0), rand);
+    loop.key = working_key(crc(lower, 0), rand);
   }
   settle_credentials(ctx, credentials, rand);
   std::int64_t sizereal = 0;

@@ -196,7 +196,7 @@ TEST_F(PackThreads, APackLongerThanAnyTheEncoderWritesStillDecodes) {
   std::int64_t rand = 0;
   std::string code = code_;
   ASSERT_TRUE(vlsi_load(login, password, rand, code));
-  const Tcd05Keystream keystream(keygenerate(crc("secret", 0), rand));
+  const Tcd05Keystream keystream(working_key(crc("secret", 0), rand));
   std::string coded;
   for (int k = 0; k < 100; ++k)
     coded += "\xFE\xFF" + std::string(1, static_cast<char>('A' + k % 3));

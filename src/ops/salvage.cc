@@ -847,7 +847,7 @@ int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
       if (log) {
         lines.clear();
         lines.add("Load", i, f.sizepack, f.plain, f.crc);
-        ctx.log.logdebug_lines(lines.first(1));
+        ctx.log.add_lines(lines.first(1));
       }
     } else if (out != nullptr) {
       std::memset(m.plain.get(), 0, static_cast<std::size_t>(length));

@@ -65,12 +65,12 @@ bool vlsi_load(std::int64_t& login, std::int64_t& password, std::int64_t& rand, 
   if (code.size() != vlsi_length) return false;
   login = decimal_value(code.substr(0, 4));
   const std::string pw{code[4], code[5], code[19], code[31]};
-  password = valhex(pw);
+  password = hex_value(pw);
   rand = decimal_value(code.substr(20, 2));
   return true;
 }
 
-bool randgenerate(std::string_view vlsi, RandomSource& rnd, std::int64_t& rand) {
+bool code_rand(std::string_view vlsi, RandomSource& rnd, std::int64_t& rand) {
   if (vlsi.size() != vlsi_length) {
     rand = static_cast<std::int64_t>(std::floor(rnd.next() * rand_scale));
     return true;
@@ -81,7 +81,7 @@ bool randgenerate(std::string_view vlsi, RandomSource& rnd, std::int64_t& rand) 
   return vlsi_load(login, password, rand, copy);
 }
 
-std::int64_t keygenerate(std::int64_t passcrc, std::int64_t rand) {
+std::int64_t working_key(std::int64_t passcrc, std::int64_t rand) {
   const std::int64_t key = passcrc - rand;
   return key < 0 ? passcrc + rand : key;
 }

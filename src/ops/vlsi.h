@@ -26,9 +26,9 @@ bool vlsi_load(std::int64_t& login, std::int64_t& password, std::int64_t& rand, 
 
 // RAND for an encode: read from a copy of a 32-character code, else drawn from `rnd`
 // (0..98). False when the 32-character code is malformed.
-bool randgenerate(std::string_view vlsi, RandomSource& rnd, std::int64_t& rand);
+bool code_rand(std::string_view vlsi, RandomSource& rnd, std::int64_t& rand);
 
 // The working key: passcrc - rand, or passcrc + rand when that would be negative.
-std::int64_t keygenerate(std::int64_t passcrc, std::int64_t rand);
+std::int64_t working_key(std::int64_t passcrc, std::int64_t rand);
 
 }  // namespace orv

@@ -94,21 +94,21 @@ TEST(Vlsi, MalformedCodesAreRejected) {
 TEST(Vlsi, RandComesFromASuppliedCodeOrFromTheSource) {
   ScriptedRandom rnd({0.999999});
   std::int64_t rand = -1;
-  ASSERT_TRUE(randgenerate("", rnd, rand));
+  ASSERT_TRUE(code_rand("", rnd, rand));
   EXPECT_EQ(rand, 98);
-  ASSERT_TRUE(randgenerate("short code", rnd, rand));
+  ASSERT_TRUE(code_rand("short code", rnd, rand));
   EXPECT_EQ(rand, 98);
-  ASSERT_TRUE(randgenerate("044702 505050 vl50c849c-qc 50506", rnd, rand));
+  ASSERT_TRUE(code_rand("044702 505050 vl50c849c-qc 50506", rnd, rand));
   EXPECT_EQ(rand, 49);
   EXPECT_EQ(rnd.draws(), 2u);
-  EXPECT_FALSE(randgenerate("044702 505050 XX50C849C-QC 50506", rnd, rand));
+  EXPECT_FALSE(code_rand("044702 505050 XX50C849C-QC 50506", rnd, rand));
 }
 
 TEST(Vlsi, KeyIsTheDifferenceOrTheSumWhenRandExceedsTheCrc) {
   const std::int64_t cases[][3] = {
       {1000, 49, 951}, {49, 49, 0}, {10, 49, 59}, {65535, 98, 65437}, {0, 98, 98}, {777, 0, 777},
   };
-  for (const auto& c : cases) EXPECT_EQ(keygenerate(c[0], c[1]), c[2]);
+  for (const auto& c : cases) EXPECT_EQ(working_key(c[0], c[1]), c[2]);
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ EditEnd LineEditor::edit(Console& console, KeySource& keys, std::string& value, 
       break;
     }
     std::string k;
-    readkbd(keys, k);
+    read_key(keys, k);
     ret = handler.handle(k);
   }
   console.set_cursor_visible(false);
@@ -236,6 +236,6 @@ EditEnd LineEditor::edit(Console& console, KeySource& keys, std::string& value, 
   return EditEnd{ret, length, lmax};
 }
 
-void LineEditor::readkbd(KeySource& keys, std::string& retchar) { retchar = keys.read_key(); }
+void LineEditor::read_key(KeySource& keys, std::string& retchar) { retchar = keys.read_key(); }
 
 }  // namespace orv

@@ -43,7 +43,7 @@ class LineEditor {
                const EditOptions& options = {});
 
   // Waits for the next key: one character, or code 0 and a scan code.
-  static void readkbd(KeySource& keys, std::string& retchar);
+  static void read_key(KeySource& keys, std::string& retchar);
 
   // 0 in insert mode, -1 in overwrite mode.
   int insertkey() const { return insertkey_; }
