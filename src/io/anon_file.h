@@ -1,6 +1,7 @@
 // Unlinked temporary files for data that has to be read more than once or corrected
-// before it goes on: standard input copied for the pack readers, and a container built
-// for a pipe. Such a file has no name, so no way out of the run can leave it behind.
+// before it goes on: standard input copied for the pack readers, a container built for
+// a pipe, and the coded packs of a stream waiting for their heads. Such a file has no
+// name, so no way out of the run can leave it behind.
 #pragma once
 
 #include <string>

@@ -33,6 +33,14 @@ bool stdin_in_place(struct stat& st) {
 
 }  // namespace
 
+void widen_pipe(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  // The writer on the other side then hands over 1 MiB per wake-up, not 64 KiB; a
+  // smaller system limit leaves the pipe as it was.
+  ::fcntl(fd, F_SETPIPE_SZ, pipe_room);
+}
+
 FileSource::~FileSource() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -70,6 +78,7 @@ bool FileSource::open_stdin_stream() {
   }
   streamed_ = true;
   size_ = -1;
+  widen_pipe(fd_);
   return true;
 }
 

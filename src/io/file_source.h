@@ -15,6 +15,12 @@
 
 namespace orv {
 
+// A pipe read or written in large blocks is given room for this many bytes.
+inline constexpr int pipe_room = 1 << 20;
+// Gives the pipe at `fd` pipe_room bytes of room where the system allows; anything else
+// is left alone.
+void widen_pipe(int fd);
+
 class FileSource : public ByteSource {
  public:
   FileSource() = default;

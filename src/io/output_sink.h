@@ -25,6 +25,8 @@ class OutputSink {
     }
     return true;
   }
+  // Appends the first `n` bytes of the file open at `fd`, read from its offset 0.
+  virtual bool write_from(int fd, std::int64_t n);
   // Overwrites bytes already written at `offset` (the corrected main head).
   virtual bool write_at(std::int64_t offset, std::string_view data) = 0;
   // Bytes written so far.

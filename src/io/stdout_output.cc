@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "io/anon_file.h"
 #include "io/fd_write.h"
+#include "io/file_source.h"
 
 namespace orv {
 namespace {
@@ -44,6 +46,7 @@ StdoutOutput::~StdoutOutput() {
 }
 
 bool StdoutOutput::open(bool corrected) {
+  widen_pipe(out_fd_);
   if (!corrected) return true;
   in_place_ = correctable_in_place(out_fd_, base_);
   if (in_place_) return true;
@@ -74,34 +77,50 @@ bool StdoutOutput::commit() {
 }
 
 bool StdoutOutput::copy_stage() {
-  if (::lseek(stage_fd_, 0, SEEK_SET) != 0) return fail(errno);
-  // The kernel copies file to pipe itself; a read and write loop where it cannot.
-  off_t at = 0;
-  while (at < written_) {
-    const ssize_t n = ::sendfile(out_fd_, stage_fd_, &at, static_cast<std::size_t>(written_ - at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EINVAL || errno == ENOSYS) && at == 0) break;
-    if (n < 0) return fail(errno);
-    if (n == 0) return fail(EIO);
-  }
-  if (at == written_) {
-    ::close(stage_fd_);
-    stage_fd_ = -1;
-    return true;
-  }
-  const auto chunk = std::make_unique_for_overwrite<char[]>(copy_chunk);
-  for (;;) {
-    const ssize_t n = ::read(stage_fd_, chunk.get(), copy_chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    if (n == 0) break;
-    if (const int err =
-            write_fd(out_fd_, std::string_view(chunk.get(), static_cast<std::size_t>(n)))) {
-      return fail(err);
-    }
-  }
+  if (!copy_file(stage_fd_, written_)) return false;
   ::close(stage_fd_);
   stage_fd_ = -1;
+  return true;
+}
+
+void StdoutOutput::open_in_order() {
+  widen_pipe(out_fd_);
+  in_place_ = correctable_in_place(out_fd_, base_);
+}
+
+bool StdoutOutput::write_from(int fd, std::int64_t n) {
+  if (staged()) return OutputSink::write_from(fd, n);
+  if (!copy_file(fd, n)) return false;
+  written_ += n;
+  return true;
+}
+
+bool StdoutOutput::copy_file(int fd, std::int64_t n) {
+  // The kernel copies file to pipe itself; a read and write loop where it cannot.
+  off_t at = 0;
+  while (at < n) {
+    const ssize_t sent = ::sendfile(out_fd_, fd, &at, static_cast<std::size_t>(n - at));
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EINVAL || errno == ENOSYS) && at == 0) break;
+    if (sent < 0) return fail(errno);
+    if (sent == 0) return fail(EIO);
+  }
+  if (at == n) return true;
+  const auto chunk = std::make_unique_for_overwrite<char[]>(copy_chunk);
+  while (at < n) {
+    const ssize_t got = ::pread(fd, chunk.get(),
+                                static_cast<std::size_t>(std::min<std::int64_t>(
+                                    n - at, static_cast<std::int64_t>(copy_chunk))),
+                                at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail(errno);
+    if (got == 0) return fail(EIO);
+    if (const int err =
+            write_fd(out_fd_, std::string_view(chunk.get(), static_cast<std::size_t>(got)))) {
+      return fail(err);
+    }
+    at += got;
+  }
   return true;
 }
 

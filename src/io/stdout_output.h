@@ -2,8 +2,9 @@
 // writes only packs that passed their CRC, and a failure leaves the output where it
 // stopped, since a pipe cannot take bytes back. Encode corrects its main head at the
 // end: on a regular file it is corrected in place, and cut back to where it began when
-// the encode fails; for a pipe or a terminal the container is built in an unlinked
-// temporary file and copied out once complete. Either way a failed encode leaves no
+// the encode fails; for a pipe or a terminal the container of a file is built in an
+// unlinked temporary file and copied out once complete, and that of a stream comes in
+// order once its heads are known (open_in_order). Either way a failed encode leaves no
 // bytes of a container behind.
 #pragma once
 
@@ -26,9 +27,16 @@ class StdoutOutput : public OutputSink {
   // Prepares the output; `corrected` when write_at() will be needed. False, with
   // error() set, when the temporary file cannot be made.
   bool open(bool corrected);
+  // Prepares the output for a container written in order, heads first: a regular file
+  // is still corrected in place and cut back on failure as with open(true); a pipe or a
+  // terminal takes the bytes straight through, nothing staged.
+  void open_in_order();
+  // True when write_at() lands in a regular file.
+  bool in_place() const { return in_place_; }
 
   bool write(std::string_view data) override;
   bool write_at(std::int64_t offset, std::string_view data) override;
+  bool write_from(int fd, std::int64_t n) override;
   std::int64_t position() const override { return written_; }
   bool commit() override;
   const std::string& error() const override { return error_; }
@@ -39,6 +47,8 @@ class StdoutOutput : public OutputSink {
  private:
   bool fail(int err);
   bool copy_stage();
+  // Sends fd[0..n) to the output, by the kernel where it can; false after a failure.
+  bool copy_file(int fd, std::int64_t n);
 
   int out_fd_;
   int stage_fd_ = -1;

@@ -5,6 +5,7 @@
 #include "codec/crc16.h"
 #include "io/env.h"
 #include "io/safe_output.h"
+#include "io/spill_buffer.h"
 #include "io/stdout_output.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
@@ -32,6 +33,12 @@ int open_output(OpRun& ctx, const std::string& filein, const std::string& fileou
                 EncodeFiles& files) {
   if (ctx.stdout_output) {
     files.out = &files.stream;
+    // From a stream the heads are written once their values are known: a pipe takes the
+    // container in order, with nothing to correct.
+    if (files.in.streamed()) {
+      files.stream.open_in_order();
+      return retf::ok;
+    }
     return files.stream.open(true) ? retf::ok : output_failed(ctx, files.stream);
   }
   if (same_file_names(ctx, filein, fileout)) return retf::output_unusable;
@@ -51,18 +58,26 @@ int check_kept_code(const std::string& login, const std::string& password, std::
   return status == retf::bad_vlsi ? retf::ok : status;  // malformed: stopped where it is read
 }
 
-int encode_checks(OpRun& ctx, const std::string& login, const std::string& password,
+std::string too_large_text(const std::string& filein) {
+  return "File: `" + filein + "` is too large: a container holds at most " +
+         std::to_string(max_plain_size) + " bytes (" + std::to_string(max_pack_count) + " packs)";
+}
+
+// True when the rest of a stream holds more than `limit` bytes; what it reads is dropped.
+bool stream_over(FileSource& in, std::int64_t limit) {
+  char sink[4096];
+  std::int64_t total = 0;
+  while (total <= limit) {
+    const std::size_t n = in.read_some(sink, 1, sizeof sink);
+    if (n == 0) break;
+    total += static_cast<std::int64_t>(n);
+  }
+  return total > limit;
+}
+
+int output_checks(OpRun& ctx, const std::string& login, const std::string& password,
                   const std::string& filein, const std::string& fileout,
                   const std::string& description, const std::string& vlsi, EncodeFiles& files) {
-  if (const int status = open_input(ctx, filein, files.in, max_plain_size); status != retf::ok) {
-    return status;
-  }
-  if (pack_count(files.in.size()) > max_pack_count) {
-    ctx.error = "File: `" + filein + "` is too large: a container holds at most " +
-                std::to_string(max_plain_size) + " bytes (" + std::to_string(max_pack_count) +
-                " packs)";
-    return retf::too_large;
-  }
   if (description.size() > max_description) {
     ctx.error = "The description is too long: a container holds at most " +
                 std::to_string(max_description) + " bytes of it";
@@ -73,6 +88,26 @@ int encode_checks(OpRun& ctx, const std::string& login, const std::string& passw
     return status;
   if (login.empty() || password.empty()) return retf::auth_failed;
   return retf::ok;
+}
+
+// A stream's size is known only at its end, so its checks come first; a stream that
+// fails one still gives the status of one that is too large when it is.
+int encode_checks(OpRun& ctx, const std::string& login, const std::string& password,
+                  const std::string& filein, const std::string& fileout,
+                  const std::string& description, const std::string& vlsi, EncodeFiles& files) {
+  if (const int status = open_input_stream(ctx, filein, files.in); status != retf::ok) {
+    return status;
+  }
+  if (!files.in.streamed() && pack_count(files.in.size()) > max_pack_count) {
+    ctx.error = too_large_text(filein);
+    return retf::too_large;
+  }
+  const int status = output_checks(ctx, login, password, filein, fileout, description, vlsi, files);
+  if (status != retf::ok && files.in.streamed() && stream_over(files.in, max_plain_size)) {
+    ctx.error = too_large_text(filein);
+    return retf::too_large;
+  }
+  return status;
 }
 
 // Makes a new code unless a 32-character one was supplied; logs the credentials.
@@ -152,6 +187,103 @@ int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request
   return retf::ok;
 }
 
+// The four bytes of a little-endian size field.
+std::string size_field(std::int64_t value) {
+  std::string field(4, '\0');
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    field[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
+  }
+  return field;
+}
+
+int write_add_head(OpRun& ctx, EncodeFiles& files, const std::string& description,
+                   std::int64_t& sizereal) {
+  Clock& clock = ctx.env.clock;
+  sizereal =
+      files.out->position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
+  std::string head;
+  save_addhead(head, static_cast<std::uint32_t>(sizereal), clock.date(), clock.time(), description);
+  if (!files.out->write(head)) return output_failed(ctx, *files.out);
+  log_line(ctx, "Save Add_Head: Ok");
+  log_line(ctx, " --> FILE_IN_SIZE:", sizereal);
+  log_line(ctx, " --> DATE_CREATE : " + clock.date());
+  log_line(ctx, " --> TIME_CREATE : " + clock.time());
+  log_line(ctx, " --> DESCRIPTION : " + description);
+  return retf::ok;
+}
+
+// Coded packs of a stream up to this size wait in memory for their heads; more go to a
+// temporary file.
+constexpr std::size_t aside_in_memory = std::size_t{1} << 20;
+
+// A container from a stream, the packs coded while it is read. Into a file (or a regular
+// file on standard output) the packs go straight after heads whose plain size, pool size
+// and count are corrected at the end; into a pipe they are set aside, and the heads go
+// first once the stream has ended. The bytes are the same either way.
+int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request,
+                           PackLoop& loop, std::int64_t& sizereal) {
+  const std::string& filein = request.input;
+  const bool in_order = files.out == &files.stream && !files.stream.in_place();
+  const PackCodec codec(loop.key, longest_encoded_pack(pack_plain_size));
+  const std::string& named = request.stored_name.empty() ? filein : request.stored_name;
+  loop.fileinsize = loop.count = loop.poolsize = 0;  // until the stream has ended
+  std::string head;
+  StreamTotals totals;
+  SpillBuffer aside(aside_in_memory);
+  const auto code_packs = [&](OutputSink& out) {
+    ctx.events.pass_title(file_line("Encoding", filein, &request.output));
+    const int status = encode_stream_packs(ctx, files.in, codec, out, max_plain_size, totals);
+    if (status == retf::too_large) ctx.error = too_large_text(filein);
+    loop.fileinsize = totals.plain;
+    loop.count = totals.count;
+    loop.poolsize = totals.poolsize;
+    return status;
+  };
+  if (in_order) {
+    if (const int status = code_packs(aside); status != retf::ok) return status;
+  }
+  log_line(ctx, "----------------------------- Save file");
+  save_markhead(head, product_banner, current_version);
+  if (!files.out->write(head)) return output_failed(ctx, *files.out);
+  log_line(ctx, "Save Mark_Head: Ok");
+  head.clear();
+  save_filehead(head, name_from_outside(named), static_cast<std::uint32_t>(loop.fileinsize),
+                ctx.env.random);
+  if (!files.out->write(head)) return output_failed(ctx, *files.out);
+  const std::int64_t plain_size_at = files.out->position() - 4;
+  log_line(ctx, "Save File_Head: Ok");
+  log_line(ctx, " --> FILE_IN:      " + name_from_outside(filein));
+  const std::int64_t mainheadseek = files.out->position();
+  head.clear();
+  save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
+                static_cast<std::uint32_t>(loop.count));
+  if (!files.out->write(head)) return output_failed(ctx, *files.out);
+  log_line(ctx, "Save Main_Head: Ok");
+  if (in_order) {
+    if (!aside.send_to(*files.out)) return output_failed(ctx, *files.out);
+  } else if (const int status = code_packs(*files.out); status != retf::ok) {
+    return status;
+  }
+  if (const int status = write_add_head(ctx, files, request.description, sizereal);
+      status != retf::ok) {
+    return status;
+  }
+  if (!in_order) {
+    head.clear();
+    save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
+                  static_cast<std::uint32_t>(loop.count));
+    if (!files.out->write_at(plain_size_at, size_field(loop.fileinsize)) ||
+        !files.out->write_at(mainheadseek, head)) {
+      return output_failed(ctx, *files.out);
+    }
+    log_line(ctx, "Correct Main_Head: Ok");
+  }
+  log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
+  log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
+  log_line(ctx, " --> COUNT:    ", loop.count);
+  return retf::ok;
+}
+
 }  // namespace
 
 Result<Encoded> encode(OpEnv& env, const EncodeRequest& request) {
@@ -179,7 +311,8 @@ Result<Encoded> encode(OpEnv& env, const EncodeRequest& request) {
   }
   settle_credentials(ctx, credentials, rand);
   std::int64_t sizereal = 0;
-  int status = write_container(ctx, files, request, loop, sizereal);
+  int status = files.in.streamed() ? write_stream_container(ctx, files, request, loop, sizereal)
+                                   : write_container(ctx, files, request, loop, sizereal);
   if (status == retf::ok) status = poll_run(ctx);
   if (status == retf::ok && !files.out->commit()) status = output_failed(ctx, *files.out);
   if (status != retf::ok) return failed(status);

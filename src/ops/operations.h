@@ -12,6 +12,11 @@
 // standard output keeps what it was given before the Fault, as a pipe cannot take it
 // back. A Fault with retf::interrupted comes as soon as the pack loop has seen the signal.
 //
+// Streams: decode and test read a container on a pipe in order as it comes, and decode
+// writes each pack that passed its CRC as it goes; encode codes a pipe's packs as they
+// come and writes the heads once the stream has ended, so a stream over the limit
+// leaves no byte of a container. Salvage and info take a copy of a pipe first.
+//
 // Threads: an operation may code its packs on env.threads workers; it returns only after
 // every worker has stopped, and every event and log line comes from the calling thread.
 #pragma once

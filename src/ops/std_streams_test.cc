@@ -12,8 +12,11 @@
 
 #include "format/heads.h"
 #include "io/file_source.h"
+#include "io/spill_buffer.h"
 #include "io/stdout_output.h"
 #include "ops/ops_testing.h"
+#include "pack/encode_packs.h"
+#include "pack/pack_codec.h"
 #include "term/fd_capture_test_util.h"
 
 namespace orv {
@@ -268,6 +271,129 @@ TEST_F(OpsTest, DecodeFromAPipeWritesThePacksBeforeTheFirstThatFails) {
     EXPECT_EQ(decode(h, "-", out, vlsi).retf, retf::auth_failed);
   }
   EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "out", "p.bin"}));
+}
+
+// Standard output as a pipe, read whole on its own thread.
+class DrainedPipe {
+ public:
+  DrainedPipe() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    write_fd_ = fds[1];
+    reader_ = std::thread([this, fd = fds[0]] {
+      char buf[65536];
+      for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        text_.append(buf, static_cast<std::size_t>(n));
+      }
+      ::close(fd);
+    });
+  }
+  ~DrainedPipe() { take(); }
+  DrainedPipe(const DrainedPipe&) = delete;
+  DrainedPipe& operator=(const DrainedPipe&) = delete;
+  int write_fd() const { return write_fd_; }
+  // Everything written, once the writing end is closed.
+  const std::string& take() {
+    if (write_fd_ >= 0) ::close(write_fd_);
+    write_fd_ = -1;
+    if (reader_.joinable()) reader_.join();
+    return text_;
+  }
+
+ private:
+  int write_fd_ = -1;
+  std::thread reader_;
+  std::string text_;
+};
+
+// Encode from a pipe codes the packs as they come and writes the heads once it knows
+// them; the container is the one the same bytes make from a file, into a pipe (heads
+// first, the packs from memory or from a temporary file), a regular file on standard
+// output and a file.
+TEST_F(OpsTest, EncodeFromAPipeWritesTheContainerAFileMakes) {
+  for (const std::size_t size : {std::size_t{1}, std::size_t{16384}, std::size_t{70 * 16384 + 5}}) {
+    const std::string plain = testing::random_bytes(size, 13);
+    write_file(path("p.bin"), plain);
+    for (const int threads : {1, 4}) {
+      const std::string at = std::to_string(size) + " bytes, threads " + std::to_string(threads);
+      Harness file(threads);
+      file.stored_name = "notes.txt";
+      ASSERT_EQ(encode(file, path("p.bin"), path("want.orv")).retf, 0) << at;
+      const std::string want = read_file(path("want.orv"));
+      std::remove(path("want.orv").c_str());
+      for (const int target : {0, 1, 2}) {  // a pipe, a regular file, a file by name
+        Harness h(threads);
+        h.stdin_input = true;
+        h.stdout_output = target != 2;
+        h.stored_name = "notes.txt";
+        std::string got;
+        {
+          FedPipe pipe(plain);
+          RedirectedStream in(STDIN_FILENO, pipe.read_fd());
+          if (target == 0) {
+            DrainedPipe drained;
+            {
+              RedirectedStream to(STDOUT_FILENO, drained.write_fd());
+              EXPECT_EQ(encode(h, "-", "-").retf, 0) << at;
+            }
+            got = drained.take();
+          } else if (target == 1) {
+            {
+              RedirectedStream to(STDOUT_FILENO, path("out"), O_WRONLY | O_CREAT | O_TRUNC);
+              EXPECT_EQ(encode(h, "-", "-").retf, 0) << at;
+            }
+            got = read_file(path("out"));
+          } else {
+            EXPECT_EQ(encode(h, "-", path("c.orv")).retf, 0) << at;
+            got = read_file(path("c.orv"));
+          }
+        }
+        EXPECT_TRUE(got == want) << at << ", target " << target << ": " << got.size()
+                                 << " bytes, want " << want.size();
+        std::remove(path("out").c_str());
+        std::remove(path("c.orv").c_str());
+      }
+    }
+  }
+}
+
+// A stream may hold the limit and not one byte more, wherever the limit falls in a batch.
+TEST_F(OpsTest, StreamPacksStopOneByteAfterTheLimit) {
+  const struct {
+    std::int64_t limit;
+    std::size_t given;
+    int retf;
+    std::int64_t packs;
+  } cases[] = {
+      {100000, 100000, 0, 7},
+      {100000, 100001, retf::too_large, 0},
+      {1 << 20, 1 << 20, 0, 64},
+      {1 << 20, (1 << 20) + 1, retf::too_large, 0},
+      {1 << 20, 3 << 20, retf::too_large, 0},
+      {1 << 20, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    for (const int threads : {1, 4}) {
+      FedPipe pipe(testing::random_bytes(c.given, 7));
+      RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
+      FileSource in;
+      ASSERT_TRUE(in.open_stdin_stream());
+      Harness h(threads);
+      PackRun run(h.env.log, h.env.events, threads);
+      SpillBuffer aside(1 << 16);
+      StreamTotals totals;
+      const int status = encode_stream_packs(run, in, PackCodec(1234), aside, c.limit, totals);
+      const std::string at = std::to_string(c.given) + " of " + std::to_string(c.limit) +
+                             ", threads " + std::to_string(threads);
+      EXPECT_EQ(status, c.retf) << at;
+      if (status != retf::ok) continue;
+      EXPECT_EQ(totals.plain, static_cast<std::int64_t>(c.given)) << at;
+      EXPECT_EQ(totals.count, c.packs) << at;
+      EXPECT_EQ(aside.position(), totals.poolsize + 4 * totals.count) << at;
+    }
+  }
 }
 
 TEST_F(OpsTest, AnEmptyPipeIsAMissingInput) {

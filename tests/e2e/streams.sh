@@ -71,12 +71,22 @@ expect_eq "damaged pack message" "Authentication error: Login/Password!" "$(tail
 expect_eq "damaged pack reason" 'pack 2 of 4 is damaged; `orv d --salvage` recovers every intact pack' \
   "$(tail -n 1 part.err)"
 
+# Exactly as much as a container holds, from a pipe into a pipe: a whole container.
+head -c 1073725440 /dev/zero | "$ORV" e --credentials key.cfg -- - - 2> lim.err > lim.orv
+expect_eq "at the limit status" "0 0" "${PIPESTATUS[*]}"
+"$ORV" t --credentials key.cfg -- lim.orv > lim-t.out 2>&1
+expect_eq "the container at the limit tests whole" 0 $?
+rm -f lim.orv
+
 # One byte more than a container holds: status 32, nothing left behind.
 head -c 1073725441 /dev/zero | "$ORV" e --credentials key.cfg -- - big.orv > big.out 2> big.err
 expect_eq "over the limit status" 32 "${PIPESTATUS[1]}"
 [[ -e big.orv ]] && fail "a container was left for too large a stream"
 compgen -G '.big.orv.orv-tmp-*' > /dev/null && fail "temporary file left beside the target"
 grep -q 'is too large' big.err || fail "too large message not on standard error: $(cat big.err)"
+head -c 1073725441 /dev/zero | "$ORV" e --credentials key.cfg -- - - 2> /dev/null | cat > big-pipe.orv
+expect_eq "over the limit into a pipe status" 32 "${PIPESTATUS[1]}"
+expect_eq "bytes of a container too large for a pipe" 0 "$(stat -c %s big-pipe.orv)"
 
 # Messages: a write error on standard output, and a failure while it is a file.
 "$ORV" i c.orv > /dev/full 2> full.err
