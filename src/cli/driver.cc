@@ -18,6 +18,7 @@
 #include "io/env.h"
 #include "ops/operations.h"
 #include "ops/status.h"
+#include "ops/vlsi.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "ui/help_screen.h"
@@ -80,6 +81,9 @@ class Run {
     // No file of the run is touched, the log included, before they are known apart.
     const std::string output = values ? std::string() : planned_output(s_);
     if (StepResult end = check_distinct(s_, output)) return end;
+    if (!values) {
+      if (StepResult end = choose_code_console()) return end;
+    }
     log_started_ = true;
     if (!log_.write_line("start")) return abort_end(log_.error_text());
     if (values) return values;
@@ -89,8 +93,9 @@ class Run {
     Console& console = routes_.console();
     ConsoleEvents events(console, bar_);
     OpEnv env{log_, events, env_.random, env_.clock, 0, &approval_};
-    const std::optional<Fault> fault =
-        refused ? Fault{retf::input_missing} : dispatch(env, console, &routes_.warnings(), s_);
+    const std::optional<Fault> fault = refused
+                                           ? Fault{retf::input_missing}
+                                           : dispatch(env, *code_console_, &routes_.warnings(), s_);
     // The password has done its work: nothing after the operation shows or stores it.
     secure_clear(s_.password);
     if (question_end_) return question_end_;
@@ -177,6 +182,26 @@ class Run {
     return yes;
   }
 
+  // Where a new code an encode makes is shown: the console, unless no one reads what it
+  // draws (standard output or error is /dev/null) and a person answered on a terminal,
+  // which then shows it. A new code that no report holds and nothing would show ends the
+  // run before anything is written: it would open the container and be lost.
+  StepResult choose_code_console() {
+    code_console_ = &routes_.console();
+    const bool kept = (s_.keep_code || s_.credentials_code) && s_.vlsi.size() == vlsi_length;
+    if (s_.action != Action::encode || kept || !s_.reportfile.empty()) return std::nullopt;
+    if (!s_.silent && !routes_.console_discarded()) return std::nullopt;
+    if (!s_.silent && !s_.quiet) {
+      if (Console* terminal = routes_.person_terminal()) {
+        code_console_ = terminal;
+        return std::nullopt;
+      }
+    }
+    return abort_end(
+        "Orvantis aborted. The new VLSI code would be shown nowhere: give --report FILE, or "
+        "a VLSI line in the credentials file");
+  }
+
   ConsoleRoutes& routes_;
   DriverEnv& env_;
   RunState& s_;
@@ -185,6 +210,7 @@ class Run {
   ProgressBar bar_;
   bool log_started_ = false;
   StepResult question_end_;  // a signal that broke the replace question
+  Console* code_console_ = nullptr;
   Approval approval_{*this};
 };
 
@@ -233,6 +259,7 @@ int run_command(const std::vector<std::string>& args, ConsoleRoutes& routes, Dri
   if (!end) end = terminal_stream_end(routes, state);
   if (end) return show_abnormal_end(routes.failures(), nullptr, *end);
   claim_streams(routes, state);
+  if (state.silent) routes.silence();
   routes.console().clear();
   for (const std::string& line : unused_warnings(state.tail)) {
     routes.warnings().print_whole_line(screen_text(line));

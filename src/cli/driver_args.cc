@@ -112,6 +112,7 @@ StepResult read_command(RunState& state, const LongOptions& options) {
   }
   read_command_record(state);
   state.force = options.force;
+  state.silent = options.quiet;
   state.salvage = options.salvage;
   state.salvage_map = options.salvage_map;
   if (state.salvage && state.action != Action::decode && state.action != Action::test) {

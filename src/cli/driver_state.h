@@ -23,6 +23,7 @@ struct RunState {
   // /I as given ("" when absent): the input-data file's name before /B moves it.
   std::string input_data_key;
   bool quiet = false;                 // /Q: no new code shown after an encode
+  bool silent = false;                // --quiet: nothing on the console on success
   bool in_program_directory = false;  // /B: log, report and input data beside the program
   bool keep_code = false;             // /V: a 32-character code given is kept by encode
   bool force = false;                 // --force: an existing output is replaced without asking

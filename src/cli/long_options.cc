@@ -38,7 +38,7 @@ struct OptionSpec {
   Kind kind;
   std::string_view entry;                       // the record name of its key; "" when it sets none
   std::string LongOptions::*setting = nullptr;  // Kind::setting: the value's place
-  bool LongOptions::*toggle = nullptr;          // Kind::toggle: the switch it turns on
+  bool LongOptions::*toggle = nullptr;  // Kind::toggle (or a flag's too): the switch it turns on
 };
 
 constexpr OptionSpec option_specs[] = {
@@ -48,7 +48,7 @@ constexpr OptionSpec option_specs[] = {
     {"--credentials", Kind::setting, "", &LongOptions::credentials},
     {"--name", Kind::setting, "", &LongOptions::stored_name},
     {"--salvage-map", Kind::setting, "", &LongOptions::salvage_map},
-    {"--quiet", Kind::flag, "key_q"},
+    {"--quiet", Kind::flag, "key_q", nullptr, &LongOptions::quiet},
     {"--base-dir", Kind::flag, "key_b"},
     {"--keep-code", Kind::flag, "key_v"},
     {"--charset", Kind::charset, ""},
@@ -197,6 +197,7 @@ class Scanner {
         break;
       case Kind::flag:
         out_.entries.push_back({std::string(spec->entry), std::string(switch_on)});
+        if (spec->toggle != nullptr) out_.*spec->toggle = true;
         break;
       case Kind::charset:
         charset_option(eq == std::string_view::npos
@@ -388,7 +389,7 @@ std::vector<std::string> long_option_lines() {
       "  --input-data FILE   - Use input-data file (/I)",
       "  --credentials FILE  - Take VLSI, LOGIN, PASSWORD and DESCRIPTION from FILE",
       "  --name NAME         - Encode: the file name stored in the container",
-      "  --quiet, -q         - Suppress VLSI code output on screen (/Q)",
+      "  --quiet, -q         - Nothing shown on success (/Q too); a new code needs --report",
       "  --base-dir          - Use base directory for log-files (/B)",
       "  --keep-code         - Do not update VLSI (/V)",
       "  --force, -f         - Replace an existing output file without asking",

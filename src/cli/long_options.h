@@ -39,6 +39,7 @@ struct LongOptions {
   std::vector<std::string> spaced;
   Charset charset = Charset::utf8;  // --charset: the text form of everything outside
   bool force = false;               // --force: an existing output is replaced unasked
+  bool quiet = false;               // --quiet, -q: /Q, and nothing shown on success
   bool salvage = false;             // --salvage: decode or test past damaged packs
   std::string salvage_map;          // --salvage-map: where salvage lists the ranges
   std::string credentials;          // --credentials FILE ("" when not given)

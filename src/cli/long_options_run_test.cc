@@ -102,9 +102,17 @@ TEST_F(LongOptionsRun, SwitchesActAsTheirKeysAndOverrideThem) {
     std::vector<std::string> missing;  // not made by the run
   };
   const Case cases[] = {
-      {{"e", "a.txt", "a.orv", "--quiet"},
+      // --quiet is /Q and silent on success, so a new code needs the report; /Q alone
+      // leaves the code in the result box.
+      {{"e", "a.txt", "a.orv", "--quiet", "--report", "q.cfg"},
        {"", "alice", "secret1", ""},
        "VLSI updated!",
+       "   VLSI: ",
+       {"a.orv", "q.cfg"},
+       {}},
+      {{"e", "a.txt", "a.orv", "/q"},
+       {"", "alice", "secret1", ""},
+       "|VLSI       : ",
        "   VLSI: ",
        {"a.orv"},
        {}},

@@ -55,6 +55,14 @@ class ConsoleRoutes {
   virtual Console& failures() = 0;
   // Where a warning line goes (a run on one console: there).
   virtual Console& warnings() { return failures(); }
+  // From now on the console draws nothing; prompts, warnings and failures still do.
+  virtual void silence() {}
+  // True when what the console draws reaches no one: its stream is /dev/null (a closed
+  // one is opened as /dev/null at the start).
+  virtual bool console_discarded() { return false; }
+  // The terminal a person answers on, when there is one to draw on apart from the
+  // console; nullptr otherwise.
+  virtual Console* person_terminal() { return nullptr; }
   // True when the keys come from a terminal, so a question can be put and answered.
   virtual bool can_ask() = 0;
   // True when standard input, or standard output, is a terminal.

@@ -1,6 +1,7 @@
 #include "term/std_terminal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,6 +39,19 @@ void StdTerminal::claim_stdout() {
 void StdTerminal::claim_stdin() {
   facts_.stdin_data = true;
   reroute();
+}
+
+bool StdTerminal::console_discarded() {
+  const int fd = routing_.console == Stream::std_err ? STDERR_FILENO : STDOUT_FILENO;
+  struct stat st {};
+  struct stat null {};
+  return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 &&
+         st.st_rdev == null.st_rdev;
+}
+
+Console* StdTerminal::person_terminal() {
+  if (!routing_.person || tty_fd_ < 0) return nullptr;
+  return &console_on(Stream::tty);
 }
 
 // Consoles made earlier ask the current keys for the cursor position from now on, so a

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "term/console_routes.h"
+#include "term/silent_console.h"
 #include "term/terminal_state.h"
 #include "term/vt_console.h"
 #include "term/vt_keys.h"
@@ -22,7 +23,13 @@ class StdTerminal : public ConsoleRoutes {
 
   void claim_stdout() override;
   void claim_stdin() override;
-  Console& console() override { return console_on(routing_.console); }
+  Console& console() override {
+    if (silent_) return silent_console_;
+    return console_on(routing_.console);
+  }
+  void silence() override { silent_ = true; }
+  bool console_discarded() override;
+  Console* person_terminal() override;
   Console& prompts() override { return console_on(routing_.prompts); }
   KeySource* keys() override { return keys_on(routing_.keys); }
   Console& failures() override { return console_on(routing_.failures); }
@@ -44,6 +51,8 @@ class StdTerminal : public ConsoleRoutes {
   std::unique_ptr<VtConsole> out_;
   std::unique_ptr<VtConsole> err_;
   std::unique_ptr<VtConsole> tty_;
+  SilentConsole silent_console_;
+  bool silent_ = false;
   TerminalGuard guard_;  // destroyed first: modes and colours are back before the rest
 };
 

@@ -69,6 +69,7 @@ expected=(
   "0|"                           # orv i - < dir.tar.orv
   "0|"                           # orv e --credentials key.cfg -- notes.txt notes-key.orv
   "0|"                           # orv t --each --credentials key.cfg -- dir.tar.orv notes-key.orv
+  "0|"                           # orv e -q --credentials key.cfg --report ... quiet.orv
 )
 expect_eq "commands in the tour" "${#expected[@]}" "${#commands[@]}"
 

@@ -167,5 +167,38 @@ expect_eq "unused key: status" 0 $?
 grep -qF 'Key /t is not used' key.err || fail "no unused-key warning on standard error: $(cat key.err)"
 grep -qF 'Key /t' key.out && fail "the unused-key warning on standard output"
 
+# A new code is never shown nowhere: a nightly script whose output goes to /dev/null is
+# refused before anything is written; a report, or a code kept, lets it run.
+printf 'LOGIN=s:alice\r\nPASSWORD=s:secret1\r\n' > nocode.cfg
+chmod 600 nocode.cfg
+nowhere='Orvantis aborted. The new VLSI code would be shown nowhere: give --report FILE, or a VLSI line in the credentials file'
+"$ORV" e --credentials nocode.cfg -- plain.txt nightly.orv > /dev/null 2> nightly.err
+expect_eq "code shown nowhere: status" 64 $?
+expect_eq "code shown nowhere: message" "$nowhere" "$(cat nightly.err)"
+[[ -e nightly.orv ]] && fail "code shown nowhere: a container was written"
+"$ORV" e --credentials nocode.cfg --report nightly.cfg -- plain.txt nightly.orv > /dev/null 2>&1
+expect_eq "code in the report: status" 0 $?
+grep '^VLSI=' nightly.cfg | cat nocode.cfg - > kept.cfg
+chmod 600 kept.cfg
+"$ORV" e --credentials kept.cfg --force -- plain.txt nightly.orv > /dev/null 2>&1
+expect_eq "code kept: status" 0 $?
+
+# --quiet: nothing at all on success, so a new code needs a report.
+"$ORV" e --quiet --credentials nocode.cfg --report quiet.cfg -- plain.txt quiet.orv > quiet.out 2> quiet.err
+expect_eq "quiet: status" 0 $?
+expect_eq "quiet: standard output" 0 "$(wc -c < quiet.out)"
+expect_eq "quiet: standard error" 0 "$(wc -c < quiet.err)"
+"$ORV" t -q --credentials kept.cfg -- nightly.orv > quiet.out 2> quiet.err
+expect_eq "quiet test: status" 0 $?
+expect_eq "quiet test: output" 0 "$(cat quiet.out quiet.err | wc -c)"
+"$ORV" e -q --credentials nocode.cfg -- plain.txt quiet2.orv > quiet.out 2> quiet.err
+expect_eq "quiet without a report: status" 64 $?
+expect_eq "quiet without a report: message" "$nowhere" "$(cat quiet.err)"
+[[ -e quiet2.orv ]] && fail "quiet without a report: a container was written"
+"$ORV" t -q --credentials kept.cfg -- plain.txt > quiet.out 2> quiet.err
+expect_eq "quiet failure: status" 8 $?
+expect_eq "quiet failure: standard output" 0 "$(wc -c < quiet.out)"
+grep -qF 'is incorrect or unknow file format!' quiet.err || fail "quiet failure: $(cat quiet.err)"
+
 expect_eq "temporary files left" "" "$(ls -A "$TMPDIR")"
 finish

@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 make_plain notes.txt
 cp notes.txt notes.orig
 printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\nFILE_DECODE=s:notes.txt\r\nFILE_ENCODE=s:keep.orv\r\n' > enc.cfg
-"$ORV" e /i enc.cfg /q < /dev/null > /dev/null 2>&1 || fail "the older container"
+"$ORV" e /i enc.cfg /r older.rep < /dev/null > /dev/null 2>&1 || fail "the older container"
 cp keep.orv kept.orig
 question="File \`keep.orv\` exists. Replace it? (y/N)"
 

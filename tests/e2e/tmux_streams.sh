@@ -87,4 +87,22 @@ run_line "clear; '$ORV' --help | cat; echo EXIT=\$?"
 wait_for "EXIT=0"
 screen_text | grep -qF -- "--credentials FILE" || fail "the long options are not listed"
 
+# The container on standard output and standard error thrown away: the questions are
+# answered on the terminal, so the new code is shown there, not lost with the rest.
+run_line "clear; '$ORV' e notes.txt - > dropped.orv 2>/dev/null; echo EXIT=\$?"
+wait_for "Enter VLSI (32 chars):"
+type_keys Enter
+wait_for "Enter Login:"
+type_keys -l alice; type_keys Enter
+wait_for "Enter Password:"
+type_keys -l secret1; type_keys Enter
+repeat_password secret1
+wait_for "Enter Description:"
+type_keys Enter
+wait_for "EXIT=0"
+dropped_code="$(screen_text | code_in -)"
+expect_eq "code shown on the terminal" 32 "${#dropped_code}"
+run_line "clear; printf '%s\\nalice\\nsecret1\\n' '$dropped_code' | '$ORV' t dropped.orv > /dev/null 2>&1; echo EXIT=\$?"
+wait_for "EXIT=0"
+
 finish

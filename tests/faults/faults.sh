@@ -31,7 +31,7 @@ answers
 # What stands where a run writes: for an encode a container, as encode replaces nothing
 # else; for a decode a plain file.
 encode_cfg before.cfg before.txt before.orv
-"$ORV" e /i before.cfg < /dev/null > /dev/null 2>&1 || fail "the container that stands in the way"
+"$ORV" e /i before.cfg /r before.rep < /dev/null > /dev/null 2>&1 || fail "the container that stands in the way"
 target_before() {
   if [[ "$1" == *.orv || "$1" == *-encode.target ]]; then echo before.orv; else echo before.txt; fi
 }
