@@ -159,11 +159,16 @@ class Batch {
     BatchPlan plan = plan_batch(s_.action, options_.each_files, system_lookups());
     if (plan.refusal) return RunEnd{plan.refusal->message, plan.refusal->status};
     files_ = std::move(plan.files);
+    if (s_.silent) routes_.silence();
     routes_.console().clear();
     for (const std::string& line : unused_warnings(s_.tail)) {
       routes_.warnings().print_whole_line(screen_text(line));
     }
     if (StepResult end = obtain_values()) return end;
+    // The batch's new code is shown once, at the end, on the console.
+    if (makes_new_code(s_) && s_.reportfile.empty() && (s_.silent || routes_.console_discarded())) {
+      return code_shown_nowhere();
+    }
     // No file of the run is touched, the log included, before they are known apart: the
     // batch's own files among themselves as a single run checks them, then each input
     // and output against them, by the identities the plan found.

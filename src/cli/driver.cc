@@ -18,7 +18,6 @@
 #include "io/env.h"
 #include "ops/operations.h"
 #include "ops/status.h"
-#include "ops/vlsi.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "ui/help_screen.h"
@@ -188,8 +187,7 @@ class Run {
   // run before anything is written: it would open the container and be lost.
   StepResult choose_code_console() {
     code_console_ = &routes_.console();
-    const bool kept = (s_.keep_code || s_.credentials_code) && s_.vlsi.size() == vlsi_length;
-    if (s_.action != Action::encode || kept || !s_.reportfile.empty()) return std::nullopt;
+    if (!makes_new_code(s_) || !s_.reportfile.empty()) return std::nullopt;
     if (!s_.silent && !routes_.console_discarded()) return std::nullopt;
     if (!s_.silent && !s_.quiet) {
       if (Console* terminal = routes_.person_terminal()) {
@@ -197,9 +195,7 @@ class Run {
         return std::nullopt;
       }
     }
-    return abort_end(
-        "Orvantis aborted. The new VLSI code would be shown nowhere: give --report FILE, or "
-        "a VLSI line in the credentials file");
+    return code_shown_nowhere();
   }
 
   ConsoleRoutes& routes_;

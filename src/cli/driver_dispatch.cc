@@ -224,6 +224,17 @@ std::optional<Fault> dispatch(OpEnv& env, Console& console, Console* warnings, R
   return std::nullopt;
 }
 
+bool makes_new_code(const RunState& s) {
+  const bool kept = (s.keep_code || s.credentials_code) && s.vlsi.size() == vlsi_length;
+  return s.action == Action::encode && !kept;
+}
+
+RunEnd code_shown_nowhere() {
+  return abort_end(
+      "Orvantis aborted. The new VLSI code would be shown nowhere: give --report FILE, or a "
+      "VLSI line in the credentials file");
+}
+
 RunEnd failure_end(const Fault& fault, const RunState& s, const PacksSeen& packs) {
   RunEnd end = flag_end(fault, s);
   // The login and password fit the code's checksums, or no pack would have been read: a

@@ -20,6 +20,13 @@ namespace orv {
 // stored name to fit the file system, say so on `warnings`, when given.
 std::optional<Fault> dispatch(OpEnv& env, Console& console, Console* warnings, RunState& state);
 
+// True when an encode of `state` makes a new code: no 32-character code is kept.
+bool makes_new_code(const RunState& state);
+
+// The end of an encode whose new code no report holds and nothing would show: it would
+// open the container and be lost.
+RunEnd code_shown_nowhere();
+
 // The pack the last pack loop reached, of how many; 0 when no pack was read.
 struct PacksSeen {
   std::int64_t last = 0;

@@ -195,6 +195,17 @@ expect_eq "quiet test: output" 0 "$(cat quiet.out quiet.err | wc -c)"
 expect_eq "quiet without a report: status" 64 $?
 expect_eq "quiet without a report: message" "$nowhere" "$(cat quiet.err)"
 [[ -e quiet2.orv ]] && fail "quiet without a report: a container was written"
+# The same for many files: the batch's one new code needs a reader or a report.
+cp plain.txt many1.txt
+cp plain.txt many2.txt
+"$ORV" e --each --credentials nocode.cfg many1.txt many2.txt > /dev/null 2> many.err
+expect_eq "many files, code shown nowhere: status" 64 $?
+expect_eq "many files, code shown nowhere: message" "$nowhere" "$(cat many.err)"
+[[ -e many1.txt.orv ]] && fail "many files, code shown nowhere: a container was written"
+"$ORV" e -q -m --credentials nocode.cfg --report many.cfg many1.txt many2.txt > quiet.out 2> quiet.err
+expect_eq "many files, quiet: status" 0 $?
+expect_eq "many files, quiet: output" 0 "$(cat quiet.out quiet.err | wc -c)"
+grep -q '^VLSI=' many.cfg || fail "many files, quiet: no code in the report"
 "$ORV" t -q --credentials kept.cfg -- plain.txt > quiet.out 2> quiet.err
 expect_eq "quiet failure: status" 8 $?
 expect_eq "quiet failure: standard output" 0 "$(wc -c < quiet.out)"
