@@ -340,8 +340,41 @@ pair_gpg_dec() { timed "$logdir/gpg.out" "${gpg_common[@]}" --decrypt -o "$3" "$
 pair_age_enc() { timed "$logdir/age.out" age -r "$age_recipient" -o "$2" "$1.bin"; }
 pair_age_dec() { timed "$logdir/age.out" age -d -i age.key -o "$3" "$2"; }
 
+# The filter every pipe row is measured against: cat between the two cats.
+run_cat_pipe() {
+  local k=$1 why
+  timed_pipe "$k.bin" "$k.catp" cat
+  if check "$k.catp" "$k.bin"; then record "$k" "cat pipe" "$k.catp" 1; else record "$k" "cat pipe" "$k.catp" 0 "$why"; fi
+  rm -f -- "$k.catp"
+}
+
+# A peer's pair as a filter, standard input and output both pipes, as orv e - - and
+# orv d - - run in run_orv_pipe.
+pipe_commands() {
+  case $1 in
+    zstd) pipe_enc=(zstd -1 -q -c); pipe_dec=(zstd -d -q -c) ;;
+    gzip) pipe_enc=(gzip -1 -c); pipe_dec=(gzip -d -c) ;;
+    openssl) pipe_enc=(openssl enc -aes-128-ctr -pbkdf2 -pass file:pass.txt)
+             pipe_dec=(openssl enc -d -aes-128-ctr -pbkdf2 -pass file:pass.txt) ;;
+    gpg) pipe_enc=("${gpg_common[@]}" --symmetric -o -); pipe_dec=("${gpg_common[@]}" --decrypt -o -) ;;
+    age) pipe_enc=(age -r "$age_recipient"); pipe_dec=(age -d -i age.key) ;;
+  esac
+}
+
+pipe_pair() {
+  local k=$1 t=$2 enc_step=$3 dec_step=$4 why
+  pipe_commands "$t"
+  rm -f -- "$k.penc" "$k.pdec"
+  timed_pipe "$k.bin" "$k.penc" "${pipe_enc[@]}"
+  if check "$k.penc"; then record "$k" "$enc_step pipe" "$k.penc" 1; else record "$k" "$enc_step pipe" "$k.penc" 0 "$why"; fi
+  timed_pipe "$k.penc" "$k.pdec" "${pipe_dec[@]}"
+  if check "$k.pdec" "$k.bin"; then record "$k" "$dec_step pipe" "$k.pdec" 1; else record "$k" "$dec_step pipe" "$k.pdec" 0 "$why"; fi
+  rm -f -- "$k.penc" "$k.pdec"
+}
+
 run_cp() {
   local k=$1 why
+  run_cat_pipe "$k"
   rm -f -- "$k.cp"
   timed "$logdir/cp.out" cp --reflink=never -- "$k.bin" "$k.cp"
   if check "$k.cp" "$k.bin"; then record "$k" cp "$k.cp" 1; else record "$k" cp "$k.cp" 0 "$why"; fi
@@ -416,8 +449,8 @@ run_orv_replace() {
   rm -f -- "$k-r.unorv" "$k-dr.rep"
 }
 
-# orv as a filter, standard input and output both pipes: the stream is copied aside for
-# the heads, so its peak memory is what a pipeline of this size costs.
+# orv as a filter, standard input and output both pipes: decode reads the container as it
+# comes; encode sets the coded packs aside until the stream ends, as the heads go first.
 run_orv_pipe() {
   local k=$1 cfg=$2 why
   rm -f -- "$k-pe.rep" "$k-pd.rep"
@@ -471,11 +504,12 @@ run_tool() {
   case $t in
     cp) run_cp "$k" ;;
     orv) run_orv "$k" ;;
-    zstd) pair "$k" "zstd -1" "$k.zst" "zstd -d" "$k.unzst" ;;
-    gzip) pair "$k" "gzip -1" "$k.gz" "gunzip" "$k.ungz" ;;
-    openssl) pair "$k" "openssl enc" "$k.ossl" "openssl enc -d" "$k.unossl" ;;
-    gpg) pair "$k" "gpg -c" "$k.gpg" "gpg -d" "$k.ungpg" ;;
-    age) pair "$k" "age -e" "$k.age" "age -d" "$k.unage" ;;
+    zstd) pair "$k" "zstd -1" "$k.zst" "zstd -d" "$k.unzst"; pipe_pair "$k" zstd "zstd -1" "zstd -d" ;;
+    gzip) pair "$k" "gzip -1" "$k.gz" "gunzip" "$k.ungz"; pipe_pair "$k" gzip "gzip -1" "gunzip" ;;
+    openssl) pair "$k" "openssl enc" "$k.ossl" "openssl enc -d" "$k.unossl"
+             pipe_pair "$k" openssl "openssl enc" "openssl enc -d" ;;
+    gpg) pair "$k" "gpg -c" "$k.gpg" "gpg -d" "$k.ungpg"; pipe_pair "$k" gpg "gpg -c" "gpg -d" ;;
+    age) pair "$k" "age -e" "$k.age" "age -d" "$k.unage"; pipe_pair "$k" age "age -e" "age -d" ;;
   esac
 }
 
@@ -696,9 +730,11 @@ summarise() {
         info = (cmd == "orv i")
         mbs = w > 0 ? plain[key] / w : 0; bmbs = bw > 0 ? plain[key] / bw : 0
         tput[kind, cmd] = info ? "-" : sprintf("%.1f", mbs)
-        outpct = (outb[key] > 0 && cmd !~ /-d$|^gunzip$|^orv d|^cp/) ? sprintf("%.1f", 100 * outb[key] / plain[key]) : ""
-        # A second reference: replacing against the durable copy, /s against the same run without it.
+        outpct = (outb[key] > 0 && cmd !~ /-d( pipe)?$|^gunzip( pipe)?$|^orv d|^cp|^cat/) ? sprintf("%.1f", 100 * outb[key] / plain[key]) : ""
+        # A second reference: replacing against the durable copy, /s against the same run
+        # without it, a filter against cat in the same pipe.
         ref = cmd ~ / replace$/ && cmd !~ /^cp/ ? "cp+sync replace" : (cmd ~ / \/s$/ ? substr(cmd, 1, length(cmd) - 3) : "")
+        if (cmd ~ / pipe$/ && cmd != "cat pipe") ref = "cat pipe"
         rkey = kind SUBSEP ref; rw = ref != "" && good[rkey] ? median(wall[rkey]) : 0
         printf "| %s | %s | %.3f | %s | %s | %s | %.2f | %s | %.1f | %s | %s | %s | %s |\n", kind, cmd, w / 1e6, ratio(w, bw),
           tput[kind, cmd], info ? "-" : ratio(mbs, bmbs), c / 1000, ratio(c, bc), r / 1024, ratio(r, br), outpct,
