@@ -38,6 +38,7 @@ if [[ -z $bench ]]; then
 fi
 [[ -x $bench ]] || { echo "coder_rates: no benchmark program at $bench" >&2; exit 2; }
 
+command -v taskset >/dev/null || { echo "coder_rates: missing taskset (Debian package: util-linux)" >&2; exit 2; }
 # One CPU of this process's own: the third when there are three or more, as measured so far.
 if [[ -z $cpu ]]; then
   mapfile -t allowed < <(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |

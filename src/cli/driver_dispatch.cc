@@ -163,7 +163,11 @@ std::optional<Fault> decode(OpEnv& env, Console* warnings, RunState& s) {
   Fault fault{retf::io_error};
   if (!s.salvage_map.empty() &&
       !write_salvage_map(s.salvage_map, map, *result->salvage, fault.detail)) {
-    return fault;
+    // The output is in place by now: a run that lost bytes keeps the status that says
+    // so, and the map's failure is one more line.
+    if (s.salvage_status == retf::ok) return fault;
+    env.events.line(fault.detail);
+    env.log.add_line(fault.detail);
   }
   return std::nullopt;
 }

@@ -165,14 +165,6 @@ std::size_t code(const unsigned char* p, std::size_t n, unsigned char* out,
 
 }  // namespace
 
-bool rle_vector_available() {
-#if ORV_RLE_SSE2
-  return true;
-#else
-  return false;
-#endif
-}
-
 std::size_t rle_code_portable(const unsigned char* plain, std::size_t n, unsigned char* out,
                               const unsigned char* keystream) {
   return code<rle_scan::PortableScan>(plain, n, out, keystream);

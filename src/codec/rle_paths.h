@@ -1,14 +1,12 @@
 // The forms behind RleCompressor::compress_pack*() and RleExpander::expand_pack*(), named
 // so tests can hold each to the per-byte coders: the SSE2 scans where the processor has
-// them (every x86-64), and the portable scans every other processor takes.
+// them (every x86-64; elsewhere the *_vector forms are the portable ones), and the
+// portable scans every other processor takes.
 #pragma once
 
 #include <cstddef>
 
 namespace orv {
-
-// True when the SSE2 forms below are compiled in; else they are the portable ones.
-bool rle_vector_available();
 
 // The coded form of plain[0..n) as one whole stream, written to `out` (room for
 // rle_coded_bound(n) bytes); with a keystream (rle_coded_bound(n) bytes) each coded byte k

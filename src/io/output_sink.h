@@ -6,6 +6,7 @@
 // signal that broke a call is left for the caller to read from io/run_signal.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +16,8 @@ namespace orv {
 
 class OutputSink {
  public:
+  static constexpr std::int64_t zero_block = 64 * 1024;
+
   virtual ~OutputSink() = default;
   // Appends `data`. False, with error() set, on a write error.
   virtual bool write(std::string_view data) = 0;
@@ -27,6 +30,17 @@ class OutputSink {
   }
   // Appends the first `n` bytes of the file open at `fd`, read from its offset 0.
   virtual bool write_from(int fd, std::int64_t n);
+  // Appends `n` zero bytes; a file leaves them as a hole where its file system can.
+  virtual bool write_zeros(std::int64_t n) {
+    const std::string zeros(static_cast<std::size_t>(std::min<std::int64_t>(n, zero_block)), '\0');
+    for (; n > 0; n -= static_cast<std::int64_t>(zeros.size())) {
+      if (!write(std::string_view(zeros).substr(
+              0, static_cast<std::size_t>(std::min<std::int64_t>(n, zero_block))))) {
+        return false;
+      }
+    }
+    return true;
+  }
   // Overwrites bytes already written at `offset` (the corrected main head).
   virtual bool write_at(std::int64_t offset, std::string_view data) = 0;
   // Bytes written so far.

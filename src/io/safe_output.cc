@@ -253,6 +253,24 @@ bool SafeOutput::write_at(std::int64_t offset, std::string_view data) {
   return true;
 }
 
+bool SafeOutput::write_zeros(std::int64_t n) {
+  if (n <= 0) return fd_ >= 0;
+  if (!flush()) return false;
+#if defined(__linux__)
+  if (reserved_ > written_) {
+    const std::int64_t taken = std::min(n, reserved_ - written_);
+    if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_),
+                    static_cast<off_t>(taken)) != 0) {
+      return OutputSink::write_zeros(n);
+    }
+  }
+#endif
+  if (::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) < 0) return fail("Write error on", errno);
+  written_ += n;
+  trim_ = true;  // a file that ends in a hole gets its length from commit()
+  return true;
+}
+
 // Blocks taken in large steps ahead of the writes spare the file system allocating them
 // page by page; commit() cuts the file back to what was written. Where the system cannot
 // (or the disk is too full), the writes simply allocate as usual.

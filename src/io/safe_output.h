@@ -61,6 +61,9 @@ class SafeOutput : public OutputSink {
   bool write(std::string_view data) override;
   // The parts with one writev(2) (after anything buffered).
   bool write_gather(std::span<const std::string_view> parts) override;
+  // Moves past the zeros, so they take no blocks where the file system has holes (the
+  // blocks reserved ahead there are given back).
+  bool write_zeros(std::int64_t n) override;
   // Overwrites bytes already written at `offset` (the corrected main head).
   bool write_at(std::int64_t offset, std::string_view data) override;
   // Bytes written so far.

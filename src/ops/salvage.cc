@@ -782,6 +782,10 @@ void SalvagePlan::make_report() {
       report_.ranges.push_back({i, i, start, length, intact});
     }
   }
+  // Packs the plain size counts but the container ends without: damage, found last.
+  if (report_.status == retf::ok && report_.salvaged < report_.packs) {
+    report_.status = retf::damaged;
+  }
 }
 
 bool SalvagePlan::start(OpRun& ctx, LoadedHeads& heads, int& status) {
@@ -828,6 +832,14 @@ int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
   progress.packs_begin(m.count);
   PackLines lines;
   const bool log = ctx.log.enabled();
+  // The zeros of damaged packs not yet written: a run of them goes out at once, as a
+  // hole where the output's file system has holes.
+  std::int64_t zeros = 0;
+  const auto write_zeros = [&] {
+    const bool written = zeros == 0 || out->write_zeros(zeros);
+    zeros = 0;
+    return written;
+  };
   for (std::int64_t i = 1; i <= m.count; ++i) {
     progress.pack(i);
     const Found& f = m.placed[static_cast<std::size_t>(i - 1)];
@@ -835,6 +847,7 @@ int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
     if (f.offset >= 0) {
       Found again;
       if (out != nullptr) {
+        if (!write_zeros()) return output_failed(ctx, *out);
         if (!m.decode_at(f.offset + head, f.sizepack, f.crc, again) || again.plain != f.plain) {
           if (!m.error.empty()) {
             ctx.error = m.error;
@@ -849,14 +862,12 @@ int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
         lines.add("Load", i, f.sizepack, f.plain, f.crc);
         ctx.log.add_lines(lines.first(1));
       }
-    } else if (out != nullptr) {
-      std::memset(m.plain.get(), 0, static_cast<std::size_t>(length));
-      if (!out->write(std::string_view(m.plain.get(), static_cast<std::size_t>(length)))) {
-        return output_failed(ctx, *out);
-      }
+    } else {
+      zeros += length;
     }
     if (const int status = poll_run(ctx); status != retf::ok) return status;
   }
+  if (out != nullptr && !write_zeros()) return output_failed(ctx, *out);
   return retf::ok;
 }
 

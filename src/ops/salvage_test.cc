@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -218,6 +219,64 @@ TEST_F(SalvageTest, PacksAfterGarbageThatReadsAsPackLengthsAreFound) {
     }
   }
   EXPECT_GT(events.seen.back().first, static_cast<std::int64_t>(garbage.size()));
+}
+
+// The short last pack moved in front of the last full one: both pass their CRCs, but
+// neither has the length its place needs, so neither is written there.
+TEST_F(SalvageTest, PacksInTheWrongPlaceForTheirLengthAreLost) {
+  const std::size_t full_at = layout_.packs[packs - 2];
+  const std::size_t short_at = layout_.packs[packs - 1];
+  std::string bytes =
+      container_.substr(0, full_at) + container_.substr(short_at, layout_.addhead - short_at) +
+      container_.substr(full_at, short_at - full_at) + container_.substr(layout_.addhead);
+  ASSERT_EQ(bytes.size(), container_.size());
+  bytes[data_at(1)] ^= 0x40;  // so that decode fails and salvage reads the packs
+  SalvageReport report;
+  std::string output;
+  ASSERT_EQ(run(bytes, report, output).retf, retf::ok);
+  EXPECT_NE(report.status, retf::ok);
+  EXPECT_EQ(difference(output, zeroed(zeroed(zeroed(plain_, 1), packs - 1), packs)), "");
+  EXPECT_THAT(report.ranges, ElementsAre(SameRange(damaged(1, 1, pack)),
+                                         SameRange(intact(2, packs - 2, (packs - 3) * pack)),
+                                         SameRange(damaged(packs - 1, packs, pack + 1000))));
+}
+
+// A container of one full pack whose heads claim the largest plain file: the output has
+// that size, its zeros take no blocks where the file system has holes, and the packs
+// missing at the end are damage.
+TEST_F(SalvageTest, ZerosOfLostPacksAreHolesAndMissingPacksAreDamage) {
+  write_file(path("a.bin"), std::string(pack, 'a'));
+  Harness h;
+  ASSERT_EQ(encode(h, path("a.bin"), path("a.orv")).retf, retf::ok);
+  std::string bytes = read_file(path("a.orv"));
+  const Layout l = container_layout(bytes);
+  ASSERT_LT(bytes.size(), 400u);
+  bytes.replace(l.plain_size, 4, le_field(max_plain_size, 4));
+  bytes.replace(l.count, 2, le_field(max_pack_count, 2));
+  vlsi_ = last_vlsi_;
+  SalvageReport report;
+  std::string output;
+  write_file(path("t.orv"), bytes);
+  std::string out = path("out.bin");
+  Harness s;
+  ASSERT_EQ(salvage(s, path("t.orv"), out, vlsi_, report).retf, retf::ok);
+  EXPECT_EQ(report.status, retf::damaged);
+  EXPECT_THAT(report.ranges,
+              ElementsAre(SameRange(intact(1, 1, pack)),
+                          SameRange(damaged(2, max_pack_count, max_plain_size - pack))));
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, max_plain_size);
+  // Where a file that is all hole takes blocks, the file system has none to give.
+  const std::string probe = path("probe.bin");
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, max_plain_size), 0);
+  struct stat hole {};
+  ASSERT_EQ(::fstat(fd, &hole), 0);
+  ::close(fd);
+  if (hole.st_blocks * 512 >= max_plain_size) GTEST_SKIP() << "no holes in " << path("");
+  EXPECT_LT(st.st_blocks * 512, std::int64_t{1} << 20);
 }
 
 TEST_F(SalvageTest, CutOffContainerKeepsThePacksBeforeTheCut) {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "format/heads.h"
+#include "io/capture_pipe_testing.h"
 #include "io/file_source.h"
 #include "io/spill_buffer.h"
 #include "io/stdout_output.h"
 #include "ops/ops_testing.h"
 #include "pack/encode_packs.h"
 #include "pack/pack_codec.h"
-#include "term/fd_capture_test_util.h"
 
 namespace orv {
 namespace {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "io/capture_pipe_testing.h"
 #include "io/exit_cleanup.h"
-#include "term/fd_capture_test_util.h"
 #include "term/terminal_state.h"
 
 namespace orv {

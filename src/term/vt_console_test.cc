@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "term/fd_capture_test_util.h"
+#include "io/capture_pipe_testing.h"
 #include "term/terminal_state.h"
 #include "term/vt_keys.h"
 #include "text/param_names_testing.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "term/fd_capture_test_util.h"
+#include "io/capture_pipe_testing.h"
 #include "term/interrupt.h"
 #include "term/keys.h"
 #include "term/terminal_state.h"

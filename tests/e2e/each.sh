@@ -34,10 +34,14 @@ for f in notes.txt data.bin zeros.img a.2024.txt; do
   expect_eq "single decode of $f.orv" 0 $?
   cmp -s "$f.single" "$f.orig" || fail "$f: decoded differs"
 done
-# Each file's log lines are a single run's, the date and time apart.
-printf 'one\n' > log1.txt && make_plain log2.txt
+# Each file's log lines are a single run's, the date and time apart, also for files coded
+# side by side (the first runs alone, the other three on the pool).
+printf 'one\n' > log1.txt && make_plain log2.txt && printf 'three\n' > log3.txt && cp log1.txt log4.txt
 "$ORV" e --credentials key.cfg --log single.log -- log2.txt single.orv < /dev/null > /dev/null 2>&1
-"$ORV" e -m --credentials key.cfg --log batch.log log1.txt log2.txt < /dev/null > /dev/null 2>&1
+"$ORV" e -m --credentials key.cfg --log batch.log log1.txt log2.txt log3.txt log4.txt \
+  < /dev/null > /dev/null 2>&1
+expect_eq "log in the given order" "log1.txt log2.txt log3.txt log4.txt" \
+  "$(sed -n 's/^FILE_IN: *//p' batch.log | tr -d '\r' | tr '\n' ' ' | sed 's/ $//')"
 undated() { grep -av -e '-- Start session --' -e '-- Finish session --' -e 'DATE_CREATE' \
   -e 'TIME_CREATE' -e '^files:' -e ' files: ' | tr -d '\r' | grep -av '^$'; }
 second_run="$(awk '/^ENCODE Starting/ { n++ } n == 2' batch.log | undated)"

@@ -20,7 +20,9 @@ expect_eq "setup: the credentials file opens the container" 0 $?
 # in well under a second (the timeout only guards the script), with the address space
 # held to 512 MiB where the build can run so (a sanitizer's reservations cannot).
 memory_kib=$((512 * 1024))
+plain_build=0
 if (ulimit -v "$memory_kib"; exec "$ORV" --version) > /dev/null 2>&1; then
+  plain_build=1
   bounded() { (ulimit -v "$memory_kib"; exec "$@"); }
 else
   echo "memory limit: this build does not run under ulimit -v, so none is set"
@@ -104,9 +106,15 @@ done
 # 3. An open that fails names the system's reason: with few descriptors allowed, each of
 # the input-data file, the log and the report meets "Too many open files" at some limit,
 # and none of them is refused without a reason.
+# A sanitizer build needs descriptors of its own to start, so it is not run so.
 cp key.cfg data.cfg
 printf 'FILE_ENCODE=s:notes.orv\r\n' >> data.cfg
-for what in input-data log report; do
+fd_cases=(input-data log report)
+if [[ $plain_build -eq 0 ]]; then
+  echo "too many open files: this build needs descriptors of its own, skipped"
+  fd_cases=()
+fi
+for what in "${fd_cases[@]}"; do
   case $what in
     input-data) args=(t --input-data data.cfg) pattern='File param `data.cfg` ERROR' ;;
     log) args=(i notes.orv --log fd.log) pattern='Log file `fd.log` cannot be opened' ;;

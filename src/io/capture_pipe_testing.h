@@ -1,5 +1,5 @@
-// A pipe whose write end stands in for a terminal's output in tests; drain() returns
-// everything written so far.
+// A pipe whose write end stands in for a terminal's or a stream's output in tests;
+// drain() returns everything written so far.
 #pragma once
 
 #include <fcntl.h>
