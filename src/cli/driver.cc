@@ -18,7 +18,6 @@
 #include "io/env.h"
 #include "ops/operations.h"
 #include "ops/status.h"
-#include "ops/vlsi.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "ui/help_screen.h"
