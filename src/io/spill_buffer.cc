@@ -18,8 +18,8 @@ bool SpillBuffer::spill() {
   fd_ = anonymous_file(error_);
   if (fd_ < 0) return false;
   if (const int err = write_fd(fd_, memory_)) {
-    error_ = std::string("Cannot set the coded packs aside in a temporary file: ") +
-             std::strerror(err);
+    error_ =
+        std::string("Cannot set the coded packs aside in a temporary file: ") + std::strerror(err);
     return false;
   }
   std::string().swap(memory_);
@@ -34,8 +34,8 @@ bool SpillBuffer::write(std::string_view data) {
   }
   if (fd_ < 0 && !spill()) return false;
   if (const int err = write_fd(fd_, data)) {
-    error_ = std::string("Cannot set the coded packs aside in a temporary file: ") +
-             std::strerror(err);
+    error_ =
+        std::string("Cannot set the coded packs aside in a temporary file: ") + std::strerror(err);
     return false;
   }
   size_ += static_cast<std::int64_t>(data.size());
