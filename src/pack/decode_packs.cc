@@ -43,13 +43,14 @@ class RegionReader {
     return have;
   }
   // Makes region[0..need) present, reading on from `have` (updated), with `packs_left`
-  // packs that may still follow in this region. False when the container ended or
-  // failed first.
+  // packs that may still follow in this region: it asks for one pack more than they
+  // take at the last batch's average, so that one read mostly serves a region. False
+  // when the container ended or failed first.
   bool ensure(char* region, std::size_t& have, std::size_t need, std::int64_t packs_left) {
     if (have >= need) return true;
     const std::size_t room = region_room - have;
     const std::size_t guess =
-        static_cast<std::size_t>(packs_left) * (packhead_size + last_pack_bytes_);
+        static_cast<std::size_t>(packs_left + 1) * (packhead_size + last_pack_bytes_);
     const std::size_t most =
         std::clamp(std::max(guess, need - have), std::min(least_read, room), room);
     have += in_.read_some(region + have, need - have, most);
