@@ -192,7 +192,7 @@ bool expand_stream(const unsigned char* coded, std::size_t n, const unsigned cha
     }
     if (end < span) {
       if (cap - o < span) return expand_exact<Scan>(d, i + end, n, out, o, cap, written);
-      copy_literal(d, i + end, span - end, out + o);
+      copy_literal(d, i + end, span, out + o);  // all four: its length is anyone's guess
       o += span - end;
       end = span;
     }
