@@ -125,6 +125,10 @@ class Batch {
     end = code_files();
     Console& console = routes_.console();
     console.print_whole_line(screen_text(summary_line(outcomes())));
+    // --quiet keeps the account of a batch that did not all succeed, as a failure.
+    if (s_.silent && batch_status(outcomes(), 0) != 0) {
+      routes_.failures().print_whole_line(screen_text(summary_line(outcomes())));
+    }
     log_.write_line(screen_text(summary_line(outcomes())));
     if (!end) end = write_report();
     if (end) return batch_end(*end);
@@ -371,6 +375,9 @@ class Batch {
       s_.login = result.login;
     }
     show_line(result.line);
+    if (s_.silent && result.outcome.status != 0) {
+      routes_.failures().print_whole_line(screen_text(result.line));
+    }
     const int status = result.outcome.status;
     const int signo = result.signal;
     results_.push_back(std::move(result));

@@ -107,6 +107,14 @@ printf 'one\n' > one.txt && printf 'two\n' > two.txt && printf 'old\n' > two.txt
 expect_eq "existing status" 2 $?
 expect_eq "existing kept" "old" "$(cat two.txt.orv)"
 [[ -s one.txt.orv ]] || fail "one.txt.orv not made beside the kept one"
+# --quiet keeps a failing file's line and the summary, on standard error.
+rm one.txt.orv
+"$ORV" e -m -q --credentials key.cfg one.txt two.txt < /dev/null > quiet.out 2> quiet.err
+expect_eq "quiet, one kept: status" 2 $?
+expect_eq "quiet, one kept: standard output" 0 "$(wc -c < quiet.out)"
+expect_eq "quiet, one kept: standard error" \
+  "two.txt: refused: File: \`two.txt.orv\` access error! It exists: give --force to replace it
+2 files: 1 done, 1 refused (two.txt)" "$(cat quiet.err)"
 "$ORV" e -m -f --credentials key.cfg one.txt two.txt < /dev/null > forced.out 2>&1
 expect_eq "forced status" 0 $?
 [[ "$(head -c 3 two.txt.orv)" == "old" ]] && fail "forced: two.txt.orv not replaced"
