@@ -158,6 +158,19 @@ TEST_F(ReportNamesTest, NamesFromAContainerNeitherDriveATerminalNorNameAStream) 
   }
 }
 
+// An encode's report names the real input, whose name on this system may hold control
+// bytes too: they are in caret form there as well.
+TEST_F(ReportNamesTest, AnEncodesInputNameWithControlBytesIsInCaretForm) {
+  const std::string name = "\x1b]0;owned\x07.txt";
+  write_file(name, "plain");
+  write_file("e.cfg", read_file("cred.cfg") + "FILE_DECODE=s:" + name + "\r\n");
+  ASSERT_EQ(run({"e", "/i", "e.cfg", "/r", "r.cfg", "--force"}), 0) << screen.row_text(1);
+  const std::string report = read_file("r.cfg");
+  EXPECT_EQ(report.find('\x1b'), std::string::npos);
+  EXPECT_EQ(report.find('\x07'), std::string::npos);
+  EXPECT_EQ(cfg_value(report, "FILE_DECODE"), "^[]0;owned^G.txt");
+}
+
 TEST_F(ReportNamesTest, AFailedReportAfterAnEncodeStillShowsTheNewCode) {
   // The report passes the check made before the encode; then a file is put in its place
   // just before it is renamed there, so it fails.
