@@ -69,7 +69,9 @@ std::string batch_output(Action action, const std::string& input, const PlanLook
   if (action != Action::decode) return {};
   const std::string stored = path_name(lookups.stored_name(input));
   if (stored.empty()) return {};
-  return typed_directory(input) + stored;
+  // A stored "-" in the current directory stays a file's name, never standard output.
+  const std::string output = typed_directory(input) + stored;
+  return output == std_stream_name ? "./" + output : output;
 }
 
 BatchPlan plan_batch(Action action, const std::vector<std::string>& inputs,

@@ -30,6 +30,8 @@ TEST(BatchPlan, EachInputGetsItsOutput) {
       {"dir/x.orv", "report.txt"},
       {"deep/y.orv", "sub/dir/inner.txt"},  // reduced to its base name
       {"/abs/z.orv", "z.txt"},
+      {"dash.orv", "./-"},  // a stored "-", as decode writes it
+      {"dir/dash.orv", "./-"},
   });
   struct Case {
     Action action;
@@ -44,6 +46,8 @@ TEST(BatchPlan, EachInputGetsItsOutput) {
       {Action::decode, "dir/x.orv", "dir/report.txt"},  // beside the container, not in the cwd
       {Action::decode, "deep/y.orv", "deep/inner.txt"},
       {Action::decode, "/abs/z.orv", "/abs/z.txt"},
+      {Action::decode, "dash.orv", "./-"},  // a file, never read as standard output
+      {Action::decode, "dir/dash.orv", "dir/-"},
       {Action::decode, "unreadable.orv", ""},  // its run fails as a single decode would
       {Action::test, "notes.orv", ""},
       {Action::info, "notes.orv", ""},
