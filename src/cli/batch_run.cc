@@ -457,6 +457,11 @@ class Batch {
    public:
     Replacing(const Batch& batch, std::size_t index) : batch_(batch), index_(index) {}
     bool approve(const std::string& target, std::string& why) override {
+      if (keeps_non_container(batch_.s_.action, target)) {
+        why = std::string(non_container_reason);
+        why[0] = 'N';  // it follows "access error!"
+        return false;
+      }
       if (batch_.replace_[index_] || !path_taken(target)) return true;
       why = batch_.can_ask_ ? "It exists and is kept, as answered"
                             : "It exists: give --force to replace it";

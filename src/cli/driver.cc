@@ -158,16 +158,14 @@ class Run {
     Run& run_;
   };
 
-  // Encode replaces nothing but a container, even with --force: a plain file of that
-  // name is someone's data.
   bool approve(const std::string& target, std::string& why) {
     if (StepResult end = check_distinct(s_, target)) {
       question_end_ = std::move(end);
       return false;
     }
     if (!path_taken(target)) return true;
-    if (s_.action == Action::encode && !holds_container(target)) {
-      why = "not a container: encode replaces only containers";
+    if (keeps_non_container(s_.action, target)) {
+      why = non_container_reason;
       return false;
     }
     if (s_.force) return true;

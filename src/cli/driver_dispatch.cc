@@ -10,6 +10,7 @@
 
 #include "cli/abnormal_end.h"
 #include "cli/driver_report.h"
+#include "cli/file_guard.h"
 #include "cli/output_names.h"
 #include "cli/result_box.h"
 #include "format/heads.h"
@@ -226,6 +227,10 @@ std::optional<Fault> dispatch(OpEnv& env, Console& console, Console* warnings, R
       return decode(env, warnings, s);
   }
   return std::nullopt;
+}
+
+bool keeps_non_container(Action action, const std::string& target) {
+  return action == Action::encode && path_taken(target) && !holds_container(target);
 }
 
 bool makes_new_code(const RunState& s) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "cli/driver_state.h"
 #include "ops/op_env.h"
@@ -22,6 +24,12 @@ std::optional<Fault> dispatch(OpEnv& env, Console& console, Console* warnings, R
 
 // True when an encode of `state` makes a new code: no 32-character code is kept.
 bool makes_new_code(const RunState& state);
+
+// Encode replaces nothing but a container, even with --force: a plain file of that name
+// is someone's data. True when `target` is such a file for `action`.
+bool keeps_non_container(Action action, const std::string& target);
+inline constexpr std::string_view non_container_reason =
+    "not a container: encode replaces only containers";
 
 // The end of an encode whose new code no report holds and nothing would show: it would
 // open the container and be lost.

@@ -113,11 +113,20 @@ rm one.txt.orv
 expect_eq "quiet, one kept: status" 2 $?
 expect_eq "quiet, one kept: standard output" 0 "$(wc -c < quiet.out)"
 expect_eq "quiet, one kept: standard error" \
-  "two.txt: refused: File: \`two.txt.orv\` access error! It exists: give --force to replace it
+  "two.txt: refused: File: \`two.txt.orv\` access error! Not a container: encode replaces only containers
 2 files: 1 done, 1 refused (two.txt)" "$(cat quiet.err)"
+# --force replaces a container, never a file that is not one.
+"$ORV" e -m -f --credentials key.cfg one.txt two.txt < /dev/null > forced.out 2>&1
+expect_eq "forced over a plain file: status" 2 $?
+expect_eq "forced over a plain file: kept" "old" "$(cat two.txt.orv)"
+grep -aq '^two.txt: refused: .*Not a container: encode replaces only containers$' forced.out ||
+  fail "forced over a plain file: $(grep -a '^two.txt:' forced.out)"
+rm two.txt.orv
+"$ORV" e --credentials key.cfg -- one.txt two.txt.orv < /dev/null > /dev/null 2>&1
+old_sum="$(md5sum < two.txt.orv)"
 "$ORV" e -m -f --credentials key.cfg one.txt two.txt < /dev/null > forced.out 2>&1
 expect_eq "forced status" 0 $?
-[[ "$(head -c 3 two.txt.orv)" == "old" ]] && fail "forced: two.txt.orv not replaced"
+[[ "$(md5sum < two.txt.orv)" == "$old_sum" ]] && fail "forced: two.txt.orv not replaced"
 
 # Refused before anything is written: a file twice, an input that is another's output,
 # two containers that store one name in one directory.
