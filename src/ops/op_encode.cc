@@ -142,11 +142,25 @@ int write_packs(OpRun& ctx, EncodeFiles& files, const std::string& filein, PackL
                       *files.out, loop.poolsize);
 }
 
+int write_add_head(OpRun& ctx, EncodeFiles& files, const std::string& description,
+                   std::int64_t& sizereal) {
+  Clock& clock = ctx.env.clock;
+  sizereal =
+      files.out->position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
+  std::string head;
+  save_addhead(head, static_cast<std::uint32_t>(sizereal), clock.date(), clock.time(), description);
+  if (!files.out->write(head)) return output_failed(ctx, *files.out);
+  log_line(ctx, "Save Add_Head: Ok");
+  log_line(ctx, " --> FILE_IN_SIZE:", sizereal);
+  log_line(ctx, " --> DATE_CREATE : " + clock.date());
+  log_line(ctx, " --> TIME_CREATE : " + clock.time());
+  log_line(ctx, " --> DESCRIPTION : " + description);
+  return retf::ok;
+}
+
 int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request, PackLoop& loop,
                     std::int64_t& sizereal) {
   const std::string& filein = request.input;
-  const std::string& description = request.description;
-  Clock& clock = ctx.env.clock;
   log_line(ctx, "----------------------------- Save file");
   std::string head;
   save_markhead(head, product_banner, current_version);
@@ -167,16 +181,10 @@ int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request
   log_line(ctx, "Save Main_Head: Ok");
   ctx.events.pass_title(file_line("Encoding", filein, &request.output));
   if (const int status = write_packs(ctx, files, filein, loop); status != retf::ok) return status;
-  sizereal =
-      files.out->position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
-  head.clear();
-  save_addhead(head, static_cast<std::uint32_t>(sizereal), clock.date(), clock.time(), description);
-  if (!files.out->write(head)) return output_failed(ctx, *files.out);
-  log_line(ctx, "Save Add_Head: Ok");
-  log_line(ctx, " --> FILE_IN_SIZE:", sizereal);
-  log_line(ctx, " --> DATE_CREATE : " + clock.date());
-  log_line(ctx, " --> TIME_CREATE : " + clock.time());
-  log_line(ctx, " --> DESCRIPTION : " + description);
+  if (const int status = write_add_head(ctx, files, request.description, sizereal);
+      status != retf::ok) {
+    return status;
+  }
   head.clear();
   save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
                 static_cast<std::uint32_t>(loop.count));
@@ -194,22 +202,6 @@ std::string size_field(std::int64_t value) {
     field[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
   }
   return field;
-}
-
-int write_add_head(OpRun& ctx, EncodeFiles& files, const std::string& description,
-                   std::int64_t& sizereal) {
-  Clock& clock = ctx.env.clock;
-  sizereal =
-      files.out->position() + static_cast<std::int64_t>(addhead_fixed_size + description.size());
-  std::string head;
-  save_addhead(head, static_cast<std::uint32_t>(sizereal), clock.date(), clock.time(), description);
-  if (!files.out->write(head)) return output_failed(ctx, *files.out);
-  log_line(ctx, "Save Add_Head: Ok");
-  log_line(ctx, " --> FILE_IN_SIZE:", sizereal);
-  log_line(ctx, " --> DATE_CREATE : " + clock.date());
-  log_line(ctx, " --> TIME_CREATE : " + clock.time());
-  log_line(ctx, " --> DESCRIPTION : " + description);
-  return retf::ok;
 }
 
 // Coded packs of a stream up to this size wait in memory for their heads; more go to a
