@@ -132,10 +132,10 @@ bool FileSource::spool_stdin(std::int64_t limit) {
   return false;
 }
 
-std::size_t FileSource::read_fd(char* dst, std::size_t n) {
+std::size_t FileSource::read_fd(char* dst, std::size_t least, std::size_t most) {
   std::size_t got = 0;
-  while (got < n && !at_end_) {
-    const ssize_t r = ::read(fd_, dst + got, n - got);
+  while (got < least && !at_end_) {
+    const ssize_t r = ::read(fd_, dst + got, most - got);
     if (r < 0 && errno == EINTR) {
       if (pending_signal() != 0) break;
       continue;
@@ -176,22 +176,8 @@ std::size_t FileSource::read_some(char* dst, std::size_t least, std::size_t most
   const std::size_t first = std::min(most, buffered());
   if (first > 0) std::memcpy(dst, buffer_.get() + pos_, first);
   pos_ += first;
-  std::size_t got = first;
-  while (got < least && !at_end_) {
-    const ssize_t r = ::read(fd_, dst + got, most - got);
-    if (r < 0 && errno == EINTR) {
-      if (pending_signal() != 0) break;
-      continue;
-    }
-    if (r < 0) error_ = read_error(path_, errno);
-    if (r <= 0) {
-      at_end_ = true;
-      break;
-    }
-    got += static_cast<std::size_t>(r);
-    taken_ += r;
-  }
-  return got;
+  if (first >= least) return first;
+  return first + read_fd(dst + first, least - first, most - first);
 }
 
 void FileSource::put_back(const char* bytes, std::size_t n) {
@@ -226,7 +212,7 @@ bool FileSource::read_into(char* dst, std::size_t n) {
   if (first > 0) std::memcpy(dst, buffer_.get() + pos_, first);
   pos_ += first;
   std::size_t got = first;
-  if (n - got >= buffer_size / 2) return got + read_fd(dst + got, n - got) == n;
+  if (n - got >= buffer_size / 2) return got + read_fd(dst + got, n - got, n - got) == n;
   while (got < n) {
     if (!fill()) return false;
     const std::size_t take = std::min(n - got, buffered());

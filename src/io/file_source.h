@@ -82,8 +82,9 @@ class FileSource : public ByteSource {
   void ensure_buffer(std::size_t capacity);
   bool spool_stdin(std::int64_t limit);
   std::size_t buffered() const { return end_ - pos_; }
-  // read(2) until `n` bytes, the end or an error; returns the bytes read.
-  std::size_t read_fd(char* dst, std::size_t n);
+  // read(2), asking for up to `most` bytes, until `least` came, the end, an error or a
+  // run-ending signal; returns the bytes read.
+  std::size_t read_fd(char* dst, std::size_t least, std::size_t most);
 
   int fd_ = -1;
   std::optional<mode_t> mode_;
