@@ -252,6 +252,9 @@ RunEnd failure_end(const Fault& fault, const RunState& s, const PacksSeen& packs
     end.reason = "pack " + std::to_string(packs.last) + " of " + std::to_string(packs.count) +
                  " is damaged; `orv d --salvage` recovers every intact pack";
   }
+  if (!fault.left_behind.empty()) {
+    end.reason = end.reason.empty() ? fault.left_behind : end.reason + "; " + fault.left_behind;
+  }
   return end;
 }
 

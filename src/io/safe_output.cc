@@ -428,9 +428,15 @@ bool SafeOutput::rename_into_place() {
 
 void SafeOutput::discard() {
   join_release();
+  const std::int64_t size = position();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_name_.empty()) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+  // A directory that no longer takes the unlink (made read-only meanwhile) keeps the
+  // file: it is named, with its size, so that the user can remove it.
+  if (!temp_name_.empty() && ::unlinkat(dir_fd_, temp_name_.c_str(), 0) != 0 && errno != ENOENT) {
+    left_behind_ = "the temporary file `" + temp_ + "` (" + std::to_string(size) +
+                   " bytes) could not be removed: " + std::strerror(errno);
+  }
   release_temp_file(cleanup_slot_);
   cleanup_slot_ = -1;
   temp_.clear();
@@ -453,6 +459,7 @@ bool SafeOutput::fail(std::string_view what, int err) {
   error_ = std::string(what) + " `" + target_ + "`: " + std::strerror(err);
   error_number_ = err;
   discard();
+  if (!left_behind_.empty()) error_ += "; " + left_behind_;
   return false;
 }
 

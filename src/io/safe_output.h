@@ -76,8 +76,13 @@ class SafeOutput : public OutputSink {
   // still be the file seen by open(), or still absent. False, with error() set, on
   // failure; the temporary file is then removed.
   bool commit() override;
-  // Removes the temporary file, if any.
+  // Removes the temporary file, if any; when the directory refuses that, left_behind()
+  // says so.
   void discard();
+  // "the temporary file `path` (N bytes) could not be removed: <system message>" after a
+  // discard (or a failed commit) that could not remove it; "" otherwise. A failed commit
+  // adds it to error() too.
+  const std::string& left_behind() const { return left_behind_; }
 
   // "Write error on `target`: <system message>" after a failed call.
   const std::string& error() const override { return error_; }
@@ -128,6 +133,7 @@ class SafeOutput : public OutputSink {
   bool trim_ = false;  // the file may be longer than written_
   std::string error_;
   int error_number_ = 0;
+  std::string left_behind_;
 };
 
 }  // namespace orv

@@ -1,8 +1,15 @@
 #include "io/safe_output.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "io/exit_cleanup.h"
 #include "io/io_testing.h"
@@ -361,6 +368,99 @@ TEST_F(FilesTest, WriteErrorIsReportedAndNothingIsLeft) {
   EXPECT_FALSE(written);
   EXPECT_TRUE(error.starts_with("Write error on `" + path("big") + "`: ")) << error;
   EXPECT_TRUE(listing().empty());
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// Runs `body` in a child process, as the user nobody when this runs as root (so that a
+// read-only directory stops it, as it stops every user but root); the child's exit
+// status, or -1 when it could not be run so.
+template <typename Body>
+int as_plain_user(const std::string& dir, Body body) {
+  constexpr uid_t nobody = 65534;
+  if (running_as_root() && ::chown(dir.c_str(), nobody, nobody) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (running_as_root() &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+         ::setresuid(nobody, nobody, nobody) != 0)) {
+      ::_exit(3);
+    }
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A directory made read-only while the output is written takes neither the rename nor
+// the unlink: the failure names the temporary file left behind and its size.
+TEST_F(FilesTest, ADirectoryThatTakesNeitherRenameNorUnlinkNamesTheTemporaryFile) {
+  const std::string dir = path("out");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  // The other user reaches the directory through the test's own, which is made
+  // passable; one that lies below a directory closed to others cannot run here.
+  const fs::path own = fs::path(dir).parent_path();
+  ::chmod(own.c_str(), 0711);
+  for (fs::path up = own.parent_path(); up != up.root_path(); up = up.parent_path()) {
+    struct stat st {};
+    if (::stat(up.c_str(), &st) != 0 || (st.st_mode & 0001) == 0) {
+      GTEST_SKIP() << up << " is closed to other users";
+    }
+  }
+  const std::string target = dir + "/plain.bin";
+  const int status = as_plain_user(dir, [&] {
+    SafeOutput out([&](const std::string&) { ::chmod(dir.c_str(), 0500); });
+    if (!out.open(target) || !out.write(std::string(1000, 'x'))) return 4;
+    const std::string temp = out.temp_path();
+    if (out.commit()) return 5;
+    const std::string want = "Cannot replace `" + target +
+                             "`: Permission denied; the temporary file `" + temp +
+                             "` (1000 bytes) could not be removed: Permission denied";
+    if (out.error() != want || out.left_behind().empty()) {
+      std::fprintf(stderr, "error: %s\n", out.error().c_str());
+      return 6;
+    }
+    return ::access(temp.c_str(), F_OK) == 0 ? 0 : 7;
+  });
+  ::chmod(dir.c_str(), 0700);
+  if (status == -1 || status == 3) GTEST_SKIP() << "cannot run as another user here";
+  EXPECT_EQ(status, 0);
+  fs::remove_all(dir);
+}
+
+// A rename the target refuses (an immutable file) while the directory still takes the
+// unlink: the temporary file is gone and the failure is only the rename's.
+TEST_F(FilesTest, ARefusedRenameStillRemovesTheTemporaryFile) {
+  if (!running_as_root()) GTEST_SKIP() << "making a file immutable needs root";
+  const std::string target = path("kept.bin");
+  write_file(target, "kept");
+  bool immutable = false;
+  const auto set_immutable = [&](bool on) {
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) ::close(fd);
+    return done;
+  };
+  SafeOutput out([&](const std::string&) { immutable = set_immutable(true); });
+  ASSERT_TRUE(out.open(target));
+  ASSERT_TRUE(out.write("new"));
+  const bool committed = out.commit();
+  if (immutable) set_immutable(false);
+  if (!immutable) GTEST_SKIP() << "this file system has no immutable files";
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(out.error(), "Cannot replace `" + target + "`: Operation not permitted");
+  EXPECT_EQ(out.left_behind(), "");
+  EXPECT_EQ(read_file(target), "kept");
+  EXPECT_EQ(listing(), std::vector<std::string>{"kept.bin"});
 }
 
 }  // namespace

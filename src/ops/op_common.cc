@@ -71,6 +71,15 @@ bool output_usable(const OpRun& ctx, const std::string& filein, const std::strin
   return output_target_usable(fileout, ctx.stdin_input ? std::string() : filein);
 }
 
+Fault output_fault(const OpRun& ctx, int status, std::string output, SafeOutput& file) {
+  file.discard();
+  Fault fault = ctx.fault(status, std::move(output));
+  if (fault.detail.find(file.left_behind()) == std::string::npos) {
+    fault.left_behind = file.left_behind();
+  }
+  return fault;
+}
+
 int output_open_failed(OpRun& ctx, const OutputSink& out) {
   if (out.target_changed()) ctx.error = out.error();
   return retf::output_unusable;

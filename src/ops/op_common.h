@@ -9,6 +9,7 @@
 #include "format/number_text.h"
 #include "io/file_source.h"
 #include "io/output_sink.h"
+#include "io/safe_output.h"
 #include "ops/op_run.h"
 #include "ops/operations.h"
 #include "pack/pack_run.h"
@@ -44,6 +45,10 @@ bool same_file_names(const OpRun& ctx, const std::string& filein, const std::str
 // True when `fileout` can take the operation's output: output_target_usable, with
 // standard input no file the output could be.
 bool output_usable(const OpRun& ctx, const std::string& filein, const std::string& fileout);
+
+// The Fault of an operation that failed with `status` while writing `output` to `file`:
+// the temporary file is removed now, and one the directory would not let go is named.
+Fault output_fault(const OpRun& ctx, int status, std::string output, SafeOutput& file);
 
 // The status for an output that did not open: retf::output_unusable, with the reason in
 // ctx.error when the target was refused rather than unwritable.

@@ -135,9 +135,9 @@ int decode_container(OpRun& ctx, const std::string& filein, std::string& fileout
 Result<Decoded> decode_file(OpEnv& env, const DecodeRequest& request) {
   OpRun ctx(env, request.stdin_input, request.stdout_output);
   std::string fileout = request.output;
-  const auto failed = [&](int status) { return ctx.fault(status, fileout); };
   const std::string& filein = request.input;
   DecodeRun run;
+  const auto failed = [&](int status) { return output_fault(ctx, status, fileout, run.file); };
   const ClearOnExit clear_key(&run.key, sizeof run.key);
   if (!ctx.stdin_input && exists(filein, "") == exists_missing) return failed(retf::input_missing);
   if (same_file_names(ctx, filein, fileout)) return failed(retf::output_unusable);

@@ -280,9 +280,11 @@ int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& 
 
 Result<Encoded> encode(OpEnv& env, const EncodeRequest& request) {
   OpRun ctx(env, request.stdin_input, request.stdout_output);
-  const auto failed = [&](int status) { return ctx.fault(status, request.output); };
   Credentials credentials = request.credentials;
   EncodeFiles files;
+  const auto failed = [&](int status) {
+    return output_fault(ctx, status, request.output, files.file);
+  };
   if (const int status =
           encode_checks(ctx, credentials.login, credentials.password, request.input, request.output,
                         request.description, credentials.code, files);

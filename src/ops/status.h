@@ -24,6 +24,10 @@ struct Fault {
   // The output the operation was to write when it failed, as far as it was known: a
   // decode given no output name has it from the container.
   std::string output = {};
+  // A temporary output the directory would not let go (made read-only meanwhile): "the
+  // temporary file `path` (N bytes) could not be removed: why"; "" when none is left, or
+  // when `detail` says so already.
+  std::string left_behind = {};
 
   bool operator==(const Fault&) const = default;
 };
