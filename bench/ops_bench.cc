@@ -13,9 +13,10 @@
 
 #include "codec/random_source.h"
 #include "format/datetime_testing.h"
+#include "ops/op_rig.h"
 #include "ops/operations.h"
 #include "term/memory_screen_testing.h"
-#include "ui/pack_progress.h"
+#include "ui/progress_bar.h"
 
 namespace {
 
@@ -59,26 +60,12 @@ class NullLog : public LogSink {
   bool enabled() const override { return false; }
 };
 
-// The run's events drawn on an in-memory screen, as the driver draws them on a terminal.
-class ScreenEvents : public OpEvents {
- public:
-  void line(std::string_view text) override { screen_.line(text); }
-  void pass_title(std::string_view text) override { screen_.pass_title(text); }
-  void second_pass(bool keep_title) override { screen_.second_pass(keep_title); }
-  void packs_begin(std::int64_t count) override { screen_.packs_begin(count); }
-  void pack(std::int64_t i) override { screen_.pack(i); }
-  void scanned(std::int64_t at, std::int64_t total) override { screen_.scanned(at, total); }
-
- private:
-  MemoryScreen memory_;
-  ProgressBar bar_;
-  PackScreen screen_{memory_, bar_};
-};
-
 struct Context {
   explicit Context(int threads) { env.threads = threads; }
   NullLog log;
-  ScreenEvents events;
+  MemoryScreen memory;
+  ProgressBar bar;
+  testing::ScreenEvents events{memory, bar};
   ClockRandom random{7};
   FixedClock clock{"12-21-2024", "10:26:07"};
   OpEnv env{log, events, random, clock};
