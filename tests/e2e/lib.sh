@@ -48,6 +48,19 @@ code_in() {
   sed -n 's/^   VLSI: //p' "$1" | head -n 1
 }
 
+# notes.txt, its container notes.orv, and key.cfg (mode 0600) holding the login, the
+# password and the code notes.orv opens with.
+make_keyed_container() {
+  make_plain notes.txt
+  printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\n' > key.cfg
+  chmod 600 key.cfg
+  "$ORV" e --credentials key.cfg -- notes.txt notes.orv < /dev/null > encode.out 2>&1
+  local code
+  code="$(code_in encode.out)"
+  [[ ${#code} -eq 32 ]] || { echo "setup: no code from encoding notes.txt" >&2; exit 1; }
+  printf 'VLSI=s:%s\r\n' "$code" >> key.cfg
+}
+
 # The code a report file holds.
 report_code() {
   sed -n 's/^VLSI=s://p' "$1" | tr -d '\r'

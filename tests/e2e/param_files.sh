@@ -6,13 +6,7 @@
 # is root's decode onto a file another user planted in a shared directory.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-make_plain notes.txt
-printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\n' > key.cfg
-chmod 600 key.cfg
-"$ORV" e --credentials key.cfg -- notes.txt notes.orv < /dev/null > encode.out 2>&1
-code="$(code_in encode.out)"
-[[ ${#code} -eq 32 ]] || { echo "setup: no code from encoding notes.txt" >&2; exit 1; }
-printf 'VLSI=s:%s\r\n' "$code" >> key.cfg
+make_keyed_container
 "$ORV" t --credentials key.cfg -- notes.orv < /dev/null > test.out 2>&1
 expect_eq "setup: the credentials file opens the container" 0 $?
 

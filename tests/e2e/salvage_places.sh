@@ -6,13 +6,7 @@
 # small tmpfs); they are skipped elsewhere.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-make_plain notes.txt
-printf 'LOGIN=s:a\r\nPASSWORD=s:bbbbb\r\n' > key.cfg
-chmod 600 key.cfg
-"$ORV" e --credentials key.cfg -- notes.txt notes.orv < /dev/null > encode.out 2>&1
-code="$(code_in encode.out)"
-[[ ${#code} -eq 32 ]] || { echo "setup: no code from encoding notes.txt" >&2; exit 1; }
-printf 'VLSI=s:%s\r\n' "$code" >> key.cfg
+make_keyed_container
 # One byte of the first pack's data changed: its CRC fails (status 4).
 cp notes.orv damaged.orv
 printf '\x55' | dd of=damaged.orv bs=1 seek=$((94 + 2 * 9 + 4 + 100)) conv=notrunc \
