@@ -109,7 +109,7 @@ int decode_container(OpRun& ctx, const std::string& filein, std::string& fileout
   ctx.events.pass_title(file_line("Decoding", filein, &fileout));
   const PackCodec codec(
       run.key, longest_stored_pack(run.in.streamed() ? max_container_size : run.in.size()));
-  const int packs = decode_packs(ctx, run.in, run.out, codec, run.heads.count);
+  const int packs = decode_packs(ctx, run.in, run.out, codec, run.heads.count).status;
   if (packs != retf::ok) return rescue(packs);
   const int add = load_last_head(ctx, run.in, run.fileinsize, run.add);
   if (add == retf::io_error) return add;

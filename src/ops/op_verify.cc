@@ -1,5 +1,4 @@
 // Test: a container read and checked completely, nothing written.
-#include "io/output_sink.h"
 #include "ops/op_common.h"
 #include "ops/operations.h"
 #include "ops/salvage.h"
@@ -27,24 +26,6 @@ int salvage_test(OpRun& ctx, TestRun& run, SalvageReport& report) {
   return plan.finish(ctx, run.in, nullptr, run.add, report);
 }
 
-// Takes a test's plain bytes only to count them, so that the plain size the packs have
-// is known, as decode's output knows it.
-class CountingSink : public OutputSink {
- public:
-  bool write(std::string_view data) override {
-    count_ += static_cast<std::int64_t>(data.size());
-    return true;
-  }
-  bool write_at(std::int64_t, std::string_view) override { return true; }
-  std::int64_t position() const override { return count_; }
-  bool commit() override { return true; }
-  const std::string& error() const override { return error_; }
-
- private:
-  std::int64_t count_ = 0;
-  std::string error_;
-};
-
 int test_container(OpRun& ctx, const std::string& filein, TestRun& run, SalvageReport* salvage) {
   const auto rescue = [&](int status) {
     return salvage != nullptr && salvage_can_help(status) ? salvage_test(ctx, run, *salvage)
@@ -58,16 +39,13 @@ int test_container(OpRun& ctx, const std::string& filein, TestRun& run, SalvageR
     return rescue(status);
   }
   ctx.events.pass_title(file_line("Test", filein, nullptr));
-  // The plain bytes are counted, to be held to the plain size the file head states.
-  CountingSink counted;
   const PackCodec codec(
       run.key, longest_stored_pack(run.in.streamed() ? max_container_size : run.in.size()));
-  if (const int status = decode_packs(ctx, run.in, &counted, codec, run.heads.count);
-      status != retf::ok) {
-    return rescue(status);
-  }
+  // What the packs expand to is held to the plain size the file head states.
+  const PacksDecoded packs = decode_packs(ctx, run.in, nullptr, codec, run.heads.count);
+  if (packs.status != retf::ok) return rescue(packs.status);
   const int add = load_last_head(ctx, run.in, run.fileinsize, run.add);
-  const bool sized = counted.position() == run.heads.ofilesize;
+  const bool sized = packs.plain_bytes == run.heads.ofilesize;
   if (salvage == nullptr || add == retf::io_error) {
     if (add != retf::ok) return add;
     return sized ? poll_run(ctx) : retf::damaged;
@@ -75,8 +53,8 @@ int test_container(OpRun& ctx, const std::string& filein, TestRun& run, SalvageR
   // As decode: every pack passed, so a damaged add head costs nothing when the packs hold
   // the stored plain size.
   if (add != retf::ok && !sized) return rescue(add);
-  *salvage = whole_report(run.heads.count, counted.position(), sized ? add : retf::damaged);
-  if (!sized) show_size_disagrees(ctx, run.heads.ofilesize, counted.position());
+  *salvage = whole_report(run.heads.count, packs.plain_bytes, sized ? add : retf::damaged);
+  if (!sized) show_size_disagrees(ctx, run.heads.ofilesize, packs.plain_bytes);
   show_salvage_lines(ctx, *salvage, false);
   return poll_run(ctx);
 }

@@ -166,10 +166,12 @@ class DecodeBatch : public PoolTask {
     }
   }
 
-  int consume(PackRun& ctx, PackEvents& progress, HeldWrites& held, const OutputSink* out) {
-    int status = take_done(ctx, progress, held);
+  // Takes the batch's packs back in order; `plain_bytes` grows by what each one passed gave.
+  int consume(PackRun& ctx, PackEvents& progress, HeldWrites& held, const OutputSink* out,
+              std::int64_t& plain_bytes) {
+    int status = take_done(ctx, progress, held, plain_bytes);
     for (std::size_t k = done_; status == retf::ok && k < packs_.size(); ++k) {
-      status = status_ == oversized ? decode_large(ctx, progress, held, out, k)
+      status = status_ == oversized ? decode_large(ctx, progress, held, out, k, plain_bytes)
                                     : fail(ctx, progress, k, status_, error_);
     }
     if (status == retf::ok && head_status_ != retf::ok) {
@@ -187,10 +189,11 @@ class DecodeBatch : public PoolTask {
   }
 
   // The packs the worker finished: progress, polls, their log lines, their bytes held.
-  int take_done(PackRun& ctx, PackEvents& progress, HeldWrites& held) {
+  int take_done(PackRun& ctx, PackEvents& progress, HeldWrites& held, std::int64_t& plain_bytes) {
     std::size_t taken = 0;
     int status = retf::ok;
     while (taken < done_) {
+      plain_bytes += static_cast<std::int64_t>(packs_[taken].plain_size);
       progress.pack(first_ + static_cast<std::int64_t>(taken++));
       if ((status = poll_run(ctx)) != retf::ok) break;
     }
@@ -204,7 +207,7 @@ class DecodeBatch : public PoolTask {
 
   // A pack that expands past one pack of plain bytes, decoded here without a limit.
   int decode_large(PackRun& ctx, PackEvents& progress, HeldWrites& held, const OutputSink* out,
-                   std::size_t k) {
+                   std::size_t k, std::int64_t& plain_bytes) {
     Pack& p = packs_[k];
     progress.pack(first_ + static_cast<std::int64_t>(k));
     std::string coded(region_.get() + p.data_at, p.sizepack);
@@ -213,6 +216,7 @@ class DecodeBatch : public PoolTask {
     if (p.crcpack != p.filecrcpack) return retf::auth_failed;
     if (out != nullptr && !held.write_now(plain)) return output_failed(ctx, *out);
     p.plain_size = plain.size();
+    plain_bytes += static_cast<std::int64_t>(p.plain_size);
     if (job_->log) {
       lines_.clear();
       log_lines(p, first_ + static_cast<std::int64_t>(k));
@@ -248,14 +252,15 @@ class DecodeBatch : public PoolTask {
 
 }  // namespace
 
-int decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
-                 std::uint32_t count) {
+PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
+                          std::uint32_t count) {
   PackEvents& progress = ctx.events;
   progress.packs_begin(count);
   const Job job{&codec, out != nullptr, ctx.log.enabled()};
   RegionReader reader(in);
   HeldWrites held(out);
   std::int64_t next = 1;  // the first pack of the next batch
+  std::int64_t plain_bytes = 0;
   PackPipeline<DecodeBatch> pipeline(ctx.threads, batch_count(count), held, count);
   const int status = pipeline.run(
       [&](DecodeBatch& b, std::int64_t) {
@@ -264,11 +269,11 @@ int decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const PackCodec&
         next += taken;
         return taken >= 0 && next <= count;
       },
-      [&](DecodeBatch& b) { return b.consume(ctx, progress, held, out); },
+      [&](DecodeBatch& b) { return b.consume(ctx, progress, held, out, plain_bytes); },
       [&] { return held.flush() ? retf::ok : output_failed(ctx, *out); });
-  if (status != retf::ok) return status;
+  if (status != retf::ok) return {status, plain_bytes};
   reader.finish();
-  return retf::ok;
+  return {retf::ok, plain_bytes};
 }
 
 }  // namespace orv

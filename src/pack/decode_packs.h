@@ -12,10 +12,15 @@
 
 namespace orv {
 
+struct PacksDecoded {
+  int status = 0;                // retf::ok, or the status of the first pack that failed
+  std::int64_t plain_bytes = 0;  // what the packs that passed expanded to
+};
+
 // Reads `count` packs from `in` (positioned at the first pack head) and writes their
-// plain bytes to `out`, or only checks them when `out` is null. Returns retf::ok, with
-// `in` right after the last pack, or the status of the first pack that failed.
-int decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
-                 std::uint32_t count);
+// plain bytes to `out`, or only checks them when `out` is null. With retf::ok, `in` is
+// right after the last pack.
+PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const PackCodec& codec,
+                          std::uint32_t count);
 
 }  // namespace orv
