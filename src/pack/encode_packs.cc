@@ -24,14 +24,6 @@ class NoPackEvents : public PackEvents {
   void pack(std::int64_t) override {}
 };
 
-// A batch's plain bytes are read and coded on one thread: a buffer of each thread's own
-// stays in its core's cache, where one kept with the batch would move between cores.
-char* plain_scratch() {
-  thread_local const std::unique_ptr<char[]> buffer =
-      std::make_unique_for_overwrite<char[]>(plain_room);
-  return buffer.get();
-}
-
 class EncodeBatch : public PoolTask {
  public:
   struct Pack {
@@ -87,7 +79,9 @@ class EncodeBatch : public PoolTask {
     status_ = retf::ok;
     const std::int64_t offset = (first_ - 1) * pack_plain_size;
     error_.clear();
-    char* plain = streamed_ ? own_plain_.get() : plain_scratch();
+    // A batch's plain bytes are read and coded on one thread: in the scratch of that
+    // thread, which stays in its core's cache where a buffer of the batch would move.
+    char* plain = streamed_ ? own_plain_.get() : scratch(plain_room);
     const std::size_t got = streamed_ ? want_ : in_->read_at(offset, plain, want_, error_);
     std::size_t at = 0;
     std::size_t end = 0;

@@ -32,9 +32,11 @@ unsigned pack_threads(int requested) {
 }
 
 WorkerPool::WorkerPool(unsigned threads) {
+  scratch_.reserve(std::size_t{threads} + 1);
+  for (unsigned k = 0; k <= threads; ++k) scratch_.push_back(std::make_unique<TaskScratch>());
   for (unsigned k = 0; k < threads; ++k) {
     try {
-      threads_.emplace_back([this] { work(); });
+      threads_.emplace_back([this, k] { work(*scratch_[k]); });
     } catch (const std::system_error&) {
       break;  // a thread limit: carry on with the workers there are
     }
@@ -54,9 +56,14 @@ WorkerPool::~WorkerPool() {
 // The submitter wakes at most one sleeping worker at a time; a worker that takes a task
 // and sees more queued wakes the next, so the calling thread, which writes the output,
 // does not pay for a wake-up per task.
+void WorkerPool::run_here(PoolTask& task) {
+  task.scratch_ = scratch_.back().get();
+  task.run();
+}
+
 void WorkerPool::submit(PoolTask& task) {
   if (threads_.empty()) {
-    task.run();
+    run_here(task);
     task.done_ = true;
     return;
   }
@@ -84,7 +91,7 @@ void WorkerPool::wait(PoolTask& task) {
   if (queued != queue_.end()) {
     queue_.erase(queued);
     lock.unlock();
-    task.run();
+    run_here(task);
     lock.lock();
     task.done_ = true;
     return;
@@ -93,7 +100,7 @@ void WorkerPool::wait(PoolTask& task) {
   rethrow();
 }
 
-void WorkerPool::work() {
+void WorkerPool::work(TaskScratch& scratch) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     while (!stopping_ && queue_.empty()) {
@@ -112,6 +119,7 @@ void WorkerPool::work() {
     // An exception leaving a thread would end the process; the waiter gets it instead.
     std::exception_ptr failure;
     try {
+      task->scratch_ = &scratch;
       task->run();
     } catch (...) {
       failure = std::current_exception();

@@ -3,23 +3,52 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace orv {
 
+// Room a task works in, owned by the pool for one of its threads and kept from task to
+// task, so that it stays in that core's cache.
+class TaskScratch {
+ public:
+  // At least `n` bytes, whose contents are not kept when they grow; std::bad_alloc when
+  // memory ran out.
+  char* room(std::size_t n) {
+    if (n > size_) {
+      bytes_.reset();
+      size_ = 0;
+      bytes_ = std::make_unique_for_overwrite<char[]>(n);
+      size_ = n;
+    }
+    return bytes_.get();
+  }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 class PoolTask {
  public:
   virtual ~PoolTask() = default;
   virtual void run() = 0;
 
+ protected:
+  // While run() runs: the scratch of the thread running it (a worker, or the one that
+  // submitted or waits for it), for bytes that need not outlive run().
+  char* scratch(std::size_t n) { return scratch_->room(n); }
+
  private:
   friend class WorkerPool;
   bool done_ = false;           // guarded by the pool's mutex
   std::exception_ptr failure_;  // what run() threw on a worker (memory ran out, say)
+  TaskScratch* scratch_ = nullptr;
 };
 
 // The CPUs this process may run on (its affinity mask, as taskset or a container sets it).
@@ -45,7 +74,9 @@ class WorkerPool {
   void wait(PoolTask& task);
 
  private:
-  void work();
+  void work(TaskScratch& scratch);
+  // Runs `task` on the calling thread, with its scratch.
+  void run_here(PoolTask& task);
 
   std::mutex mutex_;
   std::condition_variable queued_;
@@ -54,6 +85,8 @@ class WorkerPool {
   unsigned sleeping_ = 0;  // workers waiting for a task
   bool waking_ = false;    // one of them has been woken and has not yet looked
   bool stopping_ = false;
+  // One per worker, and the last for the calling thread; made before any worker starts.
+  std::vector<std::unique_ptr<TaskScratch>> scratch_;
   std::vector<std::thread> threads_;
 };
 

@@ -70,6 +70,44 @@ TEST(WorkerPoolFailure, WhatATaskThrowsOnAWorkerIsThrownByWait) {
   EXPECT_EQ(next.runs, 1);
 }
 
+// Tasks running at once on two workers work in rooms of their own; a task the waiting
+// thread runs itself has one too. The rooms are the pool's, so nothing is registered
+// per thread (such a registration can fail with memory short and end the process).
+TEST(WorkerPoolScratch, EachThreadHasARoomOfItsOwn) {
+  struct RoomTask : PoolTask {
+    std::atomic<int>* started = nullptr;
+    char* room = nullptr;
+    void run() override {
+      room = scratch(4096);
+      room[0] = 'a';
+      room[4095] = 'z';
+      ++*started;
+      // Both tasks hold their rooms at once.
+      while (started->load() < 2) std::this_thread::yield();
+    }
+  };
+  WorkerPool pool(2);
+  ASSERT_EQ(pool.threads(), 2u);
+  std::atomic<int> started{0};
+  RoomTask a, b;
+  a.started = b.started = &started;
+  pool.submit(a);
+  pool.submit(b);
+  while (started.load() < 2) std::this_thread::yield();
+  pool.wait(a);
+  pool.wait(b);
+  ASSERT_NE(a.room, nullptr);
+  ASSERT_NE(b.room, nullptr);
+  EXPECT_NE(a.room, b.room);
+  WorkerPool inline_pool(0);
+  std::atomic<int> two{1};
+  RoomTask here;
+  here.started = &two;
+  inline_pool.submit(here);
+  inline_pool.wait(here);
+  EXPECT_NE(here.room, nullptr);
+}
+
 TEST(WorkerCount, AutomaticCountFollowsTheAffinityMask) {
   for (const int cpus : {1, 2, 3}) {
     const NarrowedAffinity narrowed(cpus);
