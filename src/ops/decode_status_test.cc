@@ -322,6 +322,39 @@ TEST_F(DecodeStatus, PlainSizeThePacksDoNotGiveIsFlagSixteen) {
   }
 }
 
+// Only the last pack may be shorter than a full one: the short last pack moved in front
+// of a full one keeps the totals but not the order, which is damage as a plain size the
+// packs do not give; salvage loses both packs, as packs in the wrong place.
+TEST_F(DecodeStatus, ShortPackBeforeTheLastIsFlagSixteen) {
+  const testing::Layout l = testing::container_layout(container_);
+  ASSERT_EQ(l.packs.size(), 4u);
+  std::string bytes =
+      container_.substr(0, l.packs[2]) + container_.substr(l.packs[3], l.addhead - l.packs[3]) +
+      container_.substr(l.packs[2], l.packs[3] - l.packs[2]) + container_.substr(l.addhead);
+  ASSERT_EQ(bytes.size(), container_.size());
+  write_file(path("t.orv"), bytes);
+  Harness hd, ht, hs, hv;
+  std::string out = path("target.bin");
+  EXPECT_EQ(decode(hd, path("t.orv"), out, code_).retf, retf::damaged);
+  EXPECT_TRUE(read_file(path("target.bin")) == "existing file");
+  EXPECT_EQ(test(ht, path("t.orv"), code_).retf, retf::damaged);
+  {
+    testing::RedirectedStream to(STDOUT_FILENO, path("stdout"), O_WRONLY | O_CREAT | O_TRUNC);
+    hs.stdout_output = true;
+    std::string name = "-";
+    EXPECT_EQ(decode(hs, path("t.orv"), name, code_).retf, retf::damaged);
+  }
+  fs::remove(path("stdout"));
+  SalvageReport report;
+  std::string salvaged = path("salvaged.bin");
+  EXPECT_EQ(salvage(hv, path("t.orv"), salvaged, code_, report).retf, retf::ok);
+  EXPECT_NE(report.status, retf::ok);
+  EXPECT_EQ(report.salvaged, 2);
+  EXPECT_TRUE(read_file(salvaged) == plain_.substr(0, 2 * 16384) + std::string(16384 + 10, '\0'));
+  fs::remove(salvaged);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin", "t.orv", "target.bin"}));
+}
+
 TEST_F(DecodeStatus, ZeroPackContainerDecodesToAnEmptyFile) {
   write_file(path("c.orv"), empty_container("nothing.txt"));
   Harness h;

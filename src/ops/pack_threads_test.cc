@@ -2,6 +2,7 @@
 // log lines whatever the number of threads, and fail at the same pack in the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -189,6 +190,8 @@ TEST_F(PackThreads, AnInterruptionStopsEveryThreadCountAfterTheSamePack) {
 }
 
 // A pack no encoder writes: it expands far past one pack, with a CRC that matches.
+// A pack that expands past a full pack is decoded apart from the batch: as the last pack
+// it is taken; before the last it is damage, as every pack there of another length.
 TEST_F(PackThreads, APackLongerThanAnyTheEncoderWritesStillDecodes) {
   make_container();
   std::int64_t login = 0;
@@ -202,29 +205,49 @@ TEST_F(PackThreads, APackLongerThanAnyTheEncoderWritesStillDecodes) {
     coded += "\xFE\xFF" + std::string(1, static_cast<char>('A' + k % 3));
   std::string long_plain;
   for (int k = 0; k < 100; ++k) long_plain += std::string(255, static_cast<char>('A' + k % 3));
-  const std::string packs[] = {"hello", coded, "world"};
-  const std::string plains[] = {"hello", long_plain, "world"};
-  ScriptedRandom rnd({0.5});
-  std::string c;
-  save_markhead(c, product_banner, "3.00");
-  c.push_back(static_cast<char>(name_length));
-  c += le_field(checksum("plain.bin", 0, 16), 2);
-  c += tcd04("plain.bin", tcd04_encode_mode, rnd);
-  c += le_field(static_cast<std::int64_t>(10 + long_plain.size()), 4);
-  save_mainhead(c, 0, 3);
-  for (int k = 0; k < 3; ++k) {
-    std::string data = packs[k];
-    keystream.apply(data.data(), data.size());
-    save_packhead(c, static_cast<std::uint32_t>(data.size()),
-                  static_cast<std::uint32_t>(crc(plains[k], 0)));
-    c += data;
+  // A full pack: 64 runs of 255 bytes and 64 bytes as they are.
+  std::string full_coded;
+  std::string full_plain;
+  for (int k = 0; k < 64; ++k) {
+    full_coded += "\xFE\xFF" + std::string(1, static_cast<char>('a' + k % 3));
+    full_plain += std::string(255, static_cast<char>('a' + k % 3));
   }
-  save_addhead(c, static_cast<std::uint32_t>(c.size() + 12), "12-21-2024", "10:26:07", "");
-  expect_same_runs(c, 0, "long pack");
-  write_file(path("c.orv"), c);
+  full_coded += std::string(64, 'x');
+  full_plain += std::string(64, 'x');
+  ASSERT_EQ(full_plain.size(), 16384u);
+  struct Pack {
+    std::string coded;
+    std::string plain;
+  };
+  const auto container = [&](const std::vector<Pack>& packs) {
+    std::size_t plain_size = 0;
+    for (const Pack& p : packs) plain_size += p.plain.size();
+    ScriptedRandom rnd({0.5});
+    std::string c;
+    save_markhead(c, product_banner, "3.00");
+    c.push_back(static_cast<char>(name_length));
+    c += le_field(checksum("plain.bin", 0, 16), 2);
+    c += tcd04("plain.bin", tcd04_encode_mode, rnd);
+    c += le_field(static_cast<std::int64_t>(plain_size), 4);
+    save_mainhead(c, 0, static_cast<std::uint32_t>(packs.size()));
+    for (const Pack& p : packs) {
+      std::string data = p.coded;
+      keystream.apply(data.data(), data.size());
+      save_packhead(c, static_cast<std::uint32_t>(data.size()),
+                    static_cast<std::uint32_t>(crc(p.plain, 0)));
+      c += data;
+    }
+    save_addhead(c, static_cast<std::uint32_t>(c.size() + 12), "12-21-2024", "10:26:07", "");
+    return c;
+  };
+  const std::string last = container({{full_coded, full_plain}, {coded, long_plain}});
+  expect_same_runs(last, 0, "long last pack");
+  write_file(path("c.orv"), last);
   const RunResult d = decode_with(4);
-  EXPECT_TRUE(d.file == "hello" + long_plain + "world");
-  EXPECT_EQ(d.log[d.log.size() - 11], " --> SIZE_PACK_ORIGINAL: 25500");
+  EXPECT_TRUE(d.file == full_plain + long_plain);
+  EXPECT_NE(std::find(d.log.begin(), d.log.end(), " --> SIZE_PACK_ORIGINAL: 25500"), d.log.end());
+  expect_same_runs(container({{coded, long_plain}, {"world", "world"}}), retf::damaged,
+                   "long pack before the last");
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ constexpr std::size_t least_read = std::size_t{64} << 10;
 
 struct Job {
   const PackCodec* codec = nullptr;
-  bool keep = false;  // decode keeps the plain bytes; test drops them after the check
+  std::int64_t count = 0;  // packs; every one before the last holds a full pack of plain bytes
+  bool keep = false;       // decode keeps the plain bytes; test drops them after the check
   bool log = false;
 };
 
@@ -159,6 +160,10 @@ class DecodeBatch : public PoolTask {
         status_ = retf::auth_failed;
         return;
       }
+      if (!length_fits(first_ + static_cast<std::int64_t>(done_), p.plain_size)) {
+        status_ = retf::damaged;
+        return;
+      }
       end += job_->keep ? p.plain_size : 0;
       p.plain_end = end;
       if (job_->log) log_lines(p, first_ + static_cast<std::int64_t>(done_));
@@ -183,6 +188,12 @@ class DecodeBatch : public PoolTask {
  private:
   // A status of the worker's own: the pack is left to the calling thread.
   static constexpr int oversized = -1;
+
+  // Only the last pack may be shorter than a full pack: a shorter one before it is a pack
+  // in the wrong place, whatever the total comes to.
+  bool length_fits(std::int64_t i, std::size_t plain_size) const {
+    return i >= job_->count || plain_size == plain_cap;
+  }
 
   void log_lines(const Pack& p, std::int64_t i) {
     lines_.add("Load", i, p.sizepack, static_cast<std::int64_t>(p.plain_size), p.crcpack);
@@ -214,6 +225,7 @@ class DecodeBatch : public PoolTask {
     std::string plain;
     p.crcpack = job_->codec->decode(coded, plain);
     if (p.crcpack != p.filecrcpack) return retf::auth_failed;
+    if (!length_fits(first_ + static_cast<std::int64_t>(k), plain.size())) return retf::damaged;
     if (out != nullptr && !held.write_now(plain)) return output_failed(ctx, *out);
     p.plain_size = plain.size();
     plain_bytes += static_cast<std::int64_t>(p.plain_size);
@@ -256,7 +268,7 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
                           std::uint32_t count) {
   PackEvents& progress = ctx.events;
   progress.packs_begin(count);
-  const Job job{&codec, out != nullptr, ctx.log.enabled()};
+  const Job job{&codec, count, out != nullptr, ctx.log.enabled()};
   RegionReader reader(in);
   HeldWrites held(out);
   std::int64_t next = 1;  // the first pack of the next batch
