@@ -166,6 +166,42 @@ TEST_F(PackThreads, AFailingPackEndsEveryThreadCountAtThatPack) {
   EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin"}));
 }
 
+// Salvage's scan and write run on the workers too: the same ranges, bytes, screens and
+// log lines on every thread count, for damage that breaks the chain of lengths and for
+// damage that only fails a CRC.
+TEST_F(PackThreads, SalvageIsTheSameOnEveryThreadCount) {
+  make_container();
+  const std::vector<std::size_t> at = pack_offsets(container_, 102);
+  std::string bytes = container_;
+  // From the last to the first, so that the offsets still hold.
+  bytes[at[95]] ^= 0x01;                                       // pack 96's length, one off
+  bytes.insert(at[70] + 500, testing::random_bytes(3000, 9));  // garbage inside pack 71
+  bytes.replace(at[40], 2, le_field(max_coded_pack + 1, 2));   // pack 41's length
+  bytes[at[6] + packhead_size + 10] ^= 0x40;                   // pack 7's data
+  write_file(path("c.orv"), bytes);
+  const auto salvaged = [this](int n, bool decoding) {
+    Harness h;
+    h.env.threads = n;
+    SalvageReport report;
+    std::filesystem::remove(path("back.bin"));
+    std::string out = path("back.bin");
+    const testing::Outcome o = decoding ? salvage(h, path("c.orv"), out, code_, report)
+                                        : test_salvage(h, path("c.orv"), code_, report);
+    return std::pair(finish(h, o, out), report.ranges.size());
+  };
+  for (const bool decoding : {true, false}) {
+    const auto one = salvaged(1, decoding);
+    EXPECT_EQ(one.first.outcome.retf, 0);
+    EXPECT_GE(one.second, 4u);  // intact and damaged ranges, twice over
+    if (decoding) {
+      EXPECT_EQ(one.first.file.size(), plain_.size());
+    }
+    for (const int n : thread_counts) {
+      EXPECT_EQ(salvaged(n, decoding), one) << (decoding ? "decode" : "test") << " on " << n;
+    }
+  }
+}
+
 TEST_F(PackThreads, AnInterruptionStopsEveryThreadCountAfterTheSamePack) {
   make_container();
   const auto interrupted = [this](int n, bool encoding) {
@@ -189,9 +225,9 @@ TEST_F(PackThreads, AnInterruptionStopsEveryThreadCountAfterTheSamePack) {
   EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin"}));
 }
 
-// A pack no encoder writes: it expands far past one pack, with a CRC that matches.
-// A pack that expands past a full pack is decoded apart from the batch: as the last pack
-// it is taken; before the last it is damage, as every pack there of another length.
+// A pack no encoder writes: it expands far past one pack, with a CRC that matches. It is
+// decoded apart from the batch: as the last pack it is taken; before the last it is
+// damage, as every pack there of another length.
 TEST_F(PackThreads, APackLongerThanAnyTheEncoderWritesStillDecodes) {
   make_container();
   std::int64_t login = 0;

@@ -8,6 +8,8 @@
 #include "format/heads.h"
 #include "ops/status.h"
 #include "pack/pack_lines.h"
+#include "pack/pack_pipeline.h"
+#include "pack/worker_pool.h"
 
 namespace orv {
 namespace {
@@ -78,6 +80,96 @@ struct Probe {
   std::uint32_t filecrc = 0;
   bool passed = false;  // on top, it expands to 1..16384 bytes with its CRC
   Found pack;
+};
+
+// Deciphers and expands the `n` bytes of pack data `coded` holds (changing them) into
+// plain[0..full); true with `f` the pack whose data lies at `data_at` when it gives
+// 1..16384 bytes with the CRC `filecrc`.
+bool decode_pack(const PackCodec& codec, char* coded, std::int64_t data_at, std::uint32_t n,
+                 std::uint32_t filecrc, char* plain, Found& f) {
+  std::size_t written = 0;
+  std::uint16_t crc = 0;
+  if (!codec.decode(coded, n, plain, full, written, crc)) return false;
+  if (written == 0 || crc != filecrc) return false;
+  f = {data_at - head, n, static_cast<std::uint32_t>(written), crc};
+  return true;
+}
+
+// Packs decoded where they lie, on the pack engine's workers: the calling thread names
+// them by their heads, the worker reads their data and checks them. The scan takes only
+// whether each passed; the write takes their plain bytes too.
+class PlacedBatch : public PoolTask {
+ public:
+  struct Pack {
+    std::int64_t offset = 0;  // its head
+    std::uint32_t sizepack = 0;
+    std::uint32_t filecrc = 0;
+    bool passed = false;
+    bool read_failed = false;  // its data could not be read: `error` says why
+    Found found;
+  };
+
+  void begin(const FileSource& in, const PackCodec& codec, bool keep) {
+    in_ = &in;
+    codec_ = &codec;
+    keep_ = keep;
+    packs.clear();
+    error.clear();
+  }
+  void add(std::int64_t offset, std::uint32_t sizepack, std::uint32_t filecrc) {
+    packs.push_back({offset, sizepack, filecrc, false, false, {}});
+  }
+  // The plain bytes of pack k, which passed (with keep).
+  std::string_view plain(std::size_t k) const {
+    return {plain_.get() + k * static_cast<std::size_t>(full), packs[k].found.plain};
+  }
+
+  // Packs whose data follow one another (each head right after the last pack) are read
+  // with one call.
+  void run() override {
+    if (keep_ && !plain_) {
+      plain_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(batch_packs) *
+                                                      static_cast<std::size_t>(full));
+    }
+    for (std::size_t k = 0; k < packs.size();) {
+      std::size_t last = k;
+      while (last + 1 < packs.size() && last + 1 - k < static_cast<std::size_t>(batch_packs) &&
+             packs[last + 1].offset == packs[last].offset + head + packs[last].sizepack) {
+        ++last;
+      }
+      const std::int64_t from = packs[k].offset + head;
+      const auto span =
+          static_cast<std::size_t>(packs[last].offset + head + packs[last].sizepack - from);
+      char* coded = scratch(span + (keep_ ? 0 : static_cast<std::size_t>(full)));
+      const std::size_t got = in_->read_at(from, coded, span, error);
+      for (; k <= last; ++k) {
+        Pack& p = packs[k];
+        const auto at = static_cast<std::size_t>(p.offset + head - from);
+        if (at + p.sizepack > got) {
+          p.read_failed = !error.empty();
+          continue;
+        }
+        char* plain = keep_ ? plain_.get() + k * static_cast<std::size_t>(full) : coded + span;
+        p.passed = decode_pack(*codec_, coded + at, p.offset + head, p.sizepack, p.filecrc, plain,
+                               p.found);
+      }
+    }
+  }
+
+  std::vector<Pack> packs;
+  std::string error;  // of a read that failed
+
+ private:
+  const FileSource* in_ = nullptr;
+  const PackCodec* codec_ = nullptr;
+  bool keep_ = false;
+  std::unique_ptr<char[]> plain_;  // with keep: batch_packs full packs, by index
+};
+
+// A batch of the write: packs first..last by number, the intact ones named to decode.
+struct WriteBatch : PlacedBatch {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
 };
 
 // Where the chain of pack heads from each position leads, worked out back from the end
@@ -341,12 +433,7 @@ struct SalvagePlan::Impl {
     const unsigned char* data = bytes(at, n);
     if (data == nullptr) return false;
     std::memcpy(coded.get(), data, n);
-    std::size_t written = 0;
-    std::uint16_t crc = 0;
-    if (!codec.decode(coded.get(), n, plain.get(), full, written, crc)) return false;
-    if (written == 0 || crc != filecrc) return false;
-    f = {at - head, n, static_cast<std::uint32_t>(written), crc};
-    return true;
+    return decode_pack(codec, coded.get(), at, n, filecrc, plain.get(), f);
   }
 
   // A head at `at` whose length is possible and whose data ends before the add head.
@@ -826,47 +913,68 @@ void SalvagePlan::fill_heads(LoadedHeads& heads) const {
   heads.count = static_cast<std::uint32_t>(report_.packs);
 }
 
+// The packs go through the pack engine as decode's do: batches of pack numbers, their
+// intact packs decoded again on the workers, taken back in order.
 int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
   Impl& m = *impl_;
   OpEvents& progress = ctx.events;
   progress.packs_begin(m.count);
   PackLines lines;
   const bool log = ctx.log.enabled();
-  // The zeros of damaged packs not yet written: a run of them goes out at once, as a
-  // hole where the output's file system has holes.
+  HeldWrites held(out);
+  // The zeros of damaged packs not yet written: a run of them goes out at once, after
+  // the bytes held before it, as a hole where the output's file system has holes.
   std::int64_t zeros = 0;
   const auto write_zeros = [&] {
-    const bool written = zeros == 0 || out->write_zeros(zeros);
+    const bool written = zeros == 0 || (held.flush() && out->write_zeros(zeros));
     zeros = 0;
     return written;
   };
-  for (std::int64_t i = 1; i <= m.count; ++i) {
-    progress.pack(i);
-    const Found& f = m.placed[static_cast<std::size_t>(i - 1)];
-    const std::int64_t length = i < m.count ? full : plain_size_ - (i - 1) * full;
-    if (f.offset >= 0) {
-      Found again;
-      if (out != nullptr) {
-        if (!write_zeros()) return output_failed(ctx, *out);
-        if (!m.decode_at(f.offset + head, f.sizepack, f.crc, again) || again.plain != f.plain) {
-          if (!m.error.empty()) {
-            ctx.error = m.error;
+  const auto consume = [&](WriteBatch& b) {
+    std::size_t k = 0;
+    for (std::int64_t i = b.first; i <= b.last; ++i) {
+      progress.pack(i);
+      const Found& f = m.placed[static_cast<std::size_t>(i - 1)];
+      const std::int64_t length = i < m.count ? full : plain_size_ - (i - 1) * full;
+      if (f.offset >= 0) {
+        if (out != nullptr) {
+          const PlacedBatch::Pack& again = b.packs[k];
+          if (again.read_failed) {
+            ctx.error = b.error;
             return retf::io_error;
           }
-          return retf::damaged;  // the container changed while it was read
+          if (!again.passed || again.found.plain != f.plain) {
+            return retf::damaged;  // the container changed while it was read
+          }
+          if (!write_zeros()) return output_failed(ctx, *out);
+          held.hold(b.plain(k++));
         }
-        if (!out->write(std::string_view(m.plain.get(), f.plain))) return output_failed(ctx, *out);
+        if (log) {
+          lines.clear();
+          lines.add("Load", i, f.sizepack, f.plain, f.crc);
+          ctx.log.add_lines(lines.first(1));
+        }
+      } else {
+        zeros += length;
       }
-      if (log) {
-        lines.clear();
-        lines.add("Load", i, f.sizepack, f.plain, f.crc);
-        ctx.log.add_lines(lines.first(1));
-      }
-    } else {
-      zeros += length;
+      if (const int status = poll_run(ctx); status != retf::ok) return status;
     }
-    if (const int status = poll_run(ctx); status != retf::ok) return status;
-  }
+    return retf::ok;
+  };
+  PackPipeline<WriteBatch> pipeline(ctx.threads, batch_count(m.count), held);
+  const int status = pipeline.run(
+      [&](WriteBatch& b, std::int64_t k) {
+        b.begin(m.in, m.codec, true);
+        b.first = k * batch_packs + 1;
+        b.last = std::min(m.count, b.first + batch_packs - 1);
+        for (std::int64_t i = b.first; out != nullptr && i <= b.last; ++i) {
+          const Found& f = m.placed[static_cast<std::size_t>(i - 1)];
+          if (f.offset >= 0) b.add(f.offset, f.sizepack, f.crc);
+        }
+        return true;
+      },
+      consume, [&] { return held.flush() ? retf::ok : output_failed(ctx, *out); });
+  if (status != retf::ok) return status;
   if (out != nullptr && !write_zeros()) return output_failed(ctx, *out);
   return retf::ok;
 }
