@@ -29,6 +29,7 @@
 #include "cli/result_box.h"
 #include "cli/session_log.h"
 #include "format/heads.h"
+#include "io/file_source.h"
 #include "ops/op_env.h"
 #include "ops/status.h"
 #include "pack/worker_pool.h"
@@ -160,6 +161,14 @@ class Batch {
   StepResult prepare() {
     if (StepResult end = mark_streams(s_, false)) return end;
     if (stdin_carries_data(s_)) routes_.claim_stdin();
+    // A pipe has no place for an output beside it, and a piped container tells its
+    // stored name only as it is read, too late for the batch's checks.
+    for (const std::string& input : options_.each_files) {
+      if (names_pipe(input)) {
+        return RunEnd{"File: `" + input + "` is a pipe: --each takes files; give a pipe alone",
+                      exit_status::abnormal};
+      }
+    }
     BatchPlan plan = plan_batch(s_.action, options_.each_files, system_lookups());
     if (plan.refusal) return RunEnd{plan.refusal->message, plan.refusal->status};
     files_ = std::move(plan.files);

@@ -16,6 +16,7 @@
 #include "cli/prompts.h"
 #include "cli/session_log.h"
 #include "io/env.h"
+#include "io/file_source.h"
 #include "ops/operations.h"
 #include "ops/status.h"
 #include "text/product.h"
@@ -63,8 +64,9 @@ StepResult console_failure(Console& console) {
 // An input named on the command line that its operation would refuse at once (missing,
 // empty, a directory, unreadable): the run ends as the operation would end it, but
 // before any question is asked.
+// A pipe named is never opened here: its bytes are the operation's.
 bool input_refused(const RunState& s) {
-  return s.input_data_key.empty() && !s.stdin_file && !s.filein.empty() &&
+  return s.input_data_key.empty() && !s.stdin_file && !s.filein.empty() && !names_pipe(s.filein) &&
          exists(s.filein, "") == exists_missing;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/driver_dispatch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,12 +37,21 @@ constexpr std::string_view vlsi_form_reason =
 // it is missing (the message says so) or standard input.
 std::string input_reason(const std::string& name, bool stdin_input) {
   struct stat st {};
-  if (stdin_input || ::stat(name.c_str(), &st) != 0) return {};
+  if (stdin_input) return {};
+  if (::stat(name.c_str(), &st) != 0) {
+    return errno == ENOENT ? std::string()
+                           : std::string("it cannot be reached: ") + std::strerror(errno);
+  }
   if (S_ISDIR(st.st_mode)) return "it is a directory";
-  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (S_ISFIFO(st.st_mode)) return "the pipe gave no bytes";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file or a pipe";
   if (st.st_size == 0) return "it is empty";
   if (::access(name.c_str(), R_OK) != 0)
     return std::string("it cannot be read: ") + std::strerror(errno);
+  // Opened as the operation would open it, for the system's reason (no descriptor left).
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::string("it cannot be opened: ") + std::strerror(errno);
+  ::close(fd);
   return {};
 }
 
@@ -69,16 +79,19 @@ std::string record_with_credentials(const ContainerFacts& facts, const Credentia
   return result_record(facts, &credentials.code, &credentials.login);
 }
 
+// Standard input, or a descriptor's name: an input whose name says nothing of its data.
+bool input_unnamed(const RunState& s) { return s.stdin_file || names_descriptor(s.filein); }
+
 // The name the container of an encode stores, as the system knows it.
 std::string name_to_store(const RunState& s) {
   if (!s.stored_name.empty()) return s.stored_name;
-  return s.stdin_file ? stdin_stored_name(s.fileout, s.stdout_file) : s.filein;
+  return input_unnamed(s) ? stdin_stored_name(s.fileout, s.stdout_file) : s.filein;
 }
 
 std::optional<Fault> encode(OpEnv& env, Console& console, Console* warnings, RunState& s) {
   if (trim(s.fileout).empty()) s.fileout = default_container(s.filein, s.stdin_file);
   const std::string stored_name =
-      s.stored_name.empty() && s.stdin_file ? name_to_store(s) : s.stored_name;
+      s.stored_name.empty() && input_unnamed(s) ? name_to_store(s) : s.stored_name;
   const std::string base = filehead_name(name_to_store(s));
   if (warnings != nullptr && name_loses_characters(base)) {
     warnings->print_whole_line("The container stores the name as `" + name_from_outside(base) +
@@ -182,7 +195,7 @@ RunEnd flag_end(const Fault& fault, const RunState& s) {
       return RunEnd{"File: " + quoted(s.filein) + " not found!",
                     flag,
                     {},
-                    input_reason(s.filein, s.stdin_file)};
+                    fault.detail.empty() ? input_reason(s.filein, s.stdin_file) : fault.detail};
     case retf::output_unusable:
       return RunEnd{"File: " + quoted(s.fileout) + " access error!",
                     flag,

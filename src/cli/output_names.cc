@@ -36,8 +36,19 @@ std::string container_name_for(std::string_view value) {
   return dir + "noname.orv";
 }
 
+bool names_descriptor(std::string_view path) {
+  if (path == "/dev/stdin" || path.starts_with("/dev/fd/") || path.starts_with("/proc/self/fd/"))
+    return true;
+  constexpr std::string_view proc = "/proc/";
+  if (!path.starts_with(proc)) return false;
+  const std::size_t digits = path.find_first_not_of("0123456789", proc.size());
+  return digits > proc.size() && digits != std::string_view::npos &&
+         path.substr(digits).starts_with("/fd/");
+}
+
 std::string default_container(std::string_view filein, bool from_stdin) {
-  if (from_stdin) return std::string(stdin_stem) + std::string(container_extension);
+  if (from_stdin || names_descriptor(filein))
+    return std::string(stdin_stem) + std::string(container_extension);
   return container_name_for(filein);
 }
 

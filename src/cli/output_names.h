@@ -14,8 +14,13 @@ std::string name_part(std::string_view value);
 // ("noname.orv" for an empty name or one starting with a dot).
 std::string container_name_for(std::string_view value);
 
+// True when `path` is a descriptor's name (/dev/fd/63 from process substitution,
+// /proc/self/fd/N, /dev/stdin): a name that says nothing of the data, which is named as
+// standard input's is.
+bool names_descriptor(std::string_view path);
+
 // The container name offered for an input: container_name_for's, or "stdin.orv" for
-// standard input.
+// standard input or a descriptor's name.
 std::string default_container(std::string_view filein, bool from_stdin);
 
 // True when `name` is one a decode can take as its output's name: not empty, "." or "..".

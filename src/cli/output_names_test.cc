@@ -66,5 +66,21 @@ TEST(OutputNames, StandardInputGetsItsContainerAndStoredName) {
     EXPECT_EQ(stdin_stored_name(c.fileout, c.to_stdout), c.stored) << c.fileout;
 }
 
+TEST(OutputNames, DescriptorNamesAreNamedAsStandardInput) {
+  const struct {
+    const char* path;
+    bool descriptor;
+  } cases[] = {
+      {"/dev/fd/63", true},       {"/proc/self/fd/3", true}, {"/proc/4711/fd/0", true},
+      {"/dev/stdin", true},       {"/dev/fd", false},        {"/proc/4711/fdinfo/0", false},
+      {"/proc/x1/fd/0", false},   {"/proc//fd/0", false},    {"dev/fd/63", false},
+      {"fifo/notes.fifo", false}, {"/dev/zero", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names_descriptor(c.path), c.descriptor) << c.path;
+    EXPECT_EQ(default_container(c.path, false) == "stdin.orv", c.descriptor) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace orv

@@ -22,6 +22,9 @@ int probe_create(const std::string& path) {
 }
 
 int probe_read(const std::string& path) {
+  struct stat named {};
+  // A FIFO opened and closed again could leave its writer with no reader: never opened.
+  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return exists_missing;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return exists_missing;
   struct stat st {};

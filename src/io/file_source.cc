@@ -18,17 +18,15 @@ namespace {
 
 constexpr std::size_t buffer_size = std::size_t{256} << 10;
 
-constexpr std::string_view stdin_name = "-";
 constexpr mode_t permission_bits = 0777;  // set-id and sticky bits never travel
 
 std::string read_error(const std::string& path, int err) {
   return "Read error on `" + path + "`: " + std::strerror(err);
 }
 
-// Standard input is a regular file whose bytes all lie ahead.
-bool stdin_in_place(struct stat& st) {
-  return ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
-         ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0;
+// The input descriptor is a regular file whose bytes all lie ahead.
+bool stdin_in_place(int fd, struct stat& st) {
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
 }
 
 }  // namespace
@@ -41,15 +39,50 @@ void widen_pipe(int fd) {
   ::fcntl(fd, F_SETPIPE_SZ, pipe_room);
 }
 
+bool names_pipe(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+int open_named_pipe(const std::string& path) {
+  // A blocking open: it returns once a writer has the pipe open, so that no byte the
+  // writer sends is lost and the writer never finds the pipe without a reader. A signal
+  // breaks the wait (the run's handlers do not restart calls).
+  for (;;) {
+    if (pending_signal() != 0) {
+      errno = EINTR;
+      return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EINTR) continue;
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) return fd;
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+}
+
 FileSource::~FileSource() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 bool FileSource::open(const std::string& path) {
   path_ = path;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
   struct stat st {};
+  // Opening a FIFO would wait for its writer, and closing it could leave the writer
+  // with no reader: only what is a regular file now is opened.
+  if (::stat(path.c_str(), &st) != 0) {
+    open_errno_ = errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) return false;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) {
+    open_errno_ = errno;
+    return false;
+  }
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
@@ -60,18 +93,18 @@ bool FileSource::open(const std::string& path) {
   return true;
 }
 
-bool FileSource::open_stdin(std::int64_t limit) {
-  path_ = stdin_name;
+bool FileSource::open_stdin(std::int64_t limit, int fd, std::string_view name) {
+  path_ = name;
   struct stat st {};
-  if (!stdin_in_place(st)) return spool_stdin(limit);
-  return take_stdin_in_place(st);
+  if (!stdin_in_place(fd, st)) return spool_stdin(fd, limit);
+  return take_stdin_in_place(fd, st);
 }
 
-bool FileSource::open_stdin_stream() {
-  path_ = stdin_name;
+bool FileSource::open_stdin_stream(int fd, std::string_view name) {
+  path_ = name;
   struct stat st {};
-  if (stdin_in_place(st)) return take_stdin_in_place(st);
-  fd_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (stdin_in_place(fd, st)) return take_stdin_in_place(fd, st);
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (fd_ < 0) {
     error_ = read_error(path_, errno);
     return false;
@@ -82,8 +115,8 @@ bool FileSource::open_stdin_stream() {
   return true;
 }
 
-bool FileSource::take_stdin_in_place(const struct stat& st) {
-  fd_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+bool FileSource::take_stdin_in_place(int fd, const struct stat& st) {
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (fd_ < 0) {
     error_ = read_error(path_, errno);
     return false;
@@ -103,7 +136,7 @@ void FileSource::ensure_buffer(std::size_t capacity) {
   capacity_ = capacity;
 }
 
-bool FileSource::spool_stdin(std::int64_t limit) {
+bool FileSource::spool_stdin(int fd, std::int64_t limit) {
   fd_ = anonymous_file(error_);
   if (fd_ < 0) return false;
   ensure_buffer(buffer_size);
@@ -112,7 +145,7 @@ bool FileSource::spool_stdin(std::int64_t limit) {
     if (pending_signal() != 0) return false;
     const auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(buffer_size), limit + 1 - total));
-    const ssize_t n = ::read(STDIN_FILENO, buffer_.get(), want);
+    const ssize_t n = ::read(fd, buffer_.get(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error_ = read_error(path_, errno);

@@ -5,11 +5,13 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "format/heads.h"
 
@@ -21,6 +23,14 @@ inline constexpr int pipe_room = 1 << 20;
 // is left alone.
 void widen_pipe(int fd);
 
+// True when `path` names a pipe: a FIFO, or a pipe's descriptor by its name (/dev/fd/63
+// from process substitution, /dev/stdin on a pipe).
+bool names_pipe(const std::string& path);
+// The pipe named `path` opened for reading, waiting for a writer until one comes or a
+// run-ending signal arrives; -1 with errno set (EINTR after the signal) when it cannot,
+// ENXIO when `path` is no longer a pipe.
+int open_named_pipe(const std::string& path);
+
 class FileSource : public ByteSource {
  public:
   FileSource() = default;
@@ -28,19 +38,23 @@ class FileSource : public ByteSource {
   FileSource& operator=(const FileSource&) = delete;
   ~FileSource() override;
 
-  // Opens a regular file for reading and takes its length. False when it cannot.
+  // Opens a regular file for reading and takes its length. False when it cannot, with
+  // open_errno() the system's reason when it had one; anything else (a pipe a probe
+  // must not read from, a device) is not opened at all.
   bool open(const std::string& path);
-  // Standard input as the file, named "-" in messages. A regular file read from its
-  // start is used in place; anything else (a pipe, a terminal) is read once, up to
-  // `limit` + 1 bytes, into an unlinked temporary file, so that packs can be read at
+  int open_errno() const { return open_errno_; }
+  // Standard input as the file, named "-" in messages; or the descriptor `fd` (a pipe
+  // opened by name), named `name`, which stays the caller's to close. A regular file read
+  // from its start is used in place; anything else (a pipe, a terminal) is read once, up
+  // to `limit` + 1 bytes, into an unlinked temporary file, so that packs can be read at
   // their offsets while memory stays at one buffer. False when the copy failed (error()
   // says why) or a run-ending signal stopped it.
-  bool open_stdin(std::int64_t limit);
-  // Standard input read front to back only: a regular file from its start as open_stdin,
-  // anything else as a stream, with no copy. A stream's size() is -1; position() counts
-  // the bytes taken, and read_at(), seek() and skip() are not for it. False, with error()
-  // set, when standard input cannot be taken.
-  bool open_stdin_stream();
+  bool open_stdin(std::int64_t limit, int fd = STDIN_FILENO, std::string_view name = "-");
+  // Standard input (or `fd`, as open_stdin) read front to back only: a regular file from
+  // its start as open_stdin, anything else as a stream, with no copy. A stream's size()
+  // is -1; position() counts the bytes taken, and read_at(), seek() and skip() are not for
+  // it. False, with error() set, when standard input cannot be taken.
+  bool open_stdin_stream(int fd = STDIN_FILENO, std::string_view name = "-");
   bool streamed() const { return streamed_; }
   std::int64_t size() const { return size_; }
   // The permission bits of the file read, so that the output can have them too; nullopt
@@ -77,16 +91,17 @@ class FileSource : public ByteSource {
 
  private:
   bool fill();
-  bool take_stdin_in_place(const struct stat& st);
+  bool take_stdin_in_place(int fd, const struct stat& st);
   // Makes room for `capacity` bytes, keeping the buffered ones.
   void ensure_buffer(std::size_t capacity);
-  bool spool_stdin(std::int64_t limit);
+  bool spool_stdin(int fd, std::int64_t limit);
   std::size_t buffered() const { return end_ - pos_; }
   // read(2), asking for up to `most` bytes, until `least` came, the end, an error or a
   // run-ending signal; returns the bytes read.
   std::size_t read_fd(char* dst, std::size_t least, std::size_t most);
 
   int fd_ = -1;
+  int open_errno_ = 0;
   std::optional<mode_t> mode_;
   std::string path_;
   std::int64_t size_ = 0;

@@ -107,7 +107,7 @@ bool keep_owner(int fd, const struct stat& st) {
 
 }  // namespace
 
-bool output_target_usable(const std::string& target, const std::string& input) {
+bool output_target_usable(const std::string& target, const std::string& input, int* open_error) {
   if (target.empty()) return false;
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) {
@@ -117,7 +117,10 @@ bool output_target_usable(const std::string& target, const std::string& input) {
   }
   if (!S_ISREG(st.st_mode)) return false;  // a directory, a device, a pipe
   const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (open_error != nullptr) *open_error = errno;
+    return false;
+  }
   ::close(fd);
   struct stat in {};
   return input.empty() || ::stat(input.c_str(), &in) != 0 || !same_file(st, in);

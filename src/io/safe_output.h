@@ -27,7 +27,9 @@ inline constexpr std::string_view safe_output_tag = ".orv-tmp-";
 // True when `target` could be written as an operation's output: it is not a directory,
 // an existing file there opens for writing (it is not modified), its directory exists,
 // and it is not the file `input` on disk (same device and inode). `input` may be "".
-bool output_target_usable(const std::string& target, const std::string& input);
+// `open_error`, when given, gets the system's error when the target would not open.
+bool output_target_usable(const std::string& target, const std::string& input,
+                          int* open_error = nullptr);
 
 class SafeOutput : public OutputSink {
  public:

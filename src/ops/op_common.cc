@@ -1,15 +1,18 @@
 #include "ops/op_common.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "codec/checksum.h"
 #include "codec/crc16.h"
 #include "format/number_text.h"
 #include "format/version.h"
-#include "io/env.h"
 #include "io/run_signal.h"
 #include "io/safe_output.h"
 #include "ops/status.h"
@@ -32,12 +35,74 @@ Credentials::Credentials(std::string login_text, std::string password_text, std:
 
 Credentials::~Credentials() { secure_clear(password); }
 
-int open_input(OpRun& ctx, const std::string& filein, FileSource& in, std::int64_t limit) {
-  if (!ctx.stdin_input) {
-    const bool opened = exists(filein, "") != exists_missing && in.open(filein);
-    return opened ? retf::ok : retf::input_missing;
+namespace {
+
+// Why an input could not be opened, when the system said more than that it is missing.
+void note_open_error(OpRun& ctx, int err) {
+  if (err != 0 && err != ENOENT)
+    ctx.error = std::string("it cannot be opened: ") + std::strerror(err);
+}
+
+// A named input that is a regular file of at least one byte, opened.
+int open_named_file(OpRun& ctx, const std::string& filein, FileSource& in) {
+  if (in.open(filein)) return in.size() > 0 ? retf::ok : retf::input_missing;
+  note_open_error(ctx, in.open_errno());
+  return retf::input_missing;
+}
+
+// The descriptor a piped input is read from: standard input, or the pipe the input's
+// name leads to, opened now (and closed once the source has its own descriptor).
+class InputPipe {
+ public:
+  InputPipe(const OpRun& ctx, const std::string& filein)
+      : fd_(ctx.stdin_input ? STDIN_FILENO : open_named_pipe(filein)),
+        owned_(!ctx.stdin_input),
+        error_(fd_ < 0 ? errno : 0),
+        name_(ctx.stdin_input ? std::string("-") : filein) {}
+  ~InputPipe() {
+    if (owned_ && fd_ >= 0) ::close(fd_);
   }
-  if (!in.open_stdin(limit)) {
+  InputPipe(const InputPipe&) = delete;
+  InputPipe& operator=(const InputPipe&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+
+  // The status of a pipe that did not open: the run's end after a signal, else missing.
+  int unopened(OpRun& ctx) const {
+    if (const int sig = pending_signal(); sig != 0) {
+      ctx.signal = sig;
+      return retf::interrupted;
+    }
+    note_open_error(ctx, error_);
+    return retf::input_missing;
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+  int error_;
+  std::string name_;
+};
+
+// A named input read as standard input is: a pipe.
+bool piped(const OpRun& ctx, const std::string& filein) {
+  return ctx.stdin_input || names_pipe(filein);
+}
+
+}  // namespace
+
+int input_present(OpRun& ctx, const std::string& filein) {
+  if (piped(ctx, filein)) return retf::ok;
+  FileSource probe;
+  return open_named_file(ctx, filein, probe);
+}
+
+int open_input(OpRun& ctx, const std::string& filein, FileSource& in, std::int64_t limit) {
+  if (!piped(ctx, filein)) return open_named_file(ctx, filein, in);
+  const InputPipe pipe(ctx, filein);
+  if (pipe.fd() < 0) return pipe.unopened(ctx);
+  if (!in.open_stdin(limit, pipe.fd(), pipe.name())) {
     if (const int sig = pending_signal(); sig != 0) {
       ctx.signal = sig;
       return retf::interrupted;
@@ -49,8 +114,10 @@ int open_input(OpRun& ctx, const std::string& filein, FileSource& in, std::int64
 }
 
 int open_input_stream(OpRun& ctx, const std::string& filein, FileSource& in) {
-  if (!ctx.stdin_input) return open_input(ctx, filein, in, 0);
-  const bool opened = in.open_stdin_stream();
+  if (!piped(ctx, filein)) return open_named_file(ctx, filein, in);
+  const InputPipe pipe(ctx, filein);
+  if (pipe.fd() < 0) return pipe.unopened(ctx);
+  const bool opened = in.open_stdin_stream(pipe.fd(), pipe.name());
   if (opened && (!in.streamed() || in.more())) {
     return in.size() != 0 ? retf::ok : retf::input_missing;
   }
@@ -67,8 +134,22 @@ bool same_file_names(const OpRun& ctx, const std::string& filein, const std::str
   return !ctx.stdin_input && !ctx.stdout_output && filein == fileout;
 }
 
-bool output_usable(const OpRun& ctx, const std::string& filein, const std::string& fileout) {
-  return output_target_usable(fileout, ctx.stdin_input ? std::string() : filein);
+namespace {
+
+// The place's state explains a missing or closed directory or file; any other cause (no
+// descriptor left, a read-only file system) is the system's to say.
+bool place_explains(int err) {
+  return err == 0 || err == EACCES || err == EPERM || err == ENOENT || err == ENOTDIR ||
+         err == EISDIR;
+}
+
+}  // namespace
+
+bool output_usable(OpRun& ctx, const std::string& filein, const std::string& fileout) {
+  int err = 0;
+  if (output_target_usable(fileout, ctx.stdin_input ? std::string() : filein, &err)) return true;
+  if (!place_explains(err)) ctx.error = "Cannot open `" + fileout + "`: " + std::strerror(err);
+  return false;
 }
 
 Fault output_fault(const OpRun& ctx, int status, std::string output, SafeOutput& file) {
@@ -80,8 +161,8 @@ Fault output_fault(const OpRun& ctx, int status, std::string output, SafeOutput&
   return fault;
 }
 
-int output_open_failed(OpRun& ctx, const OutputSink& out) {
-  if (out.target_changed()) ctx.error = out.error();
+int output_open_failed(OpRun& ctx, const SafeOutput& out) {
+  if (out.target_changed() || !place_explains(out.error_number())) ctx.error = out.error();
   return retf::output_unusable;
 }
 

@@ -30,29 +30,38 @@ void log_filein(OpRun& ctx, std::string_view starting, const std::string& filein
 inline constexpr std::int64_t max_container_size = 0xFFFFFFFF;
 
 // Opens an operation's input: standard input when ctx.stdin_input (read up to `limit`
-// + 1 bytes), else the file `filein`. Returns 0, or retf::input_missing (missing,
-// unreadable or empty), retf::io_error or retf::interrupted.
+// + 1 bytes), else the file `filein`; a pipe given by name (a FIFO, process
+// substitution's /dev/fd/63) is read as standard input would be. Returns 0, or
+// retf::input_missing (missing, unreadable or empty: ctx.error then holds the system's
+// reason when it gave one beyond a missing file), retf::io_error or retf::interrupted.
 int open_input(OpRun& ctx, const std::string& filein, FileSource& in, std::int64_t limit);
 
-// As open_input, but standard input that is not a regular file is read front to back as
-// a stream (FileSource::open_stdin_stream), with no copy and no limit of its own.
+// As open_input, but standard input (or a named pipe) that is not a regular file is
+// read front to back as a stream (FileSource::open_stdin_stream), with no copy and no
+// limit of its own.
 int open_input_stream(OpRun& ctx, const std::string& filein, FileSource& in);
+
+// retf::input_missing (with the reason as open_input gives it) when the input named is
+// a file that open_input would refuse; a pipe is not opened here.
+int input_present(OpRun& ctx, const std::string& filein);
 
 // True when the input and output are named alike and are both files, so that writing
 // one would destroy the other.
 bool same_file_names(const OpRun& ctx, const std::string& filein, const std::string& fileout);
 
 // True when `fileout` can take the operation's output: output_target_usable, with
-// standard input no file the output could be.
-bool output_usable(const OpRun& ctx, const std::string& filein, const std::string& fileout);
+// standard input no file the output could be. False, with the system's reason in
+// ctx.error when the place's state cannot explain it, when it cannot.
+bool output_usable(OpRun& ctx, const std::string& filein, const std::string& fileout);
 
 // The Fault of an operation that failed with `status` while writing `output` to `file`:
 // the temporary file is removed now, and one the directory would not let go is named.
 Fault output_fault(const OpRun& ctx, int status, std::string output, SafeOutput& file);
 
 // The status for an output that did not open: retf::output_unusable, with the reason in
-// ctx.error when the target was refused rather than unwritable.
-int output_open_failed(OpRun& ctx, const OutputSink& out);
+// ctx.error when the target was refused rather than unwritable, or the system's reason
+// when the place's state cannot explain it (too many open files, a read-only system).
+int output_open_failed(OpRun& ctx, const SafeOutput& out);
 
 // The name a stored file name is decoded to, so that a container can neither direct the
 // write outside the current directory nor drive a terminal or the file system with it:

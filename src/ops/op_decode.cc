@@ -1,7 +1,6 @@
 // Decode: a container back into its plain file, every pack checked by its CRC.
 #include <unistd.h>
 
-#include "io/env.h"
 #include "io/safe_output.h"
 #include "io/stdout_output.h"
 #include "ops/op_common.h"
@@ -139,7 +138,7 @@ Result<Decoded> decode_file(OpEnv& env, const DecodeRequest& request) {
   DecodeRun run;
   const auto failed = [&](int status) { return output_fault(ctx, status, fileout, run.file); };
   const ClearOnExit clear_key(&run.key, sizeof run.key);
-  if (!ctx.stdin_input && exists(filein, "") == exists_missing) return failed(retf::input_missing);
+  if (const int status = input_present(ctx, filein); status != retf::ok) return failed(status);
   if (same_file_names(ctx, filein, fileout)) return failed(retf::output_unusable);
   // Salvage reads the packs at their offsets; decode reads a stream as it comes.
   if (const int status = request.salvage ? open_input(ctx, filein, run.in, max_container_size)

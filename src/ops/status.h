@@ -18,7 +18,9 @@ struct Fault {
   int flag = retf::ok;  // exactly one retf value, never retf::ok
   // With retf::too_large and retf::io_error: one line naming the file and the cause. With
   // retf::output_unusable: why the target was refused, when it changed under the run
-  // (else empty). The other flags say all there is without it.
+  // (else empty). With retf::input_missing: the system's reason the input did not open
+  // ("it cannot be opened: Too many open files"), when it gave one. The other flags say
+  // all there is without it.
   std::string detail = {};
   int signal = 0;  // with retf::interrupted: the signal number
   // The output the operation was to write when it failed, as far as it was known: a
