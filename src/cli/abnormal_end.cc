@@ -45,10 +45,10 @@ StepResult pending_signal_end() {
 }
 
 int show_abnormal_end(Console& console, SessionLog* log, const RunEnd& end) {
-  const std::string text = screen_text(end.message);
-  if (log != nullptr) log_abnormal_end(*log, text);  // the file closes with its marker
-  completed(console, text);
-  if (!end.reason.empty()) console.print_whole_line(screen_text(end.reason));
+  // The log has the stored form of the names; the console shows them as they are.
+  if (log != nullptr) log_abnormal_end(*log, screen_text(end.message));
+  completed(console, end.message);
+  if (!end.reason.empty()) console.print_whole_outside_line(end.reason);
   if (!end.vlsi.empty()) show_vlsi(console, end.vlsi);
   return end.status;
 }

@@ -23,8 +23,9 @@ StepResult pending_signal_end();
 // Logs (when `log` is given) and shows `end.message`; returns its status.
 int show_abnormal_end(Console& console, SessionLog* log, const RunEnd& end);
 
-// A message in the outside form (it may name files) as the console and the log take it:
-// code page 866, with "_" for a character that code page 866 lacks.
+// A message in the outside form (it may name files) as the log takes it: code page 866,
+// with the stored form's letters or "_" for a character that code page 866 lacks. The
+// console shows such a message through Console::print_outside.
 std::string screen_text(std::string_view text);
 
 }  // namespace orv

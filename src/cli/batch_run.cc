@@ -125,10 +125,10 @@ class Batch {
     if (end) return show_abnormal_end(routes_.failures(), log_started_ ? &log_ : nullptr, *end);
     end = code_files();
     Console& console = routes_.console();
-    console.print_whole_line(screen_text(summary_line(outcomes())));
+    console.print_whole_outside_line(summary_line(outcomes()));
     // --quiet keeps the account of a batch that did not all succeed, as a failure.
     if (s_.silent && batch_status(outcomes(), 0) != 0) {
-      routes_.failures().print_whole_line(screen_text(summary_line(outcomes())));
+      routes_.failures().print_whole_outside_line(summary_line(outcomes()));
     }
     log_.write_line(screen_text(summary_line(outcomes())));
     if (!end) end = write_report();
@@ -138,7 +138,7 @@ class Batch {
     console.print_line(product_banner);
     console.newline();
     if (!log_.write_line("finish")) {
-      console.print_line(screen_text(log_.error_text()));
+      console.print_outside_line(log_.error_text());
       return exit_status::abnormal;
     }
     return batch_status(outcomes(), 0);
@@ -148,11 +148,10 @@ class Batch {
   // An end after files were coded: the lines above stay on the screen and the message
   // goes below them, with a new code that no report holds.
   int batch_end(const RunEnd& end) {
-    const std::string text = screen_text(end.message);
-    log_abnormal_end(log_, text);
+    log_abnormal_end(log_, screen_text(end.message));
     Console& failures = routes_.failures();
-    failures.print_whole_line(text);
-    if (!end.reason.empty()) failures.print_whole_line(screen_text(end.reason));
+    failures.print_whole_outside_line(end.message);
+    if (!end.reason.empty()) failures.print_whole_outside_line(end.reason);
     if (!end.vlsi.empty()) show_vlsi(failures, end.vlsi);
     return signal_ != 0 ? batch_status(outcomes(), signal_)
                         : end.status | batch_status(outcomes(), 0);
@@ -175,7 +174,7 @@ class Batch {
     if (s_.silent) routes_.silence();
     routes_.console().clear();
     for (const std::string& line : unused_warnings(s_.tail)) {
-      routes_.warnings().print_whole_line(screen_text(line));
+      routes_.warnings().print_whole_outside_line(line);
     }
     if (StepResult end = obtain_values()) return end;
     // The batch's new code is shown once, at the end, on the console.
@@ -385,7 +384,7 @@ class Batch {
     }
     show_line(result.line);
     if (s_.silent && result.outcome.status != 0) {
-      routes_.failures().print_whole_line(screen_text(result.line));
+      routes_.failures().print_whole_outside_line(result.line);
     }
     const int status = result.outcome.status;
     const int signo = result.signal;
@@ -402,13 +401,16 @@ class Batch {
 
   // On a terminal the batch's progress stays on the last line, below the files' lines.
   void show_line(const std::string& line) {
+    clear_progress();
+    routes_.console().print_whole_outside_line(line);
+  }
+
+  void clear_progress() {
+    if (!progress_shown_) return;
     Console& console = routes_.console();
-    if (progress_shown_) {
-      console.locate(console.row(), 1);
-      console.clear_line_end();
-      progress_shown_ = false;
-    }
-    console.print_whole_line(screen_text(line));
+    console.locate(console.row(), 1);
+    console.clear_line_end();
+    progress_shown_ = false;
   }
 
   void show_progress() {

@@ -125,7 +125,7 @@ class Run {
     }
     if (log_.write_line("finish")) return s_.salvage_status;
     // The results are on the screen already; the message goes below them.
-    console.print_line(screen_text(log_.error_text()));
+    console.print_outside_line(log_.error_text());
     return exit_status::abnormal;
   }
 
@@ -258,7 +258,7 @@ int run_command(const std::vector<std::string>& args, ConsoleRoutes& routes, Dri
   if (state.silent) routes.silence();
   routes.console().clear();
   for (const std::string& line : unused_warnings(state.tail)) {
-    routes.warnings().print_whole_line(screen_text(line));
+    routes.warnings().print_whole_outside_line(line);
   }
   SessionLog log(state.logfile);
   Run run(routes, env, state, log);

@@ -166,8 +166,8 @@ std::optional<Fault> decode(OpEnv& env, Console* warnings, RunState& s) {
   }
   if (!test) s.fileout = result->facts.plain;
   if (warnings != nullptr && result->name_shortened) {
-    warnings->print_whole_line("Stored name too long for the file system: written as `" +
-                               name_from_outside(s.fileout) + "`");
+    warnings->print_whole_outside_line("Stored name too long for the file system: written as `" +
+                                       s.fileout + "`");
   }
   s.login = result->credentials.login;
   s.vlsi = result->credentials.code;

@@ -188,8 +188,8 @@ StepResult read_credentials(Console& console, Console& warnings, RunState& state
   const Loaded loaded = load_params(console, state.credentials, rec);
   if (StepResult end = load_end(loaded, "credentials", state.credentials)) return end;
   if (loaded.shared) {
-    warnings.print_whole_line(screen_text("Warning: credentials file `" + state.credentials +
-                                          "` is readable by others than its owner"));
+    warnings.print_whole_outside_line("Warning: credentials file `" + state.credentials +
+                                      "` is readable by others than its owner");
   }
   // Brought in apart, so that values an input-data file gave are not converted twice.
   RunState read;

@@ -120,8 +120,7 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp,
   }
   std::string report = record_to_outside(state.result_record);
   const std::vector<std::string> broken = one_line_values(report);
-  if (!broken.empty())
-    console.print_line(screen_text(line_breaks_notice(state.reportfile, broken)));
+  if (!broken.empty()) console.print_outside_line(line_breaks_notice(state.reportfile, broken));
   std::string why;
   rsp_save_cfg(state.reportfile, report, state.status, stamp,
                [&why, &before_report_check](const std::string& path, std::string_view text) {

@@ -20,7 +20,7 @@ constexpr int vlsi_field = 32;
 constexpr int min_password = 5;
 
 struct Field {
-  std::string_view label;
+  std::string_view label;  // an outside text: it may name a file
   int width;
   int lmax;
   bool masked = false;
@@ -41,7 +41,7 @@ constexpr int answer_field = 3;
 // a run-ending signal broke the key wait.
 bool ask(Console& console, KeySource& keys, LineEditor& editor, const Field& field,
          std::string& value) {
-  console.print(field.label);
+  console.print_outside(field.label);
   EditOptions options;
   options.masked = field.masked;
   const EditEnd end = editor.edit(console, keys, value, field.width, field.lmax, options);
@@ -157,7 +157,7 @@ StepResult ask_credentials(Console& console, KeySource& keys, LineEditor& editor
 
 StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
                        const std::string& target, bool& yes) {
-  const std::string label = "File `" + name_from_outside(target) + "` exists. Replace it? (y/N) ";
+  const std::string label = "File `" + target + "` exists. Replace it? (y/N) ";
   const Field field{label, answer_field, answer_field};
   std::string answer;
   yes = false;
@@ -169,8 +169,7 @@ StepResult ask_replace(Console& console, KeySource& keys, LineEditor& editor,
 
 StepResult ask_replace_each(Console& console, KeySource& keys, LineEditor& editor,
                             const std::string& target, ReplaceAnswer& answer) {
-  const std::string label =
-      "File `" + name_from_outside(target) + "` exists. Replace it? (y/N/a=all) ";
+  const std::string label = "File `" + target + "` exists. Replace it? (y/N/a=all) ";
   const Field field{label, answer_field, answer_field};
   std::string text;
   answer = ReplaceAnswer::no;

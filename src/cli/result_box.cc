@@ -1,7 +1,6 @@
 #include "cli/result_box.h"
 
 #include "params/rsp.h"
-#include "text/charset.h"
 
 namespace orv {
 namespace {
@@ -29,10 +28,10 @@ void record_row(Console& console, std::string_view record, std::string_view labe
   row(console, label, rspget(record, name));
 }
 
-// The record holds file names as the system knows them; the box shows their stored form.
+// The record holds file names as the system knows them, and the box shows them so.
 void name_row(Console& console, std::string_view record, std::string_view label,
               std::string_view name) {
-  row(console, label, name_from_outside(rspget(record, name)));
+  console.print_outside_line(std::string(label) + rspget(record, name));
 }
 
 }  // namespace

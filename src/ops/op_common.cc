@@ -231,8 +231,8 @@ bool output_approved(OpRun& ctx, const std::string& target) {
 }
 
 std::string file_line(std::string_view verb, const std::string& in, const std::string* out) {
-  std::string line = std::string(verb) + " file `" + name_from_outside(in) + "`";
-  if (out != nullptr) line += " to `" + name_from_outside(*out) + "`";
+  std::string line = std::string(verb) + " file `" + in + "`";
+  if (out != nullptr) line += " to `" + *out + "`";
   return line;
 }
 

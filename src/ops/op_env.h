@@ -19,7 +19,8 @@ namespace orv {
 // these on the console (the lines) and the progress bar (the packs).
 class OpEvents : public PackEvents {
  public:
-  // One line for the user ("Info file `a` Ok", a salvage range), code page 866.
+  // One line for the user ("Info file `a` Ok", a salvage range) in the outside form
+  // (text/charset.h): the files it names by their names on this system.
   virtual void line(std::string_view text) = 0;
   // The line that heads a pass over the packs ("Decoding file `a` to `b`"), shown as
   // line() shows it.

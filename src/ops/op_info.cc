@@ -20,7 +20,7 @@ Result<Info> info(OpEnv& env, const InfoRequest& request) {
   status = load_front_heads(ctx, in, heads);
   if (status == retf::ok) status = load_main_head(ctx, in, heads);
   if (status != retf::ok) return failed(status);
-  ctx.events.line("Info file: `" + name_from_outside(filein) + "` Ok");
+  ctx.events.line("Info file: `" + filein + "` Ok");
   const std::uint64_t packs = std::uint64_t{heads.count} * packhead_size + heads.sizepool;
   if (!in.skip(packs)) return failed(read_failure(ctx, in));
   status = load_add_head(ctx, in, fileinsize, add);

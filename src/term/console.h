@@ -1,11 +1,15 @@
 // The text console the program draws on: an 80-column screen with 16 colours, a cursor
-// and code page 866 text. The real terminal and the in-memory test screen implement it.
+// and code page 866 text, and the names of files on this system in their own characters
+// where the terminal can show them. The real terminal and the in-memory test screen
+// implement it.
 // Drawing never fails a call: a console that lost writes says so in failure(), and a key
 // wait broken by a run-ending signal returns "" (io/run_signal.h tells which).
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "text/charset.h"
 
 namespace orv {
 
@@ -34,6 +38,12 @@ class Console {
   // full row followed by newline() takes one row and the bottom-right cell can be
   // drawn without scrolling.
   virtual void print(std::string_view text) = 0;
+  // Writes an outside text (text/charset.h: a message or line that names files as they
+  // are on this system) at the cursor, as print() does. A console that draws code page
+  // 866 only shows it in the stored form (name_from_outside); the terminal shows the
+  // characters code page 866 lacks as themselves where its locale is UTF-8
+  // (text/shown_text.h), each in the columns it takes.
+  virtual void print_outside(std::string_view text) { print(name_from_outside(text)); }
   // Ends the line: the cursor goes to column 1 of the next row (scrolling at the bottom).
   virtual void newline() = 0;
   // Blanks the row from the cursor to its end in the current colours, so a row drawn over
@@ -58,6 +68,13 @@ class Console {
   // print_line, except that off a terminal (a file, a pipe) the text stays one line
   // however long it is: a message a script reads whole.
   virtual void print_whole_line(std::string_view text) { print_line(text); }
+  // print_line and print_whole_line for an outside text.
+  void print_outside_line(std::string_view text) {
+    print_outside(text);
+    clear_line_end();
+    newline();
+  }
+  virtual void print_whole_outside_line(std::string_view text) { print_outside_line(text); }
 };
 
 // Where keys come from. A key is one character, or code 0 followed by the DOS scan code

@@ -11,7 +11,9 @@
 
 #include "term/terminal_state.h"
 #include "term/vt_keys.h"
+#include "text/charset.h"
 #include "text/cp866.h"
+#include "text/shown_text.h"
 
 namespace orv {
 namespace {
@@ -51,13 +53,39 @@ OutputStyle output_style_for(int fd) {
   return output_style(::isatty(fd) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
 }
 
+bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* name = "";
+  for (const char* value : {lc_all, lc_ctype, lang}) {
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  // The codeset follows the dot, up to a modifier: "UTF-8", "utf8", in any case.
+  std::string_view codeset(name);
+  const std::size_t dot = codeset.find('.');
+  if (dot == std::string_view::npos) return false;
+  codeset = codeset.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string word;
+  for (const char c : codeset) {
+    if (c != '-') word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return word == "utf8";
+}
+
+bool utf8_locale_for_process() {
+  return utf8_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
+
 VtConsole::VtConsole(int fd, OutputStyle style, VtKeys* keys)
     : fd_(fd),
       style_(style),
       keys_(keys),
       pos_(style == OutputStyle::plain ? Console::rows : window_rows(fd)),
       on_terminal_(::isatty(fd) == 1),
-      interactive_plain_(style == OutputStyle::plain && on_terminal_) {}
+      interactive_plain_(style == OutputStyle::plain && on_terminal_),
+      utf8_locale_(utf8_locale_for_process()) {}
 
 VtConsole::~VtConsole() { finish_line(); }
 
@@ -151,18 +179,47 @@ void VtConsole::bell() {
 
 void VtConsole::print(std::string_view text) {
   if (!escapes()) {
-    for (char c : text) plain_put(c);
+    for (char c : text) plain_put(cp866_to_unicode(static_cast<unsigned char>(c)), 1);
     if (interactive_plain_) plain_show();
     return;
   }
   std::string out;
   out.reserve(text.size() * 3);
-  for (char c : text) {
-    if (pos_.begin_byte()) out += "\r\n";
-    append_utf8(out, cp866_to_unicode(static_cast<unsigned char>(c)));
-    pos_.end_byte();
-  }
+  for (char c : text) vt_put(out, cp866_to_unicode(static_cast<unsigned char>(c)), 1);
   emit(out);
+}
+
+bool VtConsole::names_as_they_are() const {
+  return outside_charset() == Charset::utf8 && (!on_terminal_ || utf8_locale_);
+}
+
+void VtConsole::print_outside(std::string_view text) {
+  if (!names_as_they_are()) return print(name_from_outside(text));
+  if (!escapes()) {
+    for_each_shown(text, [this](char32_t cp, int width) { plain_put(cp, width); });
+    if (interactive_plain_) plain_show();
+    return;
+  }
+  std::string out;
+  out.reserve(text.size() * 3);
+  for_each_shown(text, [this, &out](char32_t cp, int width) { vt_put(out, cp, width); });
+  emit(out);
+}
+
+// A mark goes with the character before it and moves nothing. A wide character that
+// would not fit in the last column leaves it blank and starts the next row, as the
+// terminal would wrap it.
+void VtConsole::vt_put(std::string& out, char32_t code_point, int width) {
+  if (width == 0) {
+    append_utf8(out, code_point);
+    return;
+  }
+  if (width == 2 && !pos_.wrap_pending() && pos_.column() == CursorTracker::columns) {
+    vt_put(out, U' ', 1);
+  }
+  if (pos_.begin_byte()) out += "\r\n";
+  append_utf8(out, code_point);
+  for (int i = 0; i < width; ++i) pos_.end_byte();
 }
 
 void VtConsole::newline() {
@@ -181,7 +238,9 @@ void VtConsole::clear_line_end() {
     return;
   }
   const auto at = static_cast<std::size_t>(pos_.column() - 1);
-  if (line_.size() > at) line_.resize(at);
+  if (line_.size() <= at) return;
+  plain_blank(at);
+  line_.resize(at);
 }
 
 void VtConsole::finish_line() {
@@ -195,23 +254,56 @@ void VtConsole::print_whole_line(std::string_view text) {
   pos_.line_end();
 }
 
+void VtConsole::print_whole_outside_line(std::string_view text) {
+  if (on_terminal_) return print_outside_line(text);
+  if (!names_as_they_are()) return print_whole_line(name_from_outside(text));
+  finish_line();
+  std::string out;
+  for_each_shown(text, [&out](char32_t cp, int) { append_utf8(out, cp); });
+  emit(out + "\n");
+  pos_.line_end();
+}
+
 // Plain style keeps the current row and writes it out whole when the row ends, so
 // redrawing a field leaves one line with its final contents.
-void VtConsole::plain_put(char c) {
+void VtConsole::plain_put(char32_t code_point, int width) {
+  if (width == 0) {
+    // On the cell before the cursor, or on a blank one when the row has none.
+    std::size_t at = static_cast<std::size_t>(pos_.column() - (pos_.wrap_pending() ? 0 : 1));
+    if (at == 0 || at > line_.size()) {
+      plain_put(U' ', 1);
+      at = static_cast<std::size_t>(pos_.column() - (pos_.wrap_pending() ? 0 : 1));
+    }
+    PlainCell& base = line_[at - 1].columns == 0 && at > 1 ? line_[at - 2] : line_[at - 1];
+    append_utf8(base.text, code_point);
+    return;
+  }
+  if (width == 2 && !pos_.wrap_pending() && pos_.column() == CursorTracker::columns) {
+    plain_put(U' ', 1);
+  }
   if (pos_.begin_byte()) plain_end_line();
   const auto at = static_cast<std::size_t>(pos_.column() - 1);
-  if (line_.size() < at) line_.resize(at, ' ');
-  if (at < line_.size()) {
-    line_[at] = c;
-  } else {
-    line_.push_back(c);
-  }
-  pos_.end_byte();
+  const std::size_t cells = at + static_cast<std::size_t>(width);
+  if (line_.size() < cells) line_.resize(cells);
+  for (std::size_t i = at; i < cells; ++i) plain_blank(i);
+  line_[at].text.clear();
+  append_utf8(line_[at].text, code_point);
+  line_[at].columns = width;
+  if (width == 2) line_[at + 1] = PlainCell{"", 0};
+  for (int i = 0; i < width; ++i) pos_.end_byte();
+}
+
+// Cell `at` becomes a blank, and so does the other half of a wide character it held.
+void VtConsole::plain_blank(std::size_t at) {
+  if (line_[at].columns == 0 && at > 0) line_[at - 1] = PlainCell{};
+  if (line_[at].columns == 2 && at + 1 < line_.size()) line_[at + 1] = PlainCell{};
+  line_[at] = PlainCell{};
 }
 
 // On a dumb terminal the row is redrawn from its start and the cursor walked back.
 void VtConsole::plain_show() {
-  std::string out = "\r" + cp866_to_utf8(line_);
+  std::string out = "\r";
+  for (const PlainCell& cell : line_) out += cell.text;
   const auto at = static_cast<std::size_t>(pos_.column() - 1);
   if (at >= line_.size()) {
     out.append(at - line_.size(), ' ');
@@ -223,7 +315,7 @@ void VtConsole::plain_show() {
 
 void VtConsole::plain_end_line() {
   std::string out = interactive_plain_ ? "\r" : "";
-  out += cp866_to_utf8(line_);
+  for (const PlainCell& cell : line_) out += cell.text;
   out += '\n';
   emit(out);
   line_.clear();

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "term/console.h"
 #include "term/cursor_tracker.h"
@@ -24,6 +25,13 @@ OutputStyle output_style(bool is_terminal, const char* term, const char* no_colo
 // The style for `fd` in this process's environment.
 OutputStyle output_style_for(int fd);
 
+// True when the locale that LC_ALL, LC_CTYPE and LANG name (the first one set and not
+// empty; nullptr when unset) has UTF-8 characters ("en_US.UTF-8", "C.utf8"): a terminal
+// in it shows names in their own characters. No locale at all is the POSIX one, ASCII.
+bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang);
+// The same in this process's environment.
+bool utf8_locale_for_process();
+
 class VtConsole : public Console {
  public:
   // `keys`, when given, answers cursor position queries before the position is known.
@@ -40,12 +48,14 @@ class VtConsole : public Console {
   void set_cursor_shape(CursorShape shape) override;
   void color(int foreground, int background) override;
   void print(std::string_view text) override;
+  void print_outside(std::string_view text) override;
   void newline() override;
   void clear_line_end() override;
   void bell() override;
   bool on_terminal() const override { return on_terminal_; }
   std::string failure() const override;
   void print_whole_line(std::string_view text) override;
+  void print_whole_outside_line(std::string_view text) override;
 
   // The key source that answers cursor position queries from now on (may be null).
   void set_keys(VtKeys* keys) { keys_ = keys; }
@@ -57,7 +67,13 @@ class VtConsole : public Console {
   bool escapes() const { return style_ != OutputStyle::plain; }
   void emit(std::string_view bytes);
   void learn_position();
-  void plain_put(char c);
+  // Off a terminal, or on one whose locale is UTF-8, names are shown as they are; the
+  // stored form otherwise, and with --charset=cp866, where names are code page 866.
+  bool names_as_they_are() const;
+  // One character `width` columns wide (0 for a mark on the one before, 1, 2) at the
+  // cursor.
+  void vt_put(std::string& out, char32_t code_point, int width);
+  void plain_put(char32_t code_point, int width);
   void plain_show();
   void plain_end_line();
 
@@ -68,8 +84,16 @@ class VtConsole : public Console {
   bool position_known_ = false;
   bool on_terminal_ = false;
   bool interactive_plain_ = false;  // a dumb terminal: the line is redrawn with CR
-  int write_errno_ = 0;             // of the first write that failed
-  std::string line_;                // plain style: the current row's bytes so far
+  bool utf8_locale_ = false;
+  int write_errno_ = 0;  // of the first write that failed
+  // Plain style: the current row so far, a cell a column, in UTF-8. A wide character
+  // fills its cell and leaves the next one empty, with no columns of its own.
+  struct PlainCell {
+    std::string text = " ";
+    int columns = 1;
+  };
+  std::vector<PlainCell> line_;
+  void plain_blank(std::size_t at);
 };
 
 }  // namespace orv

@@ -1,13 +1,20 @@
 #include "term/vt_console.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "io/capture_pipe_testing.h"
 #include "term/terminal_state.h"
 #include "term/vt_keys.h"
+#include "text/charset_testing.h"
+#include "text/cp866.h"
 #include "text/param_names_testing.h"
 
 namespace orv {
@@ -167,6 +174,146 @@ TEST(VtConsole, PlainStyleKeepsTrackingThePosition) {
     EXPECT_EQ(c.row(), 5);
     EXPECT_EQ(c.column(), 1);
   });
+}
+
+// "café-résumé.txt" and "密码.txt" as they are on disk.
+const std::string cafe = "caf\xc3\xa9-r\xc3\xa9sum\xc3\xa9.txt";
+const std::string chinese = "\xe5\xaf\x86\xe7\xa0\x81.txt";
+
+TEST(VtConsoleNames, ShowsANameAsItIsAndCountsItsColumns) {
+  const std::string vt = output_of(OutputStyle::vt, [&](Console& c) {
+    c.print_outside("Encoding file `" + cafe + "`");
+    EXPECT_EQ(c.column(), 32);  // the name's 15 characters in 21 bytes
+    c.newline();
+    c.print_outside(chinese);
+    EXPECT_EQ(c.column(), 9);  // two columns a character
+    c.newline();
+    c.print_outside("cafe\xcc\x81");  // a combining accent takes no column
+    EXPECT_EQ(c.column(), 5);
+  });
+  EXPECT_EQ(vt, "Encoding file `" + cafe + "`\r\n" + chinese + "\r\ncafe\xcc\x81");
+}
+
+TEST(VtConsoleNames, NothingOfANameDrivesTheTerminal) {
+  // An escape and a line break as their glyphs, a C1 control and a direction override
+  // as "_", a byte that starts no UTF-8 as its code page 866 letter.
+  const std::string name =
+      "a\x1b[2J\n\xc2\x9b"
+      "1m\xe2\x80\xae"
+      "b\xe9";
+  for (const OutputStyle style : {OutputStyle::vt, OutputStyle::plain}) {
+    const std::string out = output_of(style, [&](Console& c) {
+      c.print_outside(name);
+      EXPECT_EQ(c.column(), 13);
+      c.newline();
+    });
+    EXPECT_EQ(out, std::string("a\xe2\x86\x90[2J\xe2\x97\x99_1m_b\xd1\x89") +
+                       (style == OutputStyle::vt ? "\r\n" : "\n"));
+  }
+}
+
+TEST(VtConsoleNames, AWideCharacterThatMissesTheLastColumnStartsTheNextRow) {
+  const std::string vt = output_of(OutputStyle::vt, [&](Console& c) {
+    c.print(std::string(78, 'x'));
+    c.print_outside("\xe5\xaf\x86\xe7\xa0\x81");  // 密 fills 79-80, 码 starts row 2
+    EXPECT_EQ(c.row(), 2);
+    EXPECT_EQ(c.column(), 3);
+    c.locate(5, 80);
+    c.print_outside("\xe5\xaf\x86");  // column 80 left blank
+    EXPECT_EQ(c.row(), 6);
+    EXPECT_EQ(c.column(), 3);
+  });
+  EXPECT_EQ(vt, std::string(78, 'x') + "\xe5\xaf\x86\r\n\xe7\xa0\x81\x1b[5;80H \r\n\xe5\xaf\x86");
+}
+
+TEST(VtConsoleNames, PlainStyleRedrawsCellsOfWideCharactersWhole) {
+  const std::string plain = output_of(OutputStyle::plain, [&](Console& c) {
+    c.print_outside(chinese);
+    c.locate(1, 2);
+    c.print("-");  // over the second half of 密: its first half goes blank too
+    c.locate(1, 10);
+    c.print_outside("\xe7\xa0\x81");
+    c.locate(1, 11);
+    c.clear_line_end();  // cut in the middle of 码: no half of it stays
+    c.newline();
+    c.print_whole_outside_line("File `" + cafe + "` not found!");
+  });
+  EXPECT_EQ(plain, " -\xe7\xa0\x81.txt  \nFile `" + cafe + "` not found!\n");
+}
+
+TEST(VtConsoleNames, Cp866NamesAreShownAsTheyAreStored) {
+  const ScopedCharset cp866(Charset::cp866);
+  const std::string out = output_of(OutputStyle::plain, [&](Console& c) {
+    c.print_outside("\xae\xe2\xe7\xf1\xe2.txt");  // отчёт.txt in code page 866
+    c.newline();
+    c.print_whole_outside_line(cafe);  // UTF-8 bytes taken as code page 866, as in the log
+  });
+  EXPECT_EQ(out, "\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt\n" + cp866_to_utf8(cafe) + "\n");
+}
+
+// A pseudo-terminal for the console, its locale set for the test.
+std::string on_terminal(const char* lc_all, const Draw& draw) {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no pty";
+  const char* saved = std::getenv("LC_ALL");
+  const std::optional<std::string> before =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("LC_ALL", lc_all, 1);
+  {
+    VtConsole console(slave, OutputStyle::vt);
+    draw(console);
+  }
+  before ? ::setenv("LC_ALL", before->c_str(), 1) : ::unsetenv("LC_ALL");
+  std::string out;
+  char buf[256];
+  pollfd p{master, POLLIN, 0};
+  while (poll(&p, 1, 100) > 0) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  restore_terminal();
+  close(master);
+  close(slave);
+  return out;
+}
+
+TEST(VtConsoleNames, ATerminalOutsideAUtf8LocaleShowsTheStoredForm) {
+  const Draw draw = [&](Console& c) {
+    c.print_outside(cafe);
+    c.print_outside(chinese);
+  };
+  EXPECT_EQ(on_terminal("C.UTF-8", draw), cafe + chinese);
+  EXPECT_EQ(on_terminal("C", draw), "cafe-resume.txt__.txt");
+}
+
+struct LocaleCase {
+  const char* lc_all;
+  const char* lc_ctype;
+  const char* lang;
+  bool utf8;
+};
+
+TEST(Utf8Locale, TheFirstVariableSetNamesIt) {
+  const LocaleCase cases[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, "en_US.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+      {nullptr, nullptr, "en_US", false},
+      {nullptr, nullptr, "ru_RU.KOI8-R", false},
+      {nullptr, nullptr, "POSIX", false},
+      {"C", nullptr, "en_US.UTF-8", false},
+      {"", "ru_RU.UTF-8", "C", true},
+      {nullptr, "", "C.UTF-8", true},
+      {"en_US.ISO-8859-1", "C.UTF-8", "C.UTF-8", false},
+  };
+  for (const LocaleCase& c : cases) {
+    EXPECT_EQ(utf8_locale(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
 }
 
 struct StyleCase {

@@ -48,11 +48,12 @@ class PackScreen {
  public:
   PackScreen(Console& console, ProgressBar& bar) : console_(console), bar_(bar) {}
 
-  void line(std::string_view text) { console_.print_line(text); }
+  // The lines name files as they are on this system (outside texts).
+  void line(std::string_view text) { console_.print_outside_line(text); }
   // A line that heads a pass over the packs; its row is kept for second_pass().
   void pass_title(std::string_view text) {
     title_row_ = console_.row();
-    console_.print_line(text);
+    console_.print_outside_line(text);
   }
   // back_to_first_pass() for the last pass title shown (none: the cursor stays).
   void second_pass(bool keep_title) { back_to_first_pass(console_, title_row_, keep_title); }

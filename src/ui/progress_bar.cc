@@ -40,7 +40,7 @@ void ProgressBar::draw(Console& console, int pos_row, int pos_col, int max) cons
 void completed(Console& console, std::string_view text) {
   console.color(normal_fg, normal_bg);
   console.clear();
-  console.print_whole_line(text);
+  console.print_whole_outside_line(text);
 }
 
 }  // namespace orv

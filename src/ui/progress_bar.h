@@ -30,8 +30,8 @@ class ProgressBar {
   int dots_ = 0;  // filled length in half cells; lives for the whole run
 };
 
-// Light grey on black, cleared screen, `text` alone on its line. The caller closes its
-// files before and ends the run after.
+// Light grey on black, cleared screen, `text` (an outside text, text/charset.h: it may
+// name files) alone on its line. The caller closes its files before and ends the run after.
 void completed(Console& console, std::string_view text);
 
 }  // namespace orv

@@ -39,7 +39,7 @@ cp notes.orig "密码.txt"
 printf 'LOGIN=s:u\r\nPASSWORD=s:secret1\r\nFILE_DECODE=s:密码.txt\r\nFILE_ENCODE=s:密码.orv\r\n' > cn.cfg
 "$ORV" e /i cn.cfg /q < /dev/null > cn.out 2>&1
 expect_eq "chinese name status" 0 $?
-grep -qF 'Encoding file `__.txt` to `__.orv`' cn.out || fail "chinese name line: $(cat cn.out)"
+grep -qF 'Encoding file `密码.txt` to `密码.orv`' cn.out || fail "chinese name line: $(cat cn.out)"
 [[ -s "密码.orv" ]] || fail "container under its real name: $(ls)"
 
 # A password code page 866 lacks: refused, nothing written.
@@ -85,5 +85,42 @@ for name in "café" "café-résumé"; do
 done
 "$ORV" e --credentials latin.cfg -- notes.orig plain.orv > plain.out 2> plain.err
 [[ -s plain.err ]] && fail "a notice for a name code page 866 holds: $(cat plain.err)"
+
+# The console names files on this system by their real names; what a container stores
+# (decode's output name taken from it, info's heads) in the stored form. The log and the
+# report keep their contents: the log the stored form, the report the names on disk.
+cp notes.orig "crème-brûlée.txt"
+"$ORV" e --credentials latin.cfg /s real.log -- "crème-brûlée.txt" > real.out 2> real.err
+expect_eq "real names: encode status" 0 $?
+for line in 'Encoding file `crème-brûlée.txt` to `crème-brûlée.orv`' \
+  '|FILE_ENCODE: crème-brûlée.orv' '|FILE_DECODE: crème-brûlée.txt'; do
+  grep -qxF -- "$line" real.out || fail "real names: [$line] in: $(cat real.out)"
+done
+grep -qF 'creme-brulee' real.out && fail "real names: the stored form on the console"
+tr -d '\r' < real.log | grep -qxF 'FILE_IN:       creme-brulee.txt' || fail "real names: the log: $(cat real.log)"
+code="$(code_in real.out)"
+printf 'VLSI=s:%s\r\n' "$code" | cat latin.cfg - > real-code.cfg
+chmod 600 real-code.cfg
+"$ORV" i "crème-brûlée.orv" < /dev/null > real-i.out 2>&1
+grep -qxF 'Info file: `crème-brûlée.orv` Ok' real-i.out || fail "real names: info line: $(cat real-i.out)"
+grep -qxF '|FILE_DECODE: creme-brulee.txt' real-i.out || fail "real names: info's stored name"
+"$ORV" d --credentials real-code.cfg --report real.rep -- "crème-brûlée.orv" > real-d.out 2>&1
+expect_eq "real names: decode status" 0 $?
+grep -qxF 'Decoding file `crème-brûlée.orv` to `creme-brulee.txt`' real-d.out ||
+  fail "real names: decode line: $(cat real-d.out)"
+grep -qF $'FILE_ENCODE=s:crème-brûlée.orv\r' real.rep || fail "real names: the report: $(cat real.rep)"
+grep -qF $'FILE_DECODE=s:creme-brulee.txt\r' real.rep || fail "real names: the report's output"
+# A message naming the input, on the console and in the log.
+"$ORV" e --credentials latin.cfg /s miss.log -- "nicht-gefunden-ß.txt" < /dev/null > miss.out 2>&1
+expect_eq "real names: missing input" 1 $?
+grep -qxF 'File: `nicht-gefunden-ß.txt` not found!' miss.out || fail "real names: message: $(cat miss.out)"
+grep -qF 'File: `nicht-gefunden-ss.txt` not found!' miss.log || fail "real names: logged: $(cat miss.log)"
+# A name whose bytes are no UTF-8, or hold a control byte, drives nothing: such bytes
+# are shown as the code page 866 characters they are, as before.
+cp notes.orig $'x\e[2J\xe9.txt'
+"$ORV" e --credentials latin.cfg -- $'x\e[2J\xe9.txt' ctl.orv > ctl.out 2>&1
+expect_eq "control bytes: encode status" 0 $?
+grep -qF $'\e' ctl.out && fail "control bytes: an escape reached the console"
+grep -qxF 'Encoding file `x←[2Jщ.txt` to `ctl.orv`' ctl.out || fail "control bytes: $(cat -v ctl.out)"
 
 finish
