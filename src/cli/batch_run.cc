@@ -36,6 +36,7 @@
 #include "params/cfg.h"
 #include "params/rsp.h"
 #include "term/interrupt.h"
+#include "term/silent_console.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "text/text.h"
@@ -88,12 +89,37 @@ std::string info_text(const std::string& rec) {
          ", \"" + rspget(rec, "DESCRIPTION") + "\"";
 }
 
+// The warnings an operation gives while files run side by side (the name a container
+// stores, a stored name cut to fit), kept until the file's turn to be shown comes.
+class KeptWarnings : public SilentConsole {
+ public:
+  void print_whole_line(std::string_view text) override {
+    lines.push_back({std::string(text), false});
+  }
+  void print_whole_outside_line(std::string_view text) override {
+    lines.push_back({std::string(text), true});
+  }
+  void show(Console& console) const {
+    for (const Line& line : lines) {
+      line.outside ? console.print_whole_outside_line(line.text)
+                   : console.print_whole_line(line.text);
+    }
+  }
+
+  struct Line {
+    std::string text;
+    bool outside;
+  };
+  std::vector<Line> lines;
+};
+
 struct FileResult {
   FileOutcome outcome;
   std::string output;
   std::string detail;  // the single run's message for a failure, the heads for info
   std::string line;    // what the console and the report show
   std::vector<std::string> log_lines;
+  KeptWarnings warnings;
   bool fault = false;       // the operation failed: `detail` is its message
   int signal = 0;           // the signal that broke the file off
   std::string vlsi, login;  // encode: the code used, the login as the operation left it
@@ -382,6 +408,8 @@ class Batch {
       s_.vlsi = result.vlsi;
       s_.login = result.login;
     }
+    clear_progress();
+    result.warnings.show(routes_.warnings());
     show_line(result.line);
     if (s_.silent && result.outcome.status != 0) {
       routes_.failures().print_whole_outside_line(result.line);
@@ -496,9 +524,9 @@ class Batch {
     FileLog lines(log_.enabled());
     Replacing replacing(*this, index);
     OpEnv env{lines, events, random, env_.clock, threads, &replacing};
-    // Nothing is drawn on it: the file's state is quiet.
-    const std::optional<Fault> fault = dispatch(env, routes_.console(), nullptr, f);
+    // Nothing is drawn on it: the file's state is quiet. Its warnings wait for its turn.
     FileResult result;
+    const std::optional<Fault> fault = dispatch(env, routes_.console(), &result.warnings, f);
     result.log_lines = std::move(lines.lines);
     result.outcome.name = file.input;
     result.output = f.fileout;
@@ -510,6 +538,9 @@ class Batch {
       // One line a file: the reason follows the message on it.
       result.detail = end.reason.empty() ? end.message : end.message + " " + end.reason;
       result.fault = true;
+      // A single run ends before the operation, and so before its warnings, when the
+      // input is missing, empty or a directory.
+      if (fault->flag == retf::input_missing) result.warnings.lines.clear();
     } else {
       result.outcome.status = f.salvage_status;
       if (f.salvage_status != 0) {

@@ -123,4 +123,17 @@ expect_eq "control bytes: encode status" 0 $?
 grep -qF $'\e' ctl.out && fail "control bytes: an escape reached the console"
 grep -qxF 'Encoding file `x←[2Jщ.txt` to `ctl.orv`' ctl.out || fail "control bytes: $(cat -v ctl.out)"
 
+# --each says for each file, in the batch's order, what its container stores.
+cp notes.orig "über.txt"
+cp notes.orig "plain.txt"
+cp notes.orig "ñandú.txt"
+"$ORV" e --each --credentials latin.cfg --report each.rep -- "über.txt" plain.txt "ñandú.txt" \
+  > each.out 2> each.err
+expect_eq "--each status" 0 $?
+expect_eq "--each notices" \
+  "The container stores the name as \`uber.txt\`: code page 866 lacks some of its characters
+The container stores the name as \`nandu.txt\`: code page 866 lacks some of its characters" \
+  "$(cat each.err)"
+grep -qF 'über.txt' each.out || fail "--each: the real name in its line: $(cat each.out)"
+
 finish
