@@ -103,8 +103,8 @@ class Run {
     if (fault) return failure_end(*fault, s_, events.packs_seen());
     if (!log_.ok()) return abort_end(log_.error_text());
     // No signal check here: a committed container's new code must still be shown.
-    return show_result(console, s_, CfgStamp{env_.clock.date(), env_.clock.time()},
-                       env_.before_report_check);
+    return show_result(console, routes_.warnings(), s_,
+                       CfgStamp{env_.clock.date(), env_.clock.time()}, env_.before_report_check);
   }
 
   // Whether the log has been started, so that an end may be written to it.

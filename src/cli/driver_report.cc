@@ -112,7 +112,7 @@ std::string salvage_map_denied(const std::string& path, const std::string& why) 
   return "Salvage map `" + path + "` cannot be written: " + why;
 }
 
-StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp,
+StepResult show_result(Console& console, Console& warnings, RunState& state, const CfgStamp& stamp,
                        const std::function<void(const std::string&)>& before_report_check) {
   if (state.reportfile.empty()) {
     print_result_box(console, state.result_record, state.login);
@@ -120,7 +120,8 @@ StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp,
   }
   std::string report = record_to_outside(state.result_record);
   const std::vector<std::string> broken = one_line_values(report);
-  if (!broken.empty()) console.print_outside_line(line_breaks_notice(state.reportfile, broken));
+  if (!broken.empty())
+    warnings.print_whole_outside_line(line_breaks_notice(state.reportfile, broken));
   std::string why;
   rsp_save_cfg(state.reportfile, report, state.status, stamp,
                [&why, &before_report_check](const std::string& path, std::string_view text) {

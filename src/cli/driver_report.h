@@ -36,9 +36,9 @@ bool write_report_file(const std::string& path, std::string_view text, std::stri
                        const std::function<void(const std::string&)>& before_final_check = {});
 
 // Writes the result record to the report file when one is named, else shows the box.
-// A value that held a line break is reported on the console. When the report of an
-// encode fails, the end carries the new code, so that it is still shown.
-StepResult show_result(Console& console, RunState& state, const CfgStamp& stamp,
+// A value that held a line break is reported on `warnings`, as every warning is. When
+// the report of an encode fails, the end carries the new code, so that it is still shown.
+StepResult show_result(Console& console, Console& warnings, RunState& state, const CfgStamp& stamp,
                        const std::function<void(const std::string&)>& before_report_check = {});
 
 }  // namespace orv

@@ -67,7 +67,7 @@ TEST_F(ReportNamesTest, AStoredPathIsReportedAsTheBaseNameADecodeWrites) {
   EXPECT_EQ(cfg_value(read_file("r.cfg"), "FILE_DECODE"), "sub/mine.txt");
 }
 
-TEST_F(ReportNamesTest, LineBreaksInValuesBecomeBlanksAndTheConsoleSaysSo) {
+TEST_F(ReportNamesTest, LineBreaksInValuesBecomeBlanksAndAWarningSaysSo) {
   write_file("c.orv", empty_container("a\r\nPASSWORD=s:x\r\n.txt", "two\nlines\r"));
   ASSERT_EQ(run({"i", "c.orv", "/r", "r.cfg"}), 0);
   const std::vector<std::string> lines = report_lines("r.cfg");

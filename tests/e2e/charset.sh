@@ -136,4 +136,12 @@ The container stores the name as \`nandu.txt\`: code page 866 lacks some of its 
   "$(cat each.err)"
 grep -qF 'über.txt' each.out || fail "--each: the real name in its line: $(cat each.out)"
 
+# The report's line-break notice is a warning: on standard error.
+printf 'LOGIN=s:alice\r\nPASSWORD=s:secret1\r\nFILE_DECODE=s:notes.orig\r\nFILE_ENCODE=s:lb.orv\r\nDESCRIPTION=s:two\rlines\r\n' > lb.cfg
+"$ORV" e /i lb.cfg /r lb.rep < /dev/null > lb.out 2> lb.err
+expect_eq "line breaks: status" 0 $?
+expect_eq "line breaks: the notice" 'Report `lb.rep`: line breaks in DESCRIPTION written as blanks' \
+  "$(cat lb.err)"
+grep -qF 'line breaks' lb.out && fail "line breaks: the notice on standard output"
+
 finish
