@@ -28,10 +28,11 @@
 namespace orv {
 namespace {
 
-// The streams the run's names claim: standard input for data, standard output for data.
+// The streams the run's names claim: standard input for data, standard output for data
+// or for the salvage map (every console line then goes to standard error).
 void claim_streams(ConsoleRoutes& routes, const RunState& s) {
   if (stdin_carries_data(s)) routes.claim_stdin();
-  if (s.stdout_file) routes.claim_stdout();
+  if (s.stdout_file || s.salvage_map == std_stream_name) routes.claim_stdout();
 }
 
 // No data is read from a terminal: the keys read it too, in raw mode, where no end of
@@ -44,6 +45,11 @@ StepResult terminal_stream_end(ConsoleRoutes& routes, const RunState& s) {
                   retf::input_missing};
   }
   if (StepResult end = stdin_params_end(s, routes.stdin_terminal())) return end;
+  if (s.stdout_file && s.salvage_map == std_stream_name) {
+    return abort_end(
+        "orv: --salvage-map - needs standard output, which carries the decoded data: name a "
+        "file for the map");
+  }
   const bool writes_data = s.action == Action::encode || s.action == Action::decode;
   if (!writes_data || !s.stdout_file || s.force || !routes.stdout_terminal()) return std::nullopt;
   return RunEnd{"File: `-` access error!",

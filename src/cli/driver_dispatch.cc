@@ -11,10 +11,12 @@
 
 #include "cli/abnormal_end.h"
 #include "cli/driver_report.h"
+#include "cli/driver_status.h"
 #include "cli/file_guard.h"
 #include "cli/output_names.h"
 #include "cli/result_box.h"
 #include "format/heads.h"
+#include "io/fd_write.h"
 #include "io/path_parts.h"
 #include "io/safe_output.h"
 #include "ops/operations.h"
@@ -124,6 +126,14 @@ bool write_salvage_map(const std::string& path, SafeOutput& out, const SalvageRe
   return true;
 }
 
+// The map on standard output ("--salvage-map -"), which carries nothing else.
+bool print_salvage_map(const SalvageReport& report, std::string& error) {
+  const int err = write_fd(STDOUT_FILENO, salvage_map_text(report));
+  if (err == 0) return true;
+  error = salvage_map_denied(std::string(std_stream_name), std::strerror(err));
+  return false;
+}
+
 // What the damage a salvage met and got past was, by the flag plain decode would give.
 std::string_view damage_without_loss(int flag) {
   switch (flag) {
@@ -144,25 +154,51 @@ int salvage_end_status(OpEvents& events, const SalvageReport& report) {
   return retf::ok;
 }
 
+// The status a salvage ends with: 0 when every plain byte came back, else the flag plain
+// decode would give.
+int salvage_own_status(const SalvageReport& report) {
+  return report.lost == 0 ? retf::ok : report.status;
+}
+
 // Decode or test, past damaged packs with --salvage; a salvage run ends with the flag
 // plain decode would have given once its results are shown. The map is opened first, so
 // that a name it cannot take (another user's link in a shared directory) ends the run
-// before any output.
+// before any output; a decode's map is written out before the output replaces anything,
+// so that a map that fails (a full file system) leaves the old file as it was.
 std::optional<Fault> decode(OpEnv& env, Console* warnings, RunState& s) {
   SafeOutput map;
-  if (s.salvage && !s.salvage_map.empty() && !map.open(s.salvage_map)) {
+  const bool map_on_stdout = s.salvage_map == std_stream_name;
+  const bool map_file = s.salvage && !s.salvage_map.empty() && !map_on_stdout;
+  if (map_file && !map.open(s.salvage_map)) {
     Fault fault{retf::io_error};
     map_failed(s.salvage_map, map, fault.detail);
     return fault;
   }
   const bool test = s.action == Action::test;
-  const DecodeRequest request{s.filein,     s.fileout,     {s.login, s.password, s.vlsi},
-                              s.stdin_file, s.stdout_file, test,
-                              s.salvage};
+  DecodeRequest request{s.filein,     s.fileout,     {s.login, s.password, s.vlsi},
+                        s.stdin_file, s.stdout_file, test,
+                        s.salvage};
+  std::string map_error;
+  int map_status = retf::ok;
+  if (map_file && !test) {
+    request.before_commit = [&](const SalvageReport& report) {
+      if (map.write(salvage_map_text(report)) && map.store()) return true;
+      map_status = salvage_own_status(report);
+      return map_failed(s.salvage_map, map, map_error);
+    };
+  }
   const Result<Decoded> result = orv::decode(env, request);
   if (!result) {
     if (!test) s.fileout = result.fault().output;
-    return result.fault();
+    if (map_error.empty() || result.fault().flag != retf::io_error) return result.fault();
+    // Nothing was replaced; the run ends with the salvage's own status, which it says.
+    s.end_status = map_status == retf::ok ? exit_status::abnormal : map_status;
+    s.end_reason = s.stdout_file ? "standard output has had the salvaged bytes"
+                                 : "the output `" + s.fileout + "` is left as it was";
+    if (map_status != retf::ok) {
+      s.end_reason += "; the status is the salvage's own: " + std::to_string(map_status);
+    }
+    return Fault{retf::io_error, map_error};
   }
   if (!test) s.fileout = result->facts.plain;
   if (warnings != nullptr && result->name_shortened) {
@@ -175,8 +211,12 @@ std::optional<Fault> decode(OpEnv& env, Console* warnings, RunState& s) {
   if (!result->salvage) return std::nullopt;
   s.salvage_status = salvage_end_status(env.events, *result->salvage);
   Fault fault{retf::io_error};
-  if (!s.salvage_map.empty() &&
-      !write_salvage_map(s.salvage_map, map, *result->salvage, fault.detail)) {
+  const bool written =
+      s.salvage_map.empty() ||
+      (map_on_stdout ? print_salvage_map(*result->salvage, fault.detail)
+       : test        ? write_salvage_map(s.salvage_map, map, *result->salvage, fault.detail)
+                     : map.commit() || map_failed(s.salvage_map, map, fault.detail));
+  if (!written) {
     // The output is in place by now: a run that lost bytes keeps the status that says
     // so, and the map's failure is one more line.
     if (s.salvage_status == retf::ok) return fault;
@@ -259,6 +299,10 @@ RunEnd code_shown_nowhere() {
 
 RunEnd failure_end(const Fault& fault, const RunState& s, const PacksSeen& packs) {
   RunEnd end = flag_end(fault, s);
+  if (s.end_status != 0) {
+    end.status = s.end_status;
+    end.reason = s.end_reason;
+  }
   // The login and password fit the code's checksums, or no pack would have been read: a
   // pack that then fails its CRC is damage.
   if (fault.flag == retf::auth_failed && packs.last > 0) {

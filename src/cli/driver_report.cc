@@ -99,7 +99,7 @@ StepResult check_report_target(const RunState& state) {
 }
 
 StepResult check_salvage_map_target(const RunState& state) {
-  if (state.salvage_map.empty()) return std::nullopt;
+  if (state.salvage_map.empty() || state.salvage_map == std_stream_name) return std::nullopt;
   std::string why = place_problem(state.salvage_map);
   if (why.empty() && !output_target_usable(state.salvage_map, "")) {
     why = "it is no regular file; name one that is";

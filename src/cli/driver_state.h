@@ -32,6 +32,11 @@ struct RunState {
   // What salvage found (the flag plain decode would give): the exit status of a run
   // that otherwise completes.
   int salvage_status = 0;
+  // The status a failed run ends with in place of its failure's own, when it keeps one
+  // the operation found (a salvage whose map could not be written; 0 when none), and the
+  // line that says so.
+  int end_status = 0;
+  std::string end_reason;
   std::string logfile;
   std::string reportfile;
   std::string inputdatafile;

@@ -109,7 +109,7 @@ StepResult check_distinct(const RunState& s, const std::string& output) {
       {"report file", &s.reportfile},
       {"input-data file", &s.inputdatafile, false, stdin_if(s.inputdatafile == stream)},
       {"credentials file", &s.credentials, false, stdin_if(s.credentials == stream)},
-      {"salvage map", &s.salvage_map},
+      {"salvage map", &s.salvage_map, false, s.salvage_map == stream ? STDOUT_FILENO : -1},
   }};
   std::array<Identity, 7> ids;
   for (std::size_t i = 0; i < roles.size(); ++i) {

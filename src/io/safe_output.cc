@@ -360,6 +360,12 @@ bool SafeOutput::flush() {
   return true;
 }
 
+bool SafeOutput::store() {
+  if (!flush()) return false;
+  if (::fdatasync(fd_) != 0) return fail("Write error on", errno);
+  return true;
+}
+
 // True when the target's name still leads to the file seen at open() (or, for a new
 // file, still to nothing).
 bool SafeOutput::unchanged(bool& failed) {

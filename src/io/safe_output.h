@@ -72,6 +72,10 @@ class SafeOutput : public OutputSink {
   std::int64_t position() const override {
     return written_ + static_cast<std::int64_t>(buffer_.size());
   }
+  // Writes out what is buffered and has the system store it in the temporary file, so
+  // that a full file system shows now rather than at commit(). False, with error() set
+  // (the file then discarded), when it cannot.
+  bool store();
   // Flushes and renames into place with the mode open() settled and, when run as root
   // and replacing a file, that file's owner and group; an
   // existing target is synced to disk first. Just before the rename the target must

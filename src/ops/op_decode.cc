@@ -1,6 +1,8 @@
 // Decode: a container back into its plain file, every pack checked by its CRC.
 #include <unistd.h>
 
+#include <functional>
+
 #include "io/safe_output.h"
 #include "io/stdout_output.h"
 #include "ops/op_common.h"
@@ -44,6 +46,7 @@ struct DecodeRun {
   std::int64_t key = 0;
   LoadedHeads heads;
   AddHeadValues add;
+  std::function<bool(const SalvageReport&)> before_commit;  // DecodeRequest's
 };
 
 // Opens the file output for `fileout` (the stored name when it is empty), or takes
@@ -66,6 +69,16 @@ int open_output(OpRun& ctx, const std::string& filein, std::string& fileout, Dec
   return retf::ok;
 }
 
+// A salvaged output put in place once the request's hook has taken the report (the
+// map is written before the output replaces anything); a refusal discards the output.
+int commit_salvaged(OpRun& ctx, DecodeRun& run, const SalvageReport& report) {
+  if (run.before_commit && !run.before_commit(report)) {
+    run.file.discard();
+    return retf::io_error;
+  }
+  return commit_output(ctx, *run.out, retf::ok);
+}
+
 // The packs that pass their CRC at their place, the rest zero-filled. Nothing is written
 // when no pack passes: the credentials are then as likely wrong as the data damaged.
 int salvage_container(OpRun& ctx, const std::string& filein, std::string& fileout, DecodeRun& run,
@@ -80,7 +93,7 @@ int salvage_container(OpRun& ctx, const std::string& filein, std::string& fileou
   ctx.events.pass_title(file_line("Salvaging", filein, &fileout));
   status = plan.finish(ctx, run.in, run.out, run.add, report);
   if (status != retf::ok) return status;
-  return commit_output(ctx, *run.out, retf::ok);
+  return commit_salvaged(ctx, run, report);
 }
 
 // Decode; with `salvage`, a damaged container goes on to salvage_container, and a
@@ -121,7 +134,7 @@ int decode_container(OpRun& ctx, const std::string& filein, std::string& fileout
     *salvage = whole_report(run.heads.count, run.out->position(), sized ? add : retf::damaged);
     if (!sized) show_size_disagrees(ctx, run.heads.ofilesize, run.out->position());
     show_salvage_lines(ctx, *salvage, true);
-    return commit_output(ctx, *run.out, retf::ok);
+    return commit_salvaged(ctx, run, *salvage);
   }
   // Packs that give another length than the file head states are damaged data: the
   // output is not put in place (standard output has had it, but the status says so).
@@ -136,6 +149,7 @@ Result<Decoded> decode_file(OpEnv& env, const DecodeRequest& request) {
   std::string fileout = request.output;
   const std::string& filein = request.input;
   DecodeRun run;
+  run.before_commit = request.before_commit;
   const auto failed = [&](int status) { return output_fault(ctx, status, fileout, run.file); };
   const ClearOnExit clear_key(&run.key, sizeof run.key);
   if (const int status = input_present(ctx, filein); status != retf::ok) return failed(status);

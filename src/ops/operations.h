@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -82,6 +83,10 @@ struct DecodeRequest {
   // decode would have given (0 when nothing was damaged). A Fault, and nothing written,
   // when no pack passes.
   bool salvage = false;
+  // With `salvage` and an output: called with the report once the output is complete and
+  // before it is put in place (the salvage map is written then). False keeps the old
+  // file as it was: the output is discarded and the decode fails with retf::io_error.
+  std::function<bool(const SalvageReport&)> before_commit = {};
 };
 
 struct Decoded {

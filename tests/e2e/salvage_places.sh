@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The salvage map in places that refuse it: another user's file in a shared sticky
 # directory ends the run before the output is touched; a file system that fills up
-# under the map keeps the output and the status that says packs were lost, and the run
-# says why the map is missing. Both need root (setpriv for the second user, mount for a
+# under the map leaves the old output untouched, keeps the status that says packs were
+# lost, and the run says why the map is missing. Both need root (setpriv for the second user, mount for a
 # small tmpfs); they are skipped elsewhere.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -13,6 +13,31 @@ printf '\x55' | dd of=damaged.orv bs=1 seek=$((94 + 2 * 9 + 4 + 100)) conv=notru
   status=none
 "$ORV" t --credentials key.cfg -- damaged.orv < /dev/null > test.out 2>&1
 expect_eq "setup: the damaged container fails its test" 4 $?
+
+# "--salvage-map -": the map on standard output, which then holds nothing else (the
+# console goes to standard error); refused before anything when standard output carries
+# the decoded data.
+"$ORV" d --salvage --salvage-map file.map --credentials key.cfg -- damaged.orv f.bin \
+  < /dev/null > /dev/null 2>&1
+expect_eq "map to a file: status" 4 $?
+"$ORV" d --salvage --salvage-map - --credentials key.cfg -- damaged.orv s.bin \
+  < /dev/null > stdout.map 2> map.err
+expect_eq "map to standard output: status" 4 $?
+cmp -s stdout.map file.map || fail "map to standard output: [$(cat stdout.map)] [$(cat file.map)]"
+[[ -s stdout.map ]] || fail "map to standard output: empty"
+[[ -e ./- ]] && fail "map to standard output: a file named - was made"
+grep -q 'Orvantis 3.00' map.err || fail "map to standard output: the console is not on stderr"
+cmp -s s.bin f.bin || fail "map to standard output: the output differs"
+"$ORV" t --salvage --salvage-map - --credentials key.cfg -- damaged.orv \
+  < /dev/null > test.map 2> /dev/null
+expect_eq "test, map to standard output: status" 4 $?
+cmp -s test.map file.map || fail "test, map to standard output: [$(cat test.map)]"
+"$ORV" d --salvage --salvage-map - --credentials key.cfg -- damaged.orv - \
+  < /dev/null > both.out 2> both.err
+expect_eq "map and data on standard output: status" 64 $?
+expect_eq "map and data on standard output: nothing on it" "" "$(head -c 20 both.out)"
+grep -q -- '--salvage-map - needs standard output' both.err ||
+  fail "map and data on standard output: $(tail -n 1 both.err)"
 
 if [[ $(id -u) -ne 0 ]] || ! command -v setpriv > /dev/null; then
   echo "another user's map: not root or no setpriv, skipped"
@@ -38,7 +63,8 @@ if [[ -z $full ]]; then
   finish
 fi
 # The map opens (its temporary file is empty), then the file system fills before the map
-# is written.
+# is written: the map's bytes go out before the output is put in place, so the old output
+# stays, and the run ends with the salvage's own status (4: a pack was lost), saying so.
 head -c 1M /dev/zero > "$full/filler" 2> /dev/null
 printf 'before' > out.bin
 "$ORV" d --salvage --salvage-map "$full/m.map" --force --credentials key.cfg \
@@ -46,6 +72,16 @@ printf 'before' > out.bin
 expect_eq "full file system: the status of the lost pack" 4 $?
 grep -q "No space left on device" full.out ||
   fail "full file system: no line says why the map is missing: $(tail -n 3 full.out)"
-expect_eq "full file system: the salvaged output is in place" 1 "$(cmp -s out.bin notes.txt; echo $?)"
-expect_eq "full file system: the output's size" "$(stat -c %s notes.txt)" "$(stat -c %s out.bin)"
+grep -q "^the output \`out.bin\` is left as it was; the status is the salvage's own: 4$" full.out ||
+  fail "full file system: no line says the output is kept: $(tail -n 3 full.out)"
+expect_eq "full file system: the old output untouched" before "$(head -c 20 out.bin)"
+expect_eq "full file system: no map and no temporary file" "filler" "$(ls -A "$full")"
+expect_eq "full file system: no temporary output" "" "$(ls -A | grep orv-tmp)"
+# Every plain byte recovered but no map: the run failed (64), the old output stays.
+printf 'before' > out.bin
+"$ORV" d --salvage --salvage-map "$full/m.map" --force --credentials key.cfg \
+  -- notes.orv out.bin < /dev/null > whole.out 2>&1
+expect_eq "full file system, nothing lost: status" 64 $?
+expect_eq "full file system, nothing lost: the old output untouched" before \
+  "$(head -c 20 out.bin)"
 finish
