@@ -1,9 +1,10 @@
-// The pack forms of the run-length coders, each scan (SSE2 where compiled in, and the
-// portable one) with and without the cipher, held to the per-byte coders on arbitrary
-// bytes: coded as plain data, and expanded as coded data, damaged or not, with the room
-// it needs, one byte less and some more. Every buffer is a heap block of exactly its
-// size, so the sanitizers see any access past it. The first byte seeds the keystream
-// and the spare room; the rest is the data.
+// The pack forms of the run-length coders, each scan (AVX-512BW and AVX2 where this
+// processor has them, SSE2 where compiled in, and the portable one) with and without the
+// cipher, held to the per-byte coders on arbitrary bytes: coded as plain data, and
+// expanded as coded data, damaged or not, with the room it needs, one byte less and some
+// more. Every buffer is a heap block of exactly its size, so the sanitizers see any
+// access past it. The first byte seeds the keystream and the spare room; the rest is the
+// data.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -100,9 +101,13 @@ std::string check_rle_scan(std::string_view bytes) {
   const auto seed = static_cast<unsigned char>(bytes[0]);
   const std::string_view data = bytes.substr(1);
   const std::string ks = keystream_for(seed, rle_coded_bound(data.size()));
-  const Path paths[] = {{"vector", rle_code_vector, rle_expand_vector},
+  const Path paths[] = {{"avx512", rle_code_avx512, rle_expand_avx512},
+                        {"avx2", rle_code_avx2, rle_expand_avx2},
+                        {"vector", rle_code_vector, rle_expand_vector},
                         {"portable", rle_code_portable, rle_expand_portable}};
   for (const Path& path : paths) {
+    if (path.code == rle_code_avx512 && !rle_avx512_available()) continue;
+    if (path.code == rle_code_avx2 && !rle_avx2_available()) continue;
     if (std::string fault = check_coder(path, data, ks); !fault.empty()) return fault;
     if (std::string fault = check_expander(path, data, ks, seed % 64); !fault.empty()) return fault;
   }

@@ -180,14 +180,14 @@ std::size_t rle_code_vector(const unsigned char* plain, std::size_t n, unsigned 
 }
 
 std::size_t RleCompressor::compress_pack(std::string_view plain, char* out) {
-  return rle_code_vector(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-                         reinterpret_cast<unsigned char*>(out), nullptr);
+  return rle_code_fastest(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                          reinterpret_cast<unsigned char*>(out), nullptr);
 }
 
 std::size_t RleCompressor::compress_pack_enciphered(std::string_view plain, char* out,
                                                     const unsigned char* keystream) {
-  return rle_code_vector(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-                         reinterpret_cast<unsigned char*>(out), keystream);
+  return rle_code_fastest(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                          reinterpret_cast<unsigned char*>(out), keystream);
 }
 
 }  // namespace orv

@@ -226,15 +226,15 @@ bool rle_expand_vector(const unsigned char* coded, std::size_t n, const unsigned
 
 bool RleExpander::expand_pack(std::string_view coded, char* out, std::size_t cap,
                               std::size_t& written) {
-  return rle_expand_vector(reinterpret_cast<const unsigned char*>(coded.data()), coded.size(),
-                           nullptr, reinterpret_cast<unsigned char*>(out), cap, written);
+  return rle_expand_fastest(reinterpret_cast<const unsigned char*>(coded.data()), coded.size(),
+                            nullptr, reinterpret_cast<unsigned char*>(out), cap, written);
 }
 
 bool RleExpander::expand_pack_enciphered(const char* coded, std::size_t n,
                                          const unsigned char* keystream, char* out, std::size_t cap,
                                          std::size_t& written) {
-  return rle_expand_vector(reinterpret_cast<const unsigned char*>(coded), n, keystream,
-                           reinterpret_cast<unsigned char*>(out), cap, written);
+  return rle_expand_fastest(reinterpret_cast<const unsigned char*>(coded), n, keystream,
+                            reinterpret_cast<unsigned char*>(out), cap, written);
 }
 
 void RleExpander::expand_block(std::string_view coded, std::string& out) {

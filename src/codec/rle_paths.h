@@ -24,4 +24,23 @@ bool rle_expand_portable(const unsigned char* coded, std::size_t n, const unsign
 bool rle_expand_vector(const unsigned char* coded, std::size_t n, const unsigned char* keystream,
                        unsigned char* out, std::size_t cap, std::size_t& written);
 
+// The wide forms, 32-byte (AVX2) and 64-byte (AVX-512BW) registers, which the pack forms
+// take where the processor has them; elsewhere they are the SSE2 ones.
+bool rle_avx2_available();
+std::size_t rle_code_avx2(const unsigned char* plain, std::size_t n, unsigned char* out,
+                          const unsigned char* keystream);
+bool rle_expand_avx2(const unsigned char* coded, std::size_t n, const unsigned char* keystream,
+                     unsigned char* out, std::size_t cap, std::size_t& written);
+bool rle_avx512_available();
+std::size_t rle_code_avx512(const unsigned char* plain, std::size_t n, unsigned char* out,
+                            const unsigned char* keystream);
+bool rle_expand_avx512(const unsigned char* coded, std::size_t n, const unsigned char* keystream,
+                       unsigned char* out, std::size_t cap, std::size_t& written);
+
+// The fastest of the forms above that this processor runs, chosen on the first call.
+std::size_t rle_code_fastest(const unsigned char* plain, std::size_t n, unsigned char* out,
+                             const unsigned char* keystream);
+bool rle_expand_fastest(const unsigned char* coded, std::size_t n, const unsigned char* keystream,
+                        unsigned char* out, std::size_t cap, std::size_t& written);
+
 }  // namespace orv

@@ -251,8 +251,9 @@ TEST(Rle, EncipheredExpansionIsTheExpansionOfTheDecipheredData) {
   }
 }
 
-// The scans behind the pack forms: SSE2 where compiled in, and the portable words every
-// other processor takes, both run here.
+// The scans behind the pack forms: the wide ones (AVX-512BW, AVX2) where this processor
+// has them, SSE2 where compiled in, and the portable words every other processor takes;
+// each that runs here is held to the per-byte coders, and the one the pack forms take.
 struct ScanPath {
   const char* name;
   std::size_t (*code)(const unsigned char*, std::size_t, unsigned char*, const unsigned char*);
@@ -260,10 +261,18 @@ struct ScanPath {
                  std::size_t, std::size_t&);
 };
 
-const ScanPath scan_paths[] = {
-    {"vector", rle_code_vector, rle_expand_vector},
-    {"portable", rle_code_portable, rle_expand_portable},
-};
+const std::vector<ScanPath>& scan_paths() {
+  static const std::vector<ScanPath> paths = [] {
+    std::vector<ScanPath> p;
+    if (rle_avx512_available()) p.push_back({"avx512", rle_code_avx512, rle_expand_avx512});
+    if (rle_avx2_available()) p.push_back({"avx2", rle_code_avx2, rle_expand_avx2});
+    p.push_back({"vector", rle_code_vector, rle_expand_vector});
+    p.push_back({"portable", rle_code_portable, rle_expand_portable});
+    p.push_back({"fastest", rle_code_fastest, rle_expand_fastest});
+    return p;
+  }();
+  return paths;
+}
 
 // Bytes in a heap block of exactly their size, so that the sanitizers see any access past
 // it (a std::string may hold spare capacity).
@@ -323,7 +332,7 @@ void expect_path_expands(const ScanPath& path, std::string_view coded, const std
 }
 
 TEST(RleScanPaths, MatchThePerByteCodersOnEverySample) {
-  for (const ScanPath& path : scan_paths) {
+  for (const ScanPath& path : scan_paths()) {
     for (const testing::Sample& s : testing::property_samples()) {
       expect_path_codes(path, s.data, s.name);
       expect_path_expands(path, compress_per_byte(s.data), s.name);
@@ -367,7 +376,7 @@ TEST(RleScanPaths, EdgesOfSpansRunsAndPacks) {
   std::string field_bytes;
   for (std::size_t k = 0; field_bytes.size() < 20000; ++k)
     field_bytes += static_cast<char>(k % 251 == rle_flag ? 0x41 : k % 251);
-  for (const ScanPath& path : scan_paths) {
+  for (const ScanPath& path : scan_paths()) {
     for (const Edge& e : edges) {
       for (const std::size_t at : e.offsets) {
         for (const std::size_t len : e.lengths) {
