@@ -154,7 +154,8 @@ bool FileSource::spool_stdin(int fd, std::int64_t limit) {
     if (n == 0) break;
     if (const int err =
             write_fd(fd_, std::string_view(buffer_.get(), static_cast<std::size_t>(n)))) {
-      error_ = std::string("Cannot copy standard input to a temporary file: ") + std::strerror(err);
+      const std::string what = path_ == "-" ? "standard input" : "`" + path_ + "`";
+      error_ = "Cannot copy " + what + " to a temporary file: " + std::strerror(err);
       return false;
     }
     total += n;

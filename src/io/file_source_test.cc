@@ -1,8 +1,13 @@
 #include "io/file_source.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <thread>
 
 #include "io/io_testing.h"
 
@@ -35,6 +40,45 @@ TEST_F(FilesTest, FileSourceReadsAndSkipsAcrossItsBuffer) {
   EXPECT_FALSE(in.read(1, got));
   EXPECT_TRUE(got.empty());
   EXPECT_FALSE(in.failed());
+}
+
+// A FIFO is never opened by open() (that would wait for a writer, and a writer could
+// lose its reader); opened by name as a pipe, it is read as standard input is, under
+// its own name.
+TEST_F(FilesTest, APipeByNameIsReadOnlyAsAStream) {
+  const std::string fifo = path("p.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(names_pipe(fifo));
+  FileSource probe;
+  EXPECT_FALSE(probe.open(fifo));  // returns at once: no writer was waited for
+  EXPECT_EQ(probe.open_errno(), 0);
+  FileSource missing;
+  EXPECT_FALSE(missing.open(path("none")));
+  EXPECT_EQ(missing.open_errno(), ENOENT);
+
+  write_file(path("f"), "plain");
+  EXPECT_FALSE(names_pipe(path("f")));
+  EXPECT_EQ(open_named_pipe(path("f")), -1);
+  EXPECT_EQ(errno, ENXIO);
+
+  std::thread writer([&fifo] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "piped bytes", 11), 11);
+    ::close(fd);
+  });
+  const int fd = open_named_pipe(fifo);
+  ASSERT_GE(fd, 0);
+  FileSource in;
+  ASSERT_TRUE(in.open_stdin_stream(fd, fifo));
+  ::close(fd);  // the source holds its own descriptor
+  EXPECT_TRUE(in.streamed());
+  std::string got;
+  EXPECT_TRUE(in.read(11, got));
+  EXPECT_EQ(got, "piped bytes");
+  EXPECT_FALSE(in.more());
+  EXPECT_FALSE(in.failed());
+  writer.join();
 }
 
 TEST_F(FilesTest, FileSourceShortReadKeepsWhatWasThere) {
