@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "format/binfield.h"
 #include "format/heads.h"
@@ -410,6 +411,128 @@ struct SalvagePlan::Impl {
   std::unique_ptr<char[]> coded = std::make_unique<char[]>(max_coded_pack);
   std::unique_ptr<char[]> plain = std::make_unique<char[]>(full);
 
+  // The walk along an unbroken chain of lengths decodes ahead on the pack engine's
+  // workers: the heads are followed on the calling thread (they need no decoding), the
+  // packs they name are decoded in batches, and probe() takes the results in place of
+  // decoding. As many packs go ahead as the walk has taken from the chain (at least
+  // first_ahead), so the packs decoded in vain past a break are no more than those taken
+  // before it, or first_ahead; what the scan finds does not change, only where the
+  // packs are decoded.
+  static constexpr std::int64_t first_ahead = 8;
+  std::vector<PlacedBatch> slots;    // batches in flight, a ring in chain order
+  std::unique_ptr<WorkerPool> pool;  // after slots: stopped first
+  std::size_t slot_first = 0;        // the oldest batch in flight
+  std::size_t in_flight = 0;
+  std::unordered_set<std::int64_t> pending;                   // heads of packs in flight
+  std::unordered_map<std::int64_t, PlacedBatch::Pack> ahead;  // decoded, not yet probed
+  std::size_t ahead_limit = probed_room;
+  std::int64_t chain_at = -1;    // the next head of the chain not yet sent; -1: none
+  std::int64_t chain_sent = 0;   // packs of the chain sent
+  std::int64_t chain_taken = 0;  // packs of the chain the walk has come to
+  std::unique_ptr<char[]> chain_buffer = std::make_unique<char[]>(read_room);
+  std::int64_t chain_buffer_at = 0;
+  std::size_t chain_buffer_size = 0;
+
+  // Starts the workers for a container of this size, unless it is small or one thread
+  // is asked for.
+  void start_engine(int threads) {
+    const unsigned workers = pipeline_workers(threads, batch_count(size / full + 1));
+    if (workers == 0) return;
+    slots = std::vector<PlacedBatch>(2 * std::size_t{workers});
+    pool = std::make_unique<WorkerPool>(workers);
+  }
+
+  // Waits for every batch in flight; their results stay for probe().
+  void stop_engine() {
+    while (in_flight > 0) take_oldest();
+    pool.reset();
+  }
+
+  void take_oldest() {
+    PlacedBatch& b = slots[slot_first];
+    pool->wait(b);
+    for (const PlacedBatch::Pack& p : b.packs) {
+      pending.erase(p.offset);
+      ahead.insert_or_assign(p.offset, p);
+      if (p.read_failed) read_errors.insert_or_assign(p.offset, b.error);
+    }
+    slot_first = (slot_first + 1) % slots.size();
+    --in_flight;
+    if (ahead.size() >= ahead_limit) {
+      std::erase_if(ahead, [this](const auto& entry) { return entry.first < scanned; });
+      ahead_limit = std::max(probed_room, 2 * ahead.size());
+    }
+  }
+  // What a failed read of pack data decoded ahead said, by the pack's head.
+  std::unordered_map<std::int64_t, std::string> read_errors;
+
+  // The chain's next head past the walk, read from a buffer of its own so that the
+  // scan's reads stay where they are.
+  bool chain_head(std::int64_t at, std::uint32_t& sizepack, std::uint32_t& filecrc) {
+    if (at < 0 || at + head > size) return false;
+    if (at < chain_buffer_at ||
+        at + head > chain_buffer_at + static_cast<std::int64_t>(chain_buffer_size)) {
+      std::string ignored;  // a read that fails here is met again where the walk reads
+      chain_buffer_at = at;
+      chain_buffer_size = in.read_at(at, chain_buffer.get(), read_room, ignored);
+      if (chain_buffer_size < static_cast<std::size_t>(head)) return false;
+    }
+    const auto* h =
+        reinterpret_cast<const unsigned char*>(chain_buffer.get() + (at - chain_buffer_at));
+    sizepack = field16(h);
+    filecrc = field16(h + packhead_crc_at);
+    return sizepack <= max_coded_pack && at + head + sizepack <= end;
+  }
+
+  // The walk is about to read the pack at `at`: the chain from there goes ahead on the
+  // workers, as far as the walk has earned.
+  void look_ahead(std::int64_t at) {
+    if (!pool) return;
+    if (!pending.contains(at) && !ahead.contains(at)) {
+      // Off the chain sent (a break, or the walk's first pack): a new chain from here.
+      chain_at = at;
+      chain_sent = 0;
+      chain_taken = 0;
+    }
+    ++chain_taken;
+    const std::int64_t allowed = std::min(std::max(first_ahead, chain_taken),
+                                          static_cast<std::int64_t>(slots.size()) * batch_packs);
+    while (chain_at >= 0 && in_flight < slots.size() && chain_sent - chain_taken < allowed) {
+      PlacedBatch& b = slots[(slot_first + in_flight) % slots.size()];
+      b.begin(in, codec, false);
+      const std::int64_t want = std::min(batch_packs, allowed - (chain_sent - chain_taken));
+      for (std::int64_t k = 0; k < want && chain_at >= 0; ++k) {
+        std::uint32_t sizepack = 0;
+        std::uint32_t filecrc = 0;
+        if (probed.contains(chain_at) || ahead.contains(chain_at) || pending.contains(chain_at) ||
+            !chain_head(chain_at, sizepack, filecrc)) {
+          chain_at = -1;
+          break;
+        }
+        b.add(chain_at, sizepack, filecrc);
+        chain_at += head + sizepack;
+        if (packs_end_at(chain_at)) chain_at = -1;
+      }
+      if (b.packs.empty()) break;
+      for (const PlacedBatch::Pack& p : b.packs) pending.insert(p.offset);
+      chain_sent += static_cast<std::int64_t>(b.packs.size());
+      pool->submit(b);
+      ++in_flight;
+    }
+  }
+
+  // The result decoded ahead for the pack at `at`, waiting for its batch; false when it
+  // was not sent.
+  bool take_ahead(std::int64_t at, PlacedBatch::Pack& pack, std::string& read_error) {
+    while (pending.contains(at)) take_oldest();
+    const auto found = ahead.find(at);
+    if (found == ahead.end()) return false;
+    pack = found->second;
+    ahead.erase(found);
+    if (pack.read_failed) read_error = read_errors[at];
+    return true;
+  }
+
   // The first fault in file order decides the status.
   void note(int f) {
     if (flag == retf::ok) flag = f;
@@ -456,7 +579,12 @@ struct SalvagePlan::Impl {
     }
     p.head_fits = true;
     if (decoding != nullptr) *decoding += p.sizepack;
-    p.passed = decode_at(at + head, p.sizepack, p.filecrc, p.pack);
+    if (PlacedBatch::Pack done; take_ahead(at, done, error)) {
+      p.passed = done.passed;
+      if (done.passed) p.pack = done.found;
+    } else {
+      p.passed = decode_at(at + head, p.sizepack, p.filecrc, p.pack);
+    }
     if (!error.empty()) return false;
     if (probed.size() >= probed_limit) {
       std::erase_if(probed, [this](const auto& entry) { return entry.first < scanned; });
@@ -637,6 +765,7 @@ struct SalvagePlan::Impl {
       const std::int64_t n = next_number();
       if ((n > 0 && count >= 0 && n > count) || pos >= end) break;
       reach(pos);
+      look_ahead(pos);
       Probe p;
       if (probe(pos, p) && fits(n, p.pack)) {
         segments.back().packs.push_back(p.pack);
@@ -733,7 +862,9 @@ int SalvagePlan::scan(OpRun& ctx) {
   m.ctx = &ctx;
   ScanProgress progress(ctx.events, m.size);
   m.progress = &progress;
+  m.start_engine(ctx.threads);
   const int status = scan_packs();
+  m.stop_engine();
   m.progress = nullptr;
   return status;
 }
