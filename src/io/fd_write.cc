@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace orv {
@@ -13,6 +14,15 @@ int write_fd(int fd, std::string_view data) {
     if (n < 0) return errno;
     if (n == 0) return EIO;
     data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int write_file_fd(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const std::size_t n = std::min(data.size(), file_write_piece);
+    if (const int err = write_fd(fd, data.substr(0, n))) return err;
+    data.remove_prefix(n);
   }
   return 0;
 }

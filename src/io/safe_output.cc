@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "io/exit_cleanup.h"
+#include "io/fd_write.h"
 #include "io/path_parts.h"
 #include "io/private_file.h"
 
@@ -32,7 +33,7 @@ constexpr std::size_t reserve_step = std::size_t{64} << 20;
 constexpr off_t release_from = off_t{16} << 20;
 // A replacing file starts its writeback after every this many bytes.
 constexpr std::int64_t writeback_step = std::int64_t{32} << 20;
-// Parts handed to one writev(2); well under IOV_MAX.
+// Parts handed to one writev(2), of at most file_write_piece bytes; well under IOV_MAX.
 constexpr int gather_parts = 64;
 constexpr std::size_t max_name_in_temp = 200;  // keeps the temporary name under NAME_MAX
 constexpr mode_t default_mode = 0666;
@@ -296,7 +297,7 @@ void SafeOutput::reserve_ahead(std::size_t n) {
 bool SafeOutput::write_all(std::string_view data) {
   reserve_ahead(data.size());
   while (!data.empty()) {
-    const ssize_t n = ::write(fd_, data.data(), data.size());
+    const ssize_t n = ::write(fd_, data.data(), std::min(data.size(), file_write_piece));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail("Write error on", n < 0 ? errno : EIO);
     data.remove_prefix(static_cast<std::size_t>(n));
@@ -317,10 +318,12 @@ bool SafeOutput::write_gather(std::span<const std::string_view> parts) {
   while (next < parts.size()) {
     iovec iov[gather_parts];
     int count = 0;
-    for (std::size_t k = next; k < parts.size() && count < gather_parts; ++k, ++count) {
+    std::size_t room = file_write_piece;
+    for (std::size_t k = next; k < parts.size() && count < gather_parts && room > 0; ++k, ++count) {
       const std::size_t skip = k == next ? done : 0;
       iov[count].iov_base = const_cast<char*>(parts[k].data() + skip);
-      iov[count].iov_len = parts[k].size() - skip;
+      iov[count].iov_len = std::min(parts[k].size() - skip, room);
+      room -= iov[count].iov_len;
     }
     const ssize_t n = ::writev(fd_, iov, count);
     if (n < 0 && errno == EINTR) continue;

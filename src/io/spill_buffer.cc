@@ -17,7 +17,7 @@ SpillBuffer::~SpillBuffer() {
 bool SpillBuffer::spill() {
   fd_ = anonymous_file(error_);
   if (fd_ < 0) return false;
-  if (const int err = write_fd(fd_, memory_)) {
+  if (const int err = write_file_fd(fd_, memory_)) {
     error_ =
         std::string("Cannot set the coded packs aside in a temporary file: ") + std::strerror(err);
     return false;
@@ -33,7 +33,7 @@ bool SpillBuffer::write(std::string_view data) {
     return true;
   }
   if (fd_ < 0 && !spill()) return false;
-  if (const int err = write_fd(fd_, data)) {
+  if (const int err = write_file_fd(fd_, data)) {
     error_ =
         std::string("Cannot set the coded packs aside in a temporary file: ") + std::strerror(err);
     return false;

@@ -32,6 +32,11 @@ bool correctable_in_place(int fd, std::int64_t& base) {
   return true;
 }
 
+bool regular_file(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 StdoutOutput::StdoutOutput(int fd) : out_fd_(fd) {}
@@ -47,6 +52,7 @@ StdoutOutput::~StdoutOutput() {
 
 bool StdoutOutput::open(bool corrected) {
   widen_pipe(out_fd_);
+  to_file_ = regular_file(out_fd_);
   if (!corrected) return true;
   in_place_ = correctable_in_place(out_fd_, base_);
   if (in_place_) return true;
@@ -55,7 +61,9 @@ bool StdoutOutput::open(bool corrected) {
 }
 
 bool StdoutOutput::write(std::string_view data) {
-  const int err = write_fd(staged() ? stage_fd_ : out_fd_, data);
+  const int err = staged()   ? write_file_fd(stage_fd_, data)
+                  : to_file_ ? write_file_fd(out_fd_, data)
+                             : write_fd(out_fd_, data);
   if (err != 0) return fail(err);
   written_ += static_cast<std::int64_t>(data.size());
   return true;
@@ -85,6 +93,7 @@ bool StdoutOutput::copy_stage() {
 
 void StdoutOutput::open_in_order() {
   widen_pipe(out_fd_);
+  to_file_ = regular_file(out_fd_);
   in_place_ = correctable_in_place(out_fd_, base_);
 }
 

@@ -53,6 +53,7 @@ class StdoutOutput : public OutputSink {
   int out_fd_;
   int stage_fd_ = -1;
   bool in_place_ = false;  // a regular file: write_at() lands at base_ + offset
+  bool to_file_ = false;   // standard output is a regular file
   bool committed_ = false;
   std::int64_t base_ = 0;
   std::int64_t written_ = 0;
