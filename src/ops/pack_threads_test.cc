@@ -156,6 +156,7 @@ TEST_F(PackThreads, AFailingPackEndsEveryThreadCountAtThatPack) {
   bad_length.replace(at[58], 2, le_field(max_coded_pack + 1, 2));  // pack 59 longer than any pack
   expect_same_runs(bad_length, retf::damaged, "pack 59 too long");
   expect_same_runs(container_.substr(0, at[80] + 3000), retf::damaged, "cut in pack 81");
+  expect_same_runs(container_.substr(0, at[66] + 2), retf::damaged, "cut in pack 67's head");
 
   write_file(path("c.orv"), bad_crc);
   const RunResult failed = decode_with(8);

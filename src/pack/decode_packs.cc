@@ -28,10 +28,10 @@ struct Job {
   bool log = false;
 };
 
-// The container read in order on the calling thread, a batch's region at a time, each
-// read about as long as the region needs: the pack heads come out of the blocks read
-// for the data, and a pipe is read as it comes. Bytes read past a batch's last pack are
-// kept for the next batch, and given back to the source when the packs end.
+// A container stream (a pipe) read in order on the calling thread, a batch's region at a
+// time, each read about as long as the region needs: the pack heads come out of the
+// blocks read for the data, and the pipe is read as it comes. Bytes read past a batch's last pack
+// are kept for the next batch, and given back to the source when the packs end.
 class RegionReader {
  public:
   explicit RegionReader(FileSource& in) : in_(in) {}
@@ -76,8 +76,79 @@ class RegionReader {
   std::size_t last_pack_bytes_ = max_coded_pack / 2;
 };
 
-// The calling thread reads each batch's heads and data into the batch's region; the
-// worker deciphers, expands and checks the packs there.
+// A container file read in fixed blocks on the workers, ahead of the batches, so that
+// the copying out of the page cache runs on several cores and the calling thread only
+// walks the pack heads in memory. Block k holds the bytes from start + k * block_span
+// on, and block_reach more, so that a pack whose head lies in its span is whole in it;
+// a batch takes packs of one block only. One read a block: about 2,000 a GiB.
+class BlockReader {
+ public:
+  static constexpr std::size_t block_span = std::size_t{512} << 10;
+  static constexpr std::size_t block_reach = packhead_size + max_coded_pack;
+
+  struct Block : PoolTask {
+    void run() override {
+      if (!bytes) bytes = std::make_unique_for_overwrite<char[]>(block_span + block_reach);
+      error.clear();
+      got = in->read_at(offset, bytes.get(), want, error);
+    }
+    const FileSource* in = nullptr;
+    std::int64_t index = -1;
+    std::int64_t offset = 0;
+    std::size_t want = 0;
+    std::unique_ptr<char[]> bytes;
+    std::size_t got = 0;
+    std::string error;  // set when the read failed, not at the end of the file
+  };
+
+  // `slots` blocks at most are read or in use at once: more than the batches in flight
+  // can span, so that blocks are read ahead of the one the heads are walked in.
+  BlockReader(const FileSource& in, std::int64_t start, std::size_t slots)
+      : in_(in), start_(start), next_(start), slots_(slots) {}
+
+  // The block holding the next pack head, read; reads ahead into the free slots first.
+  Block& next_block(WorkerPool& pool) {
+    const std::int64_t index = (next_ - start_) / static_cast<std::int64_t>(block_span);
+    const auto n = static_cast<std::int64_t>(slots_.size());
+    while (read_ < oldest_ + n && (read_ <= index || offset_of(read_) < in_.size())) {
+      Block& b = slots_[static_cast<std::size_t>(read_ % n)];
+      b.in = &in_;
+      b.index = read_;
+      b.offset = offset_of(read_);
+      b.want = static_cast<std::size_t>(std::clamp<std::int64_t>(
+          in_.size() - b.offset, 0, static_cast<std::int64_t>(block_span + block_reach)));
+      pool.submit(b, true);
+      ++read_;
+    }
+    Block& b = slots_[static_cast<std::size_t>(index % n)];
+    pool.wait(b);
+    return b;
+  }
+  // The next pack head is at `at` in block `index`.
+  void passed(std::int64_t index, std::size_t at) {
+    next_ = offset_of(index) + static_cast<std::int64_t>(at);
+  }
+  // A batch from block `index` was taken back: the blocks before it are free again.
+  void taken_back(std::int64_t index) { oldest_ = std::max(oldest_, index); }
+  // Offset of the byte after the last pack walked.
+  std::int64_t next() const { return next_; }
+
+ private:
+  std::int64_t offset_of(std::int64_t index) const {
+    return start_ + index * static_cast<std::int64_t>(block_span);
+  }
+
+  const FileSource& in_;
+  std::int64_t start_;
+  std::int64_t next_;
+  std::vector<Block> slots_;
+  std::int64_t read_ = 0;    // blocks submitted for reading: 0..read_-1
+  std::int64_t oldest_ = 0;  // the first block a batch not yet taken back may use
+};
+
+// The calling thread reads each batch's heads and data into the batch's region, or, from
+// a file, walks the heads in a block read on the workers; the worker deciphers, expands
+// and checks the packs there.
 class DecodeBatch : public PoolTask {
  public:
   struct Pack {
@@ -94,20 +165,10 @@ class DecodeBatch : public PoolTask {
   // or data could not be read: no batch may follow.
   std::int64_t prepare(const Job& job, RegionReader& reader, std::int64_t first,
                        std::int64_t packs) {
-    job_ = &job;
-    first_ = first;
-    packs_.clear();
-    lines_.clear();
-    head_status_ = retf::ok;
-    head_error_.clear();
-    error_.clear();
-    read_status_ = retf::damaged;
-    if (!region_) region_ = std::make_unique_for_overwrite<char[]>(region_room);
-    if (!plain_) {
-      plain_ = std::make_unique_for_overwrite<char[]>(
-          job.keep ? static_cast<std::size_t>(batch_packs) * plain_cap : plain_cap);
-    }
-    char* region = region_.get();
+    start(job, first);
+    if (!own_region_) own_region_ = std::make_unique_for_overwrite<char[]>(region_room);
+    region_ = own_region_.get();
+    char* region = own_region_.get();
     std::size_t have = reader.begin(region);
     std::size_t at = 0;
     for (std::int64_t k = 0; k < packs && at < region_fill; ++k) {
@@ -138,12 +199,52 @@ class DecodeBatch : public PoolTask {
     return static_cast<std::int64_t>(packs_.size());
   }
 
+  // The same from the block holding the next head: up to `packs` packs whose heads lie
+  // in the block's span. Returns the packs taken, or -1 as above.
+  std::int64_t prepare(const Job& job, BlockReader& blocks, WorkerPool& pool, std::int64_t first,
+                       std::int64_t packs) {
+    start(job, first);
+    BlockReader::Block& block = blocks.next_block(pool);
+    block_ = block.index;
+    region_ = block.bytes.get();
+    got_ = block.got;
+    // A read cut short: an I/O error, or the container ends early (damage).
+    const auto short_read = [&block](std::string& error) {
+      error = block.error;
+      return error.empty() ? retf::damaged : retf::io_error;
+    };
+    std::size_t at = static_cast<std::size_t>(blocks.next() - block.offset);
+    for (std::int64_t k = 0; k < packs && at < BlockReader::block_span; ++k) {
+      Pack p;
+      if (at + packhead_size > got_) {
+        head_status_ = short_read(head_error_);
+        return -1;
+      }
+      StringSource source(std::string_view(region_ + at, packhead_size));
+      if (!load_packhead(source, p.sizepack, p.filecrcpack)) {
+        head_status_ = retf::damaged;
+        return -1;
+      }
+      p.data_at = at + packhead_size;
+      at = p.data_at + p.sizepack;
+      packs_.push_back(p);
+      if (at > got_) {
+        read_status_ = short_read(error_);  // the pack's check fails on the worker
+        return -1;
+      }
+    }
+    blocks.passed(block_, at);
+    return static_cast<std::int64_t>(packs_.size());
+  }
+  // The block the batch's packs lie in (-1 when read into its own region).
+  std::int64_t block() const { return block_; }
+
   // Deciphers, expands and checks pack after pack until one fails or needs more room
   // than a pack written by the encoder takes.
   void run() override {
     done_ = 0;
     status_ = retf::ok;
-    char* region = region_.get();
+    char* region = region_;
     std::size_t end = 0;
     for (Pack& p : packs_) {
       if (p.data_at + p.sizepack > got_) {
@@ -189,6 +290,22 @@ class DecodeBatch : public PoolTask {
   // A status of the worker's own: the pack is left to the calling thread.
   static constexpr int oversized = -1;
 
+  void start(const Job& job, std::int64_t first) {
+    job_ = &job;
+    first_ = first;
+    block_ = -1;
+    packs_.clear();
+    lines_.clear();
+    head_status_ = retf::ok;
+    head_error_.clear();
+    error_.clear();
+    read_status_ = retf::damaged;
+    if (!plain_) {
+      plain_ = std::make_unique_for_overwrite<char[]>(
+          job.keep ? static_cast<std::size_t>(batch_packs) * plain_cap : plain_cap);
+    }
+  }
+
   // Only the last pack may be shorter than a full pack: a shorter one before it is a pack
   // in the wrong place, whatever the total comes to.
   bool length_fits(std::int64_t i, std::size_t plain_size) const {
@@ -221,7 +338,7 @@ class DecodeBatch : public PoolTask {
                    std::size_t k, std::int64_t& plain_bytes) {
     Pack& p = packs_[k];
     progress.pack(first_ + static_cast<std::int64_t>(k));
-    std::string coded(region_.get() + p.data_at, p.sizepack);
+    std::string coded(region_ + p.data_at, p.sizepack);
     std::string plain;
     p.crcpack = job_->codec->decode(coded, plain);
     if (p.crcpack != p.filecrcpack) return retf::auth_failed;
@@ -250,7 +367,9 @@ class DecodeBatch : public PoolTask {
   const Job* job_ = nullptr;
   std::int64_t first_ = 0;
   std::vector<Pack> packs_;
-  std::unique_ptr<char[]> region_;   // the packs' heads and data, as read
+  std::unique_ptr<char[]> own_region_;  // for a stream: the packs' heads and data, as read
+  char* region_ = nullptr;              // own_region_, or the block the packs lie in
+  std::int64_t block_ = -1;
   std::size_t got_ = 0;              // bytes of region_ that belong to the packs
   int read_status_ = retf::damaged;  // of a pack whose data is cut short
   std::unique_ptr<char[]> plain_;
@@ -269,22 +388,38 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
   PackEvents& progress = ctx.events;
   progress.packs_begin(count);
   const Job job{&codec, count, out != nullptr, ctx.log.enabled()};
-  RegionReader reader(in);
   HeldWrites held(out);
   std::int64_t next = 1;  // the first pack of the next batch
   std::int64_t plain_bytes = 0;
-  PackPipeline<DecodeBatch> pipeline(ctx.threads, batch_count(count), held, count);
+  const std::int64_t start = in.streamed() ? -1 : in.position();
+  if (!in.streamed() && start < 0) return {read_failure(ctx, in), 0};
+  const std::int64_t batches = batch_count(count);
+  // Declared before the pipeline, whose workers may still be reading into them.
+  RegionReader reader(in);
+  BlockReader blocks(in, start, PackPipeline<DecodeBatch>::window(ctx.threads, batches) + 2);
+  PackPipeline<DecodeBatch> pipeline(ctx.threads, batches, held, count);
   const int status = pipeline.run(
       [&](DecodeBatch& b, std::int64_t) {
+        // Test keeps no plain bytes: its batch takes every pack of a block.
+        const std::int64_t left = std::int64_t{count} - next + 1;
+        const std::int64_t packs = std::min(batch_packs, left);
         const std::int64_t taken =
-            b.prepare(job, reader, next, std::min(batch_packs, std::int64_t{count} - next + 1));
+            in.streamed() ? b.prepare(job, reader, next, packs)
+                          : b.prepare(job, blocks, pipeline.pool(), next, job.keep ? packs : left);
         next += taken;
         return taken >= 0 && next <= count;
       },
-      [&](DecodeBatch& b) { return b.consume(ctx, progress, held, out, plain_bytes); },
+      [&](DecodeBatch& b) {
+        blocks.taken_back(b.block());
+        return b.consume(ctx, progress, held, out, plain_bytes);
+      },
       [&] { return held.flush() ? retf::ok : output_failed(ctx, *out); });
   if (status != retf::ok) return {status, plain_bytes};
-  reader.finish();
+  if (in.streamed()) {
+    reader.finish();
+  } else if (!in.seek(blocks.next())) {
+    return {read_failure(ctx, in), plain_bytes};
+  }
   return {retf::ok, plain_bytes};
 }
 

@@ -90,6 +90,17 @@ class PackPipeline {
         slots_(window(threads, batches)),
         pool_(pipeline_workers(threads, batches)) {}
 
+  // One batch per worker, the held ones and the one prepared next keep every worker
+  // busy while memory stays at about a megabyte per worker. Coding inline, one batch is
+  // written as soon as it is coded: a small file needs no more memory than that.
+  static std::size_t window(int threads, std::int64_t batches) {
+    const unsigned n = pipeline_workers(threads, batches);
+    return n == 0 ? 1 : std::size_t{n} + static_cast<std::size_t>(hold_batches) + 1;
+  }
+
+  // The workers, for other tasks a prepare step hands them ahead of its batch's.
+  WorkerPool& pool() { return pool_; }
+
   template <class Prepare, class Consume, class Flush>
   int run(Prepare&& prepare, Consume&& consume, Flush&& flush) {
     std::int64_t submitted = 0;
@@ -121,14 +132,6 @@ class PackPipeline {
   }
 
  private:
-  // One batch per worker, the held ones and the one prepared next keep every worker
-  // busy while memory stays at about a megabyte per worker. Coding inline, one batch is
-  // written as soon as it is coded: a small file needs no more memory than that.
-  static std::size_t window(int threads, std::int64_t batches) {
-    const unsigned n = pipeline_workers(threads, batches);
-    return n == 0 ? 1 : std::size_t{n} + static_cast<std::size_t>(hold_batches) + 1;
-  }
-
   std::int64_t batches_;
   HeldWrites& held_;
   std::int64_t hold_;  // batches held at most before they are written

@@ -48,6 +48,7 @@ WorkerPool::~WorkerPool() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     queue_.clear();
+    ahead_ = 0;
   }
   queued_.notify_all();
   for (std::thread& t : threads_) t.join();
@@ -61,7 +62,7 @@ void WorkerPool::run_here(PoolTask& task) {
   task.run();
 }
 
-void WorkerPool::submit(PoolTask& task) {
+void WorkerPool::submit(PoolTask& task, bool ahead) {
   if (threads_.empty()) {
     run_here(task);
     task.done_ = true;
@@ -72,7 +73,11 @@ void WorkerPool::submit(PoolTask& task) {
     const std::lock_guard<std::mutex> lock(mutex_);
     task.done_ = false;
     task.failure_ = nullptr;
-    queue_.push_back(&task);
+    if (ahead) {
+      queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(ahead_++), &task);
+    } else {
+      queue_.push_back(&task);
+    }
     wake = sleeping_ > 0 && !waking_;
     waking_ = waking_ || wake;
   }
@@ -89,6 +94,7 @@ void WorkerPool::wait(PoolTask& task) {
   if (task.done_) return rethrow();
   const auto queued = std::find(queue_.begin(), queue_.end(), &task);
   if (queued != queue_.end()) {
+    if (queued - queue_.begin() < static_cast<std::ptrdiff_t>(ahead_)) --ahead_;
     queue_.erase(queued);
     lock.unlock();
     run_here(task);
@@ -112,6 +118,7 @@ void WorkerPool::work(TaskScratch& scratch) {
     if (stopping_) return;
     PoolTask* task = queue_.front();
     queue_.pop_front();
+    if (ahead_ > 0) --ahead_;
     const bool wake = !queue_.empty() && sleeping_ > 0 && !waking_;
     waking_ = waking_ || wake;
     lock.unlock();

@@ -68,7 +68,9 @@ class WorkerPool {
   ~WorkerPool();
 
   unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
-  void submit(PoolTask& task);
+  // A task submitted `ahead` runs before every ordinary task still queued, after the
+  // ones submitted ahead before it: a read the next tasks wait for, say.
+  void submit(PoolTask& task, bool ahead = false);
   // Returns once `task`, submitted before, has run; one still queued is run here. What
   // the task threw on a worker is thrown here, on the waiting thread.
   void wait(PoolTask& task);
@@ -82,6 +84,7 @@ class WorkerPool {
   std::condition_variable queued_;
   std::condition_variable finished_;
   std::deque<PoolTask*> queue_;
+  std::size_t ahead_ = 0;  // tasks at the front of queue_ that were submitted ahead
   unsigned sleeping_ = 0;  // workers waiting for a task
   bool waking_ = false;    // one of them has been woken and has not yet looked
   bool stopping_ = false;

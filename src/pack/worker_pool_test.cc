@@ -108,6 +108,52 @@ TEST(WorkerPoolScratch, EachThreadHasARoomOfItsOwn) {
   EXPECT_NE(here.room, nullptr);
 }
 
+// A read the next batches wait for is submitted ahead: it runs before the ordinary
+// tasks queued, after those submitted ahead before it.
+TEST(WorkerPoolOrder, TasksSubmittedAheadRunFirstInTheirOrder) {
+  struct Gate : PoolTask {
+    std::atomic<bool> started{false};
+    std::atomic<bool> open{false};
+    void run() override {
+      started = true;
+      while (!open) std::this_thread::yield();
+    }
+  } gate;
+  std::vector<int> order;
+  std::atomic<int> ran{0};
+  struct Step : PoolTask {
+    std::vector<int>* order = nullptr;
+    std::atomic<int>* ran = nullptr;
+    int id = 0;
+    void run() override {
+      order->push_back(id);
+      ++*ran;
+    }
+  };
+  std::vector<Step> steps(5);
+  for (int k = 0; k < 5; ++k) {
+    Step& s = steps[static_cast<std::size_t>(k)];
+    s.order = &order;
+    s.ran = &ran;
+    s.id = k;
+  }
+  WorkerPool pool(1);
+  ASSERT_EQ(pool.threads(), 1u);
+  pool.submit(gate);
+  while (!gate.started) std::this_thread::yield();  // the one worker is held
+  pool.submit(steps[0]);
+  pool.submit(steps[1]);
+  pool.submit(steps[2], true);
+  pool.submit(steps[3]);
+  pool.submit(steps[4], true);
+  gate.open = true;
+  // Waited for only once the worker ran them all: a wait would run a queued one itself.
+  while (ran < 5) std::this_thread::yield();
+  for (Step& s : steps) pool.wait(s);
+  pool.wait(gate);
+  EXPECT_EQ(order, (std::vector<int>{2, 4, 0, 1, 3}));
+}
+
 TEST(WorkerCount, AutomaticCountFollowsTheAffinityMask) {
   for (const int cpus : {1, 2, 3}) {
     const NarrowedAffinity narrowed(cpus);
