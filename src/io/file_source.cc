@@ -271,6 +271,19 @@ std::size_t FileSource::read_at(std::int64_t offset, char* dst, std::size_t n,
   return got;
 }
 
+// A stream cannot seek: what lies between is read through the buffer and dropped.
+bool FileSource::skip_stream(std::uint64_t n) {
+  n -= buffered();
+  pos_ = end_;
+  while (n > 0) {
+    if (!fill()) return false;
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, buffered()));
+    pos_ += take;
+    n -= take;
+  }
+  return true;
+}
+
 std::int64_t FileSource::position() const {
   if (streamed_) return taken_ - static_cast<std::int64_t>(buffered());
   const off_t here = ::lseek(fd_, 0, SEEK_CUR);
@@ -290,6 +303,7 @@ bool FileSource::skip(std::uint64_t n) {
     pos_ += static_cast<std::size_t>(n);
     return true;
   }
+  if (streamed_) return skip_stream(n);
   const off_t here = ::lseek(fd_, 0, SEEK_CUR);
   if (here < 0) {
     error_ = read_error(path_, errno);

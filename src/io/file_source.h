@@ -52,8 +52,9 @@ class FileSource : public ByteSource {
   bool open_stdin(std::int64_t limit, int fd = STDIN_FILENO, std::string_view name = "-");
   // Standard input (or `fd`, as open_stdin) read front to back only: a regular file from
   // its start as open_stdin, anything else as a stream, with no copy. A stream's size()
-  // is -1; position() counts the bytes taken, and read_at(), seek() and skip() are not for
-  // it. False, with error() set, when standard input cannot be taken.
+  // is -1; position() counts the bytes taken, read_at() and seek() are not for it, and
+  // skip() reads what it passes over. False, with error() set, when standard input cannot
+  // be taken.
   bool open_stdin_stream(int fd = STDIN_FILENO, std::string_view name = "-");
   bool streamed() const { return streamed_; }
   std::int64_t size() const { return size_; }
@@ -91,6 +92,7 @@ class FileSource : public ByteSource {
 
  private:
   bool fill();
+  bool skip_stream(std::uint64_t n);
   bool take_stdin_in_place(int fd, const struct stat& st);
   // Makes room for `capacity` bytes, keeping the buffered ones.
   void ensure_buffer(std::size_t capacity);

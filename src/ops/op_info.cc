@@ -10,9 +10,10 @@ Result<Info> info(OpEnv& env, const InfoRequest& request) {
   const auto failed = [&](int status) { return ctx.fault(status, {}); };
   const std::string& filein = request.input;
   FileSource in;
-  int status = open_input(ctx, filein, in, max_container_size);
+  // A pipe is read in order: the heads, the pack data passed over, the add head.
+  int status = open_input_stream(ctx, filein, in);
   if (status != retf::ok) return failed(status);
-  const std::int64_t fileinsize = in.size();
+  std::int64_t fileinsize = in.size();
   log_filein(ctx, "INFO Starting...", filein, fileinsize);
   log_line(ctx, "----------------------------- Load file");
   LoadedHeads heads;
@@ -23,7 +24,7 @@ Result<Info> info(OpEnv& env, const InfoRequest& request) {
   ctx.events.line("Info file: `" + filein + "` Ok");
   const std::uint64_t packs = std::uint64_t{heads.count} * packhead_size + heads.sizepool;
   if (!in.skip(packs)) return failed(read_failure(ctx, in));
-  status = load_add_head(ctx, in, fileinsize, add);
+  status = load_last_head(ctx, in, fileinsize, add);
   if (status == retf::ok) status = poll_run(ctx);
   if (status != retf::ok) return failed(status);
   return Info{loaded_facts(filein, decoded_name(heads.ofilename), heads, fileinsize, add)};
