@@ -1,11 +1,11 @@
 // Standard output as an operation's result file. Bytes go straight through: decode
 // writes only packs that passed their CRC, and a failure leaves the output where it
-// stopped, since a pipe cannot take bytes back. Encode corrects its main head at the
-// end: on a regular file it is corrected in place, and cut back to where it began when
-// the encode fails; for a pipe or a terminal the container of a file is built in an
-// unlinked temporary file and copied out once complete, and that of a stream comes in
-// order once its heads are known (open_in_order). Either way a failed encode leaves no
-// bytes of a container behind.
+// stopped, since a pipe cannot take bytes back. Encode writes in order (open_in_order):
+// on a regular file its heads are corrected in place at the end, and the file is cut
+// back to where it began when the encode fails; a pipe or a terminal gets the heads only
+// once their values are known, the coded packs having waited aside, so a failed encode
+// leaves no bytes of a container behind. open(true) builds the output in an unlinked
+// temporary file, copied out by commit().
 #pragma once
 
 #include <cstdint>

@@ -33,13 +33,10 @@ int open_output(OpRun& ctx, const std::string& filein, const std::string& fileou
                 EncodeFiles& files) {
   if (ctx.stdout_output) {
     files.out = &files.stream;
-    // From a stream the heads are written once their values are known: a pipe takes the
-    // container in order, with nothing to correct.
-    if (files.in.streamed()) {
-      files.stream.open_in_order();
-      return retf::ok;
-    }
-    return files.stream.open(true) ? retf::ok : output_failed(ctx, files.stream);
+    // The heads are written once their values are known: a pipe takes the container in
+    // order, with nothing to correct.
+    files.stream.open_in_order();
+    return retf::ok;
   }
   if (same_file_names(ctx, filein, fileout)) return retf::output_unusable;
   if (!output_usable(ctx, filein, fileout) || !output_approved(ctx, fileout)) {
@@ -136,10 +133,21 @@ struct PackLoop {
   std::int64_t poolsize = 0;
 };
 
-int write_packs(OpRun& ctx, EncodeFiles& files, const std::string& filein, PackLoop& loop) {
+int write_packs(OpRun& ctx, EncodeFiles& files, const std::string& filein, PackLoop& loop,
+                OutputSink& out) {
   const EncodeInput input{files.in, filein, loop.fileinsize, loop.count};
-  return encode_packs(ctx, input, PackCodec(loop.key, longest_encoded_pack(loop.fileinsize)),
-                      *files.out, loop.poolsize);
+  return encode_packs(ctx, input, PackCodec(loop.key, longest_encoded_pack(loop.fileinsize)), out,
+                      loop.poolsize);
+}
+
+// Coded packs of a stream or of a file encoded into a pipe, up to this size, wait in
+// memory for their heads; more go to a temporary file.
+constexpr std::size_t aside_in_memory = std::size_t{1} << 20;
+
+// True when the container goes to a pipe (or a terminal), which takes it in order: the
+// heads first, so the packs are coded before them and set aside.
+bool packs_aside(const EncodeFiles& files) {
+  return files.out == &files.stream && !files.stream.in_place();
 }
 
 int write_add_head(OpRun& ctx, EncodeFiles& files, const std::string& description,
@@ -158,9 +166,21 @@ int write_add_head(OpRun& ctx, EncodeFiles& files, const std::string& descriptio
   return retf::ok;
 }
 
+// A container from a file. Into a file the packs go straight after heads whose pool
+// size is corrected at the end; into a pipe the main head before the packs needs the
+// pool size (the sum of the coded pack lengths), so the packs are coded first and set
+// aside, and follow their heads. The bytes are the same either way.
 int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request, PackLoop& loop,
                     std::int64_t& sizereal) {
   const std::string& filein = request.input;
+  const bool in_order = packs_aside(files);
+  SpillBuffer aside(aside_in_memory);
+  if (in_order) {
+    ctx.events.pass_title(file_line("Encoding", filein, &request.output));
+    if (const int status = write_packs(ctx, files, filein, loop, aside); status != retf::ok) {
+      return status;
+    }
+  }
   log_line(ctx, "----------------------------- Save file");
   std::string head;
   save_markhead(head, product_banner, current_version);
@@ -176,14 +196,26 @@ int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request
   log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
   const std::int64_t mainheadseek = files.out->position();
   head.clear();
-  save_mainhead(head, 0, static_cast<std::uint32_t>(loop.count));
+  save_mainhead(head, static_cast<std::uint32_t>(in_order ? loop.poolsize : 0),
+                static_cast<std::uint32_t>(loop.count));
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Main_Head: Ok");
-  ctx.events.pass_title(file_line("Encoding", filein, &request.output));
-  if (const int status = write_packs(ctx, files, filein, loop); status != retf::ok) return status;
+  if (in_order) {
+    if (!aside.send_to(*files.out)) return output_failed(ctx, *files.out);
+  } else {
+    ctx.events.pass_title(file_line("Encoding", filein, &request.output));
+    if (const int status = write_packs(ctx, files, filein, loop, *files.out); status != retf::ok) {
+      return status;
+    }
+  }
   if (const int status = write_add_head(ctx, files, request.description, sizereal);
       status != retf::ok) {
     return status;
+  }
+  if (in_order) {
+    log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
+    log_line(ctx, " --> COUNT:    ", loop.count);
+    return retf::ok;
   }
   head.clear();
   save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
@@ -204,10 +236,6 @@ std::string size_field(std::int64_t value) {
   return field;
 }
 
-// Coded packs of a stream up to this size wait in memory for their heads; more go to a
-// temporary file.
-constexpr std::size_t aside_in_memory = std::size_t{1} << 20;
-
 // A container from a stream, the packs coded while it is read. Into a file (or a regular
 // file on standard output) the packs go straight after heads whose plain size, pool size
 // and count are corrected at the end; into a pipe they are set aside, and the heads go
@@ -215,7 +243,7 @@ constexpr std::size_t aside_in_memory = std::size_t{1} << 20;
 int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request,
                            PackLoop& loop, std::int64_t& sizereal) {
   const std::string& filein = request.input;
-  const bool in_order = files.out == &files.stream && !files.stream.in_place();
+  const bool in_order = packs_aside(files);
   const PackCodec codec(loop.key, longest_encoded_pack(pack_plain_size));
   const std::string& named = request.stored_name.empty() ? filein : request.stored_name;
   loop.fileinsize = loop.count = loop.poolsize = 0;  // until the stream has ended

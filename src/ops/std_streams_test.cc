@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +218,44 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
   }
 }
 
+// Info reads a piped container in order, passing over the pack data, and copies nothing
+// aside (a $TMPDIR that does not exist is never used); the add head must end the stream.
+TEST_F(OpsTest, InfoReadsAPipedContainerInOrder) {
+  const std::string plain = testing::random_bytes(20 * 16384 + 5, 9);  // over the read buffer
+  write_file(path("p.bin"), plain);
+  Harness enc;
+  ASSERT_EQ(encode(enc, path("p.bin"), path("c.orv")).retf, 0);
+  const std::string container = read_file(path("c.orv"));
+  const testing::Layout l = testing::container_layout(container);
+  const std::optional<std::string> tmpdir = std::getenv("TMPDIR") != nullptr
+                                                ? std::optional<std::string>(std::getenv("TMPDIR"))
+                                                : std::nullopt;
+  ::setenv("TMPDIR", path("missing").c_str(), 1);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int retf;
+  } cases[] = {
+      {"whole", container, 0},
+      {"cut in the data of pack 8", container.substr(0, l.packs[7] + 100), retf::damaged},
+      {"cut in the add head", container.substr(0, l.addhead + 5), retf::damaged},
+      {"a byte after the add head", container + "x", retf::damaged},
+  };
+  for (const auto& c : cases) {
+    FedPipe pipe(c.bytes);
+    RedirectedStream redirect(STDIN_FILENO, pipe.read_fd());
+    Harness h;
+    h.stdin_input = true;
+    const testing::Outcome o = info(h, "-");
+    EXPECT_EQ(o.retf, c.retf) << c.name;
+    if (c.retf == 0) {
+      EXPECT_EQ(o.facts.container_size, static_cast<std::int64_t>(container.size()));
+      EXPECT_EQ(o.facts.plain_size, static_cast<std::int64_t>(plain.size()));
+    }
+  }
+  tmpdir ? ::setenv("TMPDIR", tmpdir->c_str(), 1) : ::unsetenv("TMPDIR");
+}
+
 // A container read from a pipe is decoded as it comes: every pack that passed its CRC is
 // on standard output by the time a later one fails, and nothing after it is.
 TEST_F(OpsTest, DecodeFromAPipeWritesThePacksBeforeTheFirstThatFails) {
@@ -311,7 +351,7 @@ class DrainedPipe {
 // Encode from a pipe codes the packs as they come and writes the heads once it knows
 // them; the container is the one the same bytes make from a file, into a pipe (heads
 // first, the packs from memory or from a temporary file), a regular file on standard
-// output and a file.
+// output and a file; and a file encoded into a pipe gives it too.
 TEST_F(OpsTest, EncodeFromAPipeWritesTheContainerAFileMakes) {
   for (const std::size_t size : {std::size_t{1}, std::size_t{16384}, std::size_t{70 * 16384 + 5}}) {
     const std::string plain = testing::random_bytes(size, 13);
@@ -354,6 +394,17 @@ TEST_F(OpsTest, EncodeFromAPipeWritesTheContainerAFileMakes) {
                                  << " bytes, want " << want.size();
         std::remove(path("out").c_str());
         std::remove(path("c.orv").c_str());
+      }
+      {  // a file into a pipe: its packs too are coded first, then follow their heads
+        Harness h(threads);
+        h.stdout_output = true;
+        h.stored_name = "notes.txt";
+        DrainedPipe drained;
+        {
+          RedirectedStream to(STDOUT_FILENO, drained.write_fd());
+          EXPECT_EQ(encode(h, path("p.bin"), "-").retf, 0) << at;
+        }
+        EXPECT_TRUE(drained.take() == want) << at << ", from a file into a pipe";
       }
     }
   }
