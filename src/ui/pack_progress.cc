@@ -35,28 +35,29 @@ void PackProgress::show(std::int64_t i) {
   console_.print_line("Complete" + num(percent) + "% /" + num(i) + " pack of" + num(count_));
 }
 
+// The bar and the "Complete" line: the rows a pass takes below its title.
+constexpr int rows_below_title = 2;
+
 void PackScreen::scanned(std::int64_t at, std::int64_t total) {
-  constexpr int pass_rows = 3;
   if (title_row_ == 0 || total <= 0 || !console_.on_terminal() || console_.column() != 1) return;
   const int row = console_.row();
-  if (row - title_row_ != pass_rows) return;
+  if (row - bar_row_ != rows_below_title) return;
   int max = ProgressBar::full_width;
   bar_.advance(max, static_cast<int>(ProgressBar::full_width * at / total));
   console_.color(bar_fg, bar_bg);
-  bar_.draw(console_, title_row_ + 1, 1, max);
+  bar_.draw(console_, bar_row_, 1, max);
   console_.color(normal_fg, normal_bg);
-  console_.locate(title_row_ + 2, 1);
+  console_.locate(bar_row_ + 1, 1);
   console_.print("Scanned" + num(100 * at / total) + "% / " + std::to_string(at) + " of " +
                  std::to_string(total) + " bytes");
   console_.clear_line_end();
   console_.locate(row, 1);
 }
 
-void back_to_first_pass(Console& console, int title_row, bool keep_title) {
-  constexpr int pass_rows = 3;
+void back_to_first_pass(Console& console, int title_row, int bar_row, bool keep_title) {
   if (title_row == 0 || !console.on_terminal() || console.column() != 1) return;
-  if (console.row() - title_row != pass_rows) return;
-  console.locate(keep_title ? title_row + 1 : title_row, 1);
+  if (console.row() - bar_row != rows_below_title) return;
+  console.locate(keep_title ? bar_row : title_row, 1);
 }
 
 }  // namespace orv

@@ -35,11 +35,11 @@ class PackProgress {
 };
 
 // A second pass over the same packs (salvage after a failed decode or test) draws over
-// the first: on a terminal whose last three rows are the first pass's title (on
-// `title_row`), bar and "Complete" line, the cursor goes back to the title row, or with
-// `keep_title` to the bar's row, so one bar stays on the screen. Otherwise, or with
-// `title_row` 0 (no pass was drawn), the cursor stays.
-void back_to_first_pass(Console& console, int title_row, bool keep_title);
+// the first: on a terminal whose last rows are the first pass's title (from `title_row`
+// on: a long name wraps it), bar (on `bar_row`) and "Complete" line, the cursor goes back
+// to the title row, or with `keep_title` to the bar's row, so one bar stays on the
+// screen. Otherwise, or with `title_row` 0 (no pass was drawn), the cursor stays.
+void back_to_first_pass(Console& console, int title_row, int bar_row, bool keep_title);
 
 // What an operation shows, drawn on a console: its lines, the title line of each pass
 // over the packs, and each pack loop's bar. The driver's and the tests' operation events
@@ -50,13 +50,16 @@ class PackScreen {
 
   // The lines name files as they are on this system (outside texts).
   void line(std::string_view text) { console_.print_outside_line(text); }
-  // A line that heads a pass over the packs; its row is kept for second_pass().
+  // A line that heads a pass over the packs; its rows are kept for second_pass().
   void pass_title(std::string_view text) {
     title_row_ = console_.row();
     console_.print_outside_line(text);
+    bar_row_ = console_.row();
   }
   // back_to_first_pass() for the last pass title shown (none: the cursor stays).
-  void second_pass(bool keep_title) { back_to_first_pass(console_, title_row_, keep_title); }
+  void second_pass(bool keep_title) {
+    back_to_first_pass(console_, title_row_, bar_row_, keep_title);
+  }
   void packs_begin(std::int64_t count) { progress_.emplace(console_, bar_, count); }
   void pack(std::int64_t i) { progress_->show(i); }
   // Salvage's scan, `at` of `total` bytes: on a terminal whose last rows are a pass's
@@ -68,6 +71,7 @@ class PackScreen {
   Console& console_;
   ProgressBar& bar_;
   int title_row_ = 0;
+  int bar_row_ = 0;  // the row below the title
   std::optional<PackProgress> progress_;
 };
 

@@ -121,6 +121,24 @@ TEST(PackScreen, TheScanOfADamagedContainerDrawsOverTheFailedPass) {
   screen.second_pass(false);
   EXPECT_EQ(s.screen.cursor_row(), 1);
 
+  // A title that a long name wraps onto a second row: the bar is on the third, and a
+  // second pass goes back to the title's first row, or with the title kept to the bar.
+  const std::string title = "Decoding file `" + std::string(70, 'n') + ".orv` to `b`";
+  for (const bool keep_title : {false, true}) {
+    Screen wrapped;
+    PackScreen wide(wrapped.screen, wrapped.bar);
+    wide.pass_title(title);
+    wide.packs_begin(4);
+    wide.pack(1);
+    wide.scanned(1024, 2048);
+    EXPECT_EQ(wrapped.screen.row_text(2), title.substr(80));
+    EXPECT_EQ(wrapped.screen.row_full(3).substr(0, 40), std::string(40, ProgressBar::full_block));
+    EXPECT_EQ(wrapped.screen.row_text(4), "Scanned 50% / 1024 of 2048 bytes");
+    EXPECT_EQ(wrapped.screen.cursor_row(), 5);
+    wide.second_pass(keep_title);
+    EXPECT_EQ(wrapped.screen.cursor_row(), keep_title ? 3 : 1);
+  }
+
   Screen off;
   off.screen.set_on_terminal(false);
   PackScreen piped(off.screen, off.bar);
