@@ -88,6 +88,12 @@ limited() {
   shift
   bash -c 'ulimit -n "$0" && exec "$@"' "$n" "$ORV" "$@" < /dev/null > limited.out 2>&1
 }
+# A sanitizer build cannot start (its runtime is a shared library) or check itself (it
+# reads its own maps) with so few descriptors: the loop is for the plain binary.
+if ldd "$ORV" 2> /dev/null | grep -q -E 'lib(asan|tsan|ubsan)'; then
+  echo "descriptor limits: a sanitizer build, skipped"
+  finish
+fi
 for n in 3 4 5 6; do
   for cmd in "i notes.orv" "t --credentials key.cfg notes.orv" \
     "d --force --credentials key.cfg notes.orv lim.txt" \
