@@ -141,7 +141,8 @@ class PlacedBatch : public PoolTask {
       const std::int64_t from = packs[k].offset + head;
       const auto span =
           static_cast<std::size_t>(packs[last].offset + head + packs[last].sizepack - from);
-      char* coded = scratch(span + (keep_ ? 0 : static_cast<std::size_t>(full)));
+      // The most a run of packs takes, and a pack's plain bytes: the same room each time.
+      char* coded = scratch(run_room + static_cast<std::size_t>(full));
       const std::size_t got = in_->read_at(from, coded, span, error);
       for (; k <= last; ++k) {
         Pack& p = packs[k];
@@ -161,6 +162,9 @@ class PlacedBatch : public PoolTask {
   std::string error;  // of a read that failed
 
  private:
+  static constexpr std::size_t run_room =
+      static_cast<std::size_t>(batch_packs) * (static_cast<std::size_t>(head) + max_coded_pack);
+
   const FileSource* in_ = nullptr;
   const PackCodec* codec_ = nullptr;
   bool keep_ = false;
@@ -429,9 +433,6 @@ struct SalvagePlan::Impl {
   std::int64_t chain_at = -1;    // the next head of the chain not yet sent; -1: none
   std::int64_t chain_sent = 0;   // packs of the chain sent
   std::int64_t chain_taken = 0;  // packs of the chain the walk has come to
-  std::unique_ptr<char[]> chain_buffer = std::make_unique<char[]>(read_room);
-  std::int64_t chain_buffer_at = 0;
-  std::size_t chain_buffer_size = 0;
 
   // Starts the workers for a container of this size, unless it is small or one thread
   // is asked for.
@@ -466,19 +467,12 @@ struct SalvagePlan::Impl {
   // What a failed read of pack data decoded ahead said, by the pack's head.
   std::unordered_map<std::int64_t, std::string> read_errors;
 
-  // The chain's next head past the walk, read from a buffer of its own so that the
-  // scan's reads stay where they are.
-  bool chain_head(std::int64_t at, std::uint32_t& sizepack, std::uint32_t& filecrc) {
-    if (at < 0 || at + head > size) return false;
-    if (at < chain_buffer_at ||
-        at + head > chain_buffer_at + static_cast<std::int64_t>(chain_buffer_size)) {
-      std::string ignored;  // a read that fails here is met again where the walk reads
-      chain_buffer_at = at;
-      chain_buffer_size = in.read_at(at, chain_buffer.get(), read_room, ignored);
-      if (chain_buffer_size < static_cast<std::size_t>(head)) return false;
-    }
-    const auto* h =
-        reinterpret_cast<const unsigned char*>(chain_buffer.get() + (at - chain_buffer_at));
+  // The chain's next head past the walk, read alone: the workers read the data, and
+  // the scan's buffer stays where the scan reads.
+  bool chain_head(std::int64_t at, std::uint32_t& sizepack, std::uint32_t& filecrc) const {
+    unsigned char h[head];
+    std::string ignored;  // a read that fails here is met again where the walk reads
+    if (at < 0 || in.read_at(at, reinterpret_cast<char*>(h), head, ignored) != head) return false;
     sizepack = field16(h);
     filecrc = field16(h + packhead_crc_at);
     return sizepack <= max_coded_pack && at + head + sizepack <= end;
@@ -572,14 +566,22 @@ struct SalvagePlan::Impl {
   // has passed the position.
   bool probe(std::int64_t at, Probe& p) {
     p = {};
-    if (!read_head(at, p.sizepack, p.filecrc)) return false;
+    // A pack sent ahead had its head read when it was sent.
+    PlacedBatch::Pack done;
+    const bool sent = take_ahead(at, done, error);
+    if (sent) {
+      p.sizepack = done.sizepack;
+      p.filecrc = done.filecrc;
+    } else if (!read_head(at, p.sizepack, p.filecrc)) {
+      return false;
+    }
     if (const auto known = probed.find(at); known != probed.end()) {
       p = known->second;
       return p.passed;
     }
     p.head_fits = true;
     if (decoding != nullptr) *decoding += p.sizepack;
-    if (PlacedBatch::Pack done; take_ahead(at, done, error)) {
+    if (sent) {
       p.passed = done.passed;
       if (done.passed) p.pack = done.found;
     } else {
