@@ -37,6 +37,7 @@
 #include "params/rsp.h"
 #include "term/interrupt.h"
 #include "term/silent_console.h"
+#include "text/charset.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "text/text.h"
@@ -83,10 +84,11 @@ std::string one_line(std::string text) {
 }
 
 // The heads of a container in a line, as the result box shows them: stored name, date,
-// time, description.
+// time, description; in the outside form, as the report and the console take the line
+// (the record holds the name so already, the description in code page 866).
 std::string info_text(const std::string& rec) {
   return rspget(rec, "FILE_DECODE") + ", " + rspget(rec, "DATE") + " " + rspget(rec, "TIME") +
-         ", \"" + rspget(rec, "DESCRIPTION") + "\"";
+         ", \"" + text_to_outside(rspget(rec, "DESCRIPTION")) + "\"";
 }
 
 // The warnings an operation gives while files run side by side (the name a container

@@ -136,6 +136,14 @@ The container stores the name as \`nandu.txt\`: code page 866 lacks some of its 
   "$(cat each.err)"
 grep -qF 'über.txt' each.out || fail "--each: the real name in its line: $(cat each.out)"
 
+# --each info's line (console and report) holds the description in UTF-8 too.
+printf 'LOGIN=s:u\r\nPASSWORD=s:secret1\r\nFILE_DECODE=s:notes.orig\r\nFILE_ENCODE=s:desc.orv\r\nDESCRIPTION=s:отчёт за год\r\n' > desc.cfg
+"$ORV" e /i desc.cfg /r desc.rep < /dev/null > /dev/null 2>&1 || fail "--each info: the container"
+"$ORV" i -m desc.orv --report info-each.rep < /dev/null > info-each.out 2>&1
+expect_eq "--each info status" 0 $?
+grep -qF '"отчёт за год"' info-each.out || fail "--each info line: $(cat info-each.out)"
+grep -qF '"отчёт за год"' info-each.rep || fail "--each info report: $(cat -v info-each.rep)"
+
 # The report's line-break notice is a warning: on standard error.
 printf 'LOGIN=s:alice\r\nPASSWORD=s:secret1\r\nFILE_DECODE=s:notes.orig\r\nFILE_ENCODE=s:lb.orv\r\nDESCRIPTION=s:two\rlines\r\n' > lb.cfg
 "$ORV" e /i lb.cfg /r lb.rep < /dev/null > lb.out 2> lb.err
