@@ -20,11 +20,15 @@ constexpr std::size_t region_room = region_fill + packhead_size + max_coded_pack
 constexpr auto plain_cap = static_cast<std::size_t>(pack_plain_size);
 // A read asks for at least this much, so that small packs need few reads.
 constexpr std::size_t least_read = std::size_t{64} << 10;
+// A small file's batches and blocks (see decode_packs).
+constexpr std::int64_t small_batch_packs = 8;
+constexpr std::size_t small_block_span = std::size_t{128} << 10;
 
 struct Job {
   const PackCodec* codec = nullptr;
   std::int64_t count = 0;  // packs; every one before the last holds a full pack of plain bytes
-  bool keep = false;       // decode keeps the plain bytes; test drops them after the check
+  std::int64_t batch_packs = orv::batch_packs;  // packs a batch takes at most
+  bool keep = false;  // decode keeps the plain bytes; test drops them after the check
   bool log = false;
 };
 
@@ -78,9 +82,9 @@ class RegionReader {
 
 // A container file read in fixed blocks on the workers, ahead of the batches, so that
 // the copying out of the page cache runs on several cores and the calling thread only
-// walks the pack heads in memory. Block k holds the bytes from start + k * block_span
-// on, and block_reach more, so that a pack whose head lies in its span is whole in it;
-// a batch takes packs of one block only. One read a block: about 2,000 a GiB.
+// walks the pack heads in memory. Block k holds the bytes from start + k * span on, and
+// block_reach more, so that a pack whose head lies in its span is whole in it; a batch
+// takes packs of one block only. One read a block: about 2,000 a GiB.
 class BlockReader {
  public:
   static constexpr std::size_t block_span = std::size_t{512} << 10;
@@ -88,11 +92,12 @@ class BlockReader {
 
   struct Block : PoolTask {
     void run() override {
-      if (!bytes) bytes = std::make_unique_for_overwrite<char[]>(block_span + block_reach);
+      if (!bytes) bytes = std::make_unique_for_overwrite<char[]>(room);
       error.clear();
       got = in->read_at(offset, bytes.get(), want, error);
     }
     const FileSource* in = nullptr;
+    std::size_t room = 0;
     std::int64_t index = -1;
     std::int64_t offset = 0;
     std::size_t want = 0;
@@ -103,20 +108,24 @@ class BlockReader {
 
   // `slots` blocks at most are read or in use at once: more than the batches in flight
   // can span, so that blocks are read ahead of the one the heads are walked in.
-  BlockReader(const FileSource& in, std::int64_t start, std::size_t slots)
-      : in_(in), start_(start), next_(start), slots_(slots) {}
+  BlockReader(const FileSource& in, std::int64_t start, std::size_t slots,
+              std::size_t span = block_span)
+      : in_(in), start_(start), next_(start), span_(span), slots_(slots) {}
+
+  std::size_t span() const { return span_; }
 
   // The block holding the next pack head, read; reads ahead into the free slots first.
   Block& next_block(WorkerPool& pool) {
-    const std::int64_t index = (next_ - start_) / static_cast<std::int64_t>(block_span);
+    const std::int64_t index = (next_ - start_) / static_cast<std::int64_t>(span_);
     const auto n = static_cast<std::int64_t>(slots_.size());
     while (read_ < oldest_ + n && (read_ <= index || offset_of(read_) < in_.size())) {
       Block& b = slots_[static_cast<std::size_t>(read_ % n)];
       b.in = &in_;
+      b.room = span_ + block_reach;
       b.index = read_;
       b.offset = offset_of(read_);
-      b.want = static_cast<std::size_t>(std::clamp<std::int64_t>(
-          in_.size() - b.offset, 0, static_cast<std::int64_t>(block_span + block_reach)));
+      b.want = static_cast<std::size_t>(
+          std::clamp<std::int64_t>(in_.size() - b.offset, 0, static_cast<std::int64_t>(b.room)));
       pool.submit(b, true);
       ++read_;
     }
@@ -135,12 +144,13 @@ class BlockReader {
 
  private:
   std::int64_t offset_of(std::int64_t index) const {
-    return start_ + index * static_cast<std::int64_t>(block_span);
+    return start_ + index * static_cast<std::int64_t>(span_);
   }
 
   const FileSource& in_;
   std::int64_t start_;
   std::int64_t next_;
+  std::size_t span_;
   std::vector<Block> slots_;
   std::int64_t read_ = 0;    // blocks submitted for reading: 0..read_-1
   std::int64_t oldest_ = 0;  // the first block a batch not yet taken back may use
@@ -214,7 +224,7 @@ class DecodeBatch : public PoolTask {
       return error.empty() ? retf::damaged : retf::io_error;
     };
     std::size_t at = static_cast<std::size_t>(blocks.next() - block.offset);
-    for (std::int64_t k = 0; k < packs && at < BlockReader::block_span; ++k) {
+    for (std::int64_t k = 0; k < packs && at < blocks.span(); ++k) {
       Pack p;
       if (at + packhead_size > got_) {
         head_status_ = short_read(head_error_);
@@ -302,7 +312,7 @@ class DecodeBatch : public PoolTask {
     read_status_ = retf::damaged;
     if (!plain_) {
       plain_ = std::make_unique_for_overwrite<char[]>(
-          job.keep ? static_cast<std::size_t>(batch_packs) * plain_cap : plain_cap);
+          job.keep ? static_cast<std::size_t>(job.batch_packs) * plain_cap : plain_cap);
     }
   }
 
@@ -387,22 +397,30 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
                           std::uint32_t count) {
   PackEvents& progress = ctx.events;
   progress.packs_begin(count);
-  const Job job{&codec, count, out != nullptr, ctx.log.enabled()};
+  const std::int64_t batches = batch_count(count);
+  // A small file coded on the calling thread reads small blocks into two slots and writes
+  // small batches: it touches a few pages of memory where a large batch would fault in
+  // a megabyte and more.
+  const bool small =
+      !in.streamed() && pipeline_workers(ctx.threads, batches) == 0 && batches <= inline_batches;
+  const Job job{&codec, count, small ? small_batch_packs : batch_packs, out != nullptr,
+                ctx.log.enabled()};
   HeldWrites held(out);
   std::int64_t next = 1;  // the first pack of the next batch
   std::int64_t plain_bytes = 0;
   const std::int64_t start = in.streamed() ? -1 : in.position();
   if (!in.streamed() && start < 0) return {read_failure(ctx, in), 0};
-  const std::int64_t batches = batch_count(count);
   // Declared before the pipeline, whose workers may still be reading into them.
   RegionReader reader(in);
-  BlockReader blocks(in, start, PackPipeline<DecodeBatch>::window(ctx.threads, batches) + 2);
+  BlockReader blocks(in, start,
+                     small ? 2 : PackPipeline<DecodeBatch>::window(ctx.threads, batches) + 2,
+                     small ? small_block_span : BlockReader::block_span);
   PackPipeline<DecodeBatch> pipeline(ctx.threads, batches, held, count);
   const int status = pipeline.run(
       [&](DecodeBatch& b, std::int64_t) {
         // Test keeps no plain bytes: its batch takes every pack of a block.
         const std::int64_t left = std::int64_t{count} - next + 1;
-        const std::int64_t packs = std::min(batch_packs, left);
+        const std::int64_t packs = std::min(job.batch_packs, left);
         const std::int64_t taken =
             in.streamed() ? b.prepare(job, reader, next, packs)
                           : b.prepare(job, blocks, pipeline.pool(), next, job.keep ? packs : left);
