@@ -20,8 +20,7 @@ constexpr std::size_t region_room = region_fill + packhead_size + max_coded_pack
 constexpr auto plain_cap = static_cast<std::size_t>(pack_plain_size);
 // A read asks for at least this much, so that small packs need few reads.
 constexpr std::size_t least_read = std::size_t{64} << 10;
-// A small file's batches and blocks (see decode_packs).
-constexpr std::int64_t small_batch_packs = 8;
+// A small file's blocks (see decode_packs).
 constexpr std::size_t small_block_span = std::size_t{128} << 10;
 
 struct Job {
@@ -401,8 +400,7 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
   // A small file coded on the calling thread reads small blocks into two slots and writes
   // small batches: it touches a few pages of memory where a large batch would fault in
   // a megabyte and more.
-  const bool small =
-      !in.streamed() && pipeline_workers(ctx.threads, batches) == 0 && batches <= inline_batches;
+  const bool small = !in.streamed() && small_run(ctx.threads, batches);
   const Job job{&codec, count, small ? small_batch_packs : batch_packs, out != nullptr,
                 ctx.log.enabled()};
   HeldWrites held(out);

@@ -32,16 +32,19 @@ class EncodeBatch : public PoolTask {
     std::size_t end = 0;  // end of its head and data in out_
   };
 
-  void prepare(const EncodeInput& input, const PackCodec& codec, bool log, std::int64_t first) {
+  // A batch of up to `per_batch` packs from pack `first` on.
+  void prepare(const EncodeInput& input, const PackCodec& codec, bool log, std::int64_t first,
+               std::int64_t per_batch) {
     in_ = &input.in;
     filein_ = &input.filein;
     codec_ = &codec;
     log_ = log;
     first_ = first;
-    packs_ = std::min(batch_packs, input.count - first + 1);
+    packs_ = std::min(per_batch, input.count - first + 1);
     want_ = 0;
     for (std::int64_t k = 0; k < packs_; ++k) want_ += pack_size(input, first_ + k);
     streamed_ = false;
+    room_packs_ = per_batch;
     make_room();
   }
 
@@ -81,7 +84,8 @@ class EncodeBatch : public PoolTask {
     error_.clear();
     // A batch's plain bytes are read and coded on one thread: in the scratch of that
     // thread, which stays in its core's cache where a buffer of the batch would move.
-    char* plain = streamed_ ? own_plain_.get() : scratch(plain_room);
+    char* plain = streamed_ ? own_plain_.get()
+                            : scratch(static_cast<std::size_t>(room_packs_ * pack_plain_size));
     const std::size_t got = streamed_ ? want_ : in_->read_at(offset, plain, want_, error_);
     std::size_t at = 0;
     std::size_t end = 0;
@@ -135,7 +139,7 @@ class EncodeBatch : public PoolTask {
  private:
   void make_room() {
     if (!out_) {
-      out_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(batch_packs) *
+      out_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(room_packs_) *
                                                     pack_coded_room(pack_plain_size));
     }
   }
@@ -151,6 +155,7 @@ class EncodeBatch : public PoolTask {
   bool log_ = false;
   std::int64_t first_ = 0;
   std::int64_t packs_ = 0;
+  std::int64_t room_packs_ = batch_packs;  // packs a batch of this run takes at most
   std::unique_ptr<char[]> out_;
   std::vector<Pack> done_;
   PackLines lines_;
@@ -166,10 +171,13 @@ int encode_packs(PackRun& ctx, const EncodeInput& input, const PackCodec& codec,
   progress.packs_begin(input.count);
   const bool log = ctx.log.enabled();
   HeldWrites held(&out);
-  PackPipeline<EncodeBatch> pipeline(ctx.threads, batch_count(input.count), held);
+  const std::int64_t batches = batch_count(input.count);
+  const std::int64_t per_batch = small_run(ctx.threads, batches) ? small_batch_packs : batch_packs;
+  PackPipeline<EncodeBatch> pipeline(ctx.threads, batches, held,
+                                     (input.count + per_batch - 1) / per_batch);
   return pipeline.run(
       [&](EncodeBatch& b, std::int64_t k) {
-        b.prepare(input, codec, log, k * batch_packs + 1);
+        b.prepare(input, codec, log, k * per_batch + 1, per_batch);
         return true;
       },
       [&](EncodeBatch& b) { return b.consume(ctx, progress, held, poolsize); },

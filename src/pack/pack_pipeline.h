@@ -27,6 +27,11 @@ inline std::int64_t batch_count(std::int64_t packs) {
 // started: coding them on the calling thread takes less time than starting the workers.
 inline constexpr std::int64_t inline_batches = 8;
 
+// A small file coded on the calling thread takes batches of this many packs, so that
+// its buffers touch a few pages of memory where full batches would fault in a megabyte
+// and more for a file that needs none of it.
+inline constexpr std::int64_t small_batch_packs = 8;
+
 // Held bytes are written once they reach this much (or this many batches are held):
 // writes of about 1 MiB fill the page cache fastest here, larger ones were slower.
 inline constexpr std::size_t write_chunk = std::size_t{1} << 20;
@@ -39,6 +44,11 @@ inline unsigned pipeline_workers(int threads, std::int64_t batches) {
   const unsigned n = pack_threads(threads);
   if (n <= 1 || batches <= 1) return 0;
   return static_cast<unsigned>(std::min<std::int64_t>(n, batches));
+}
+
+// True when a run of `batches` full batches is a small file coded on the calling thread.
+inline bool small_run(int threads, std::int64_t batches) {
+  return batches <= inline_batches && pipeline_workers(threads, batches) == 0;
 }
 
 // Bytes of taken-back batches, written in order in one call when flushed. What they
