@@ -153,34 +153,38 @@ __attribute__((target("avx2"))) __m256i load_wide(const char* p) {
 }
 
 constexpr std::size_t wide_block = 2 * block;
-constexpr std::size_t wide_stride = lanes * wide_block;
+// Eight registers in flight: one carry-less multiply's latency covers the others.
+constexpr std::size_t wide_lanes = 8;
+constexpr std::size_t wide_stride = wide_lanes * wide_block;
 
 }  // namespace
 
 bool crc16_wide_folding_available() { return cpu_features().wide_pclmul; }
 
-// As crc16_folding() with four 32-byte registers, each two blocks side by side: every
-// block moves 1024 bits a step, and the eight blocks left fold into one at the end.
+// As crc16_folding() with eight 32-byte registers, each two blocks side by side: every
+// block moves 2048 bits a step, and the sixteen blocks left fold into one at the end.
 __attribute__((target("vpclmulqdq,avx2,pclmul,sse2"))) std::uint16_t crc16_wide_folding(
     std::string_view data, std::uint16_t init) {
   if (data.size() < 2 * wide_stride) return crc16_folding(data, init);
-  static const __m256i by_1024 = _mm256_broadcastsi128_si256(pair<1024>());
-  // Block b of the eight moves (7 − b) blocks, to the last one's place.
-  static const __m128i to_last[2 * lanes - 1] = {pair<896>(), pair<768>(), pair<640>(), pair<512>(),
-                                                 pair<384>(), pair<256>(), pair<128>()};
+  static const __m256i by_2048 = _mm256_broadcastsi128_si256(pair<2048>());
+  // Block b of the sixteen moves (15 − b) blocks, to the last one's place.
+  static const __m128i to_last[2 * wide_lanes - 1] = {
+      pair<1920>(), pair<1792>(), pair<1664>(), pair<1536>(), pair<1408>(),
+      pair<1280>(), pair<1152>(), pair<1024>(), pair<896>(),  pair<768>(),
+      pair<640>(),  pair<512>(),  pair<384>(),  pair<256>(),  pair<128>()};
   const char* p = data.data();
   std::size_t n = data.size();
-  __m256i y[lanes];
+  __m256i y[wide_lanes];
   y[0] = _mm256_xor_si256(load_wide(p), _mm256_zextsi128_si256(_mm_cvtsi32_si128(init)));
-  for (std::size_t k = 1; k < lanes; ++k) y[k] = load_wide(p + k * wide_block);
+  for (std::size_t k = 1; k < wide_lanes; ++k) y[k] = load_wide(p + k * wide_block);
   p += wide_stride;
   n -= wide_stride;
   for (; n >= wide_stride; p += wide_stride, n -= wide_stride) {
-    for (std::size_t k = 0; k < lanes; ++k)
-      y[k] = _mm256_xor_si256(fold_wide(y[k], by_1024), load_wide(p + k * wide_block));
+    for (std::size_t k = 0; k < wide_lanes; ++k)
+      y[k] = _mm256_xor_si256(fold_wide(y[k], by_2048), load_wide(p + k * wide_block));
   }
-  __m128i x = _mm256_extracti128_si256(y[lanes - 1], 1);
-  for (std::size_t b = 0; b + 1 < 2 * lanes; ++b) {
+  __m128i x = _mm256_extracti128_si256(y[wide_lanes - 1], 1);
+  for (std::size_t b = 0; b + 1 < 2 * wide_lanes; ++b) {
     const __m256i& r = y[b / 2];
     const __m128i half = b % 2 == 0 ? _mm256_castsi256_si128(r) : _mm256_extracti128_si256(r, 1);
     x = _mm_xor_si128(x, fold(half, to_last[b]));

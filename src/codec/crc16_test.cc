@@ -142,7 +142,8 @@ TEST(Crc16, SlicingAndFoldingMatchThePerByteForm) {
     for (std::size_t offset = 0; offset < 3; ++offset) {
       for (std::size_t len = 0; len < 1100; ++len) check(d.substr(offset, len), init);
     }
-    for (const std::size_t len : {16384, 16383, 19999}) check(d.substr(0, len), init);
+    for (const std::size_t len : {2047, 2048, 2049, 3071, 4111, 16384, 16383, 19999})
+      check(d.substr(0, len), init);
   }
   for (const std::string& adversarial :
        {std::string(5000, '\0'), std::string(5000, '\xFF'), hex("300*FE 300*01")}) {
