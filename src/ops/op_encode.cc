@@ -201,6 +201,7 @@ int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Main_Head: Ok");
   if (in_order) {
+    if (!aside.finish()) return output_failed(ctx, aside);
     if (!aside.send_to(*files.out)) return output_failed(ctx, *files.out);
   } else {
     ctx.events.pass_title(file_line("Encoding", filein, &request.output));
@@ -280,6 +281,7 @@ int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& 
   if (!files.out->write(head)) return output_failed(ctx, *files.out);
   log_line(ctx, "Save Main_Head: Ok");
   if (in_order) {
+    if (!aside.finish()) return output_failed(ctx, aside);
     if (!aside.send_to(*files.out)) return output_failed(ctx, *files.out);
   } else if (const int status = code_packs(*files.out); status != retf::ok) {
     return status;

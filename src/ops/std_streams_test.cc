@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -407,6 +408,34 @@ TEST_F(OpsTest, EncodeFromAPipeWritesTheContainerAFileMakes) {
         EXPECT_TRUE(drained.take() == want) << at << ", from a file into a pipe";
       }
     }
+  }
+}
+
+// Bytes set aside come out in order whatever the pieces they came in: in memory below
+// the limit, else through the temporary file, written a chunk at a time by its thread.
+TEST_F(OpsTest, SpillBufferSendsWhatItWasGivenInOrder) {
+  const std::string bytes = testing::random_bytes((3 << 20) + 7, 17);
+  const std::size_t pieces[] = {1, 100, 300000, 1 << 20, 524288, 3, 700000};
+  for (const std::size_t limit : {std::size_t{64} << 20, std::size_t{1} << 16}) {
+    SpillBuffer aside(limit);
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < bytes.size(); ++k) {
+      const std::size_t n = std::min(pieces[k % std::size(pieces)], bytes.size() - at);
+      ASSERT_TRUE(aside.write(std::string_view(bytes).substr(at, n))) << aside.error();
+      at += n;
+    }
+    EXPECT_EQ(aside.spilled(), limit < bytes.size());
+    EXPECT_EQ(aside.position(), static_cast<std::int64_t>(bytes.size()));
+    ASSERT_TRUE(aside.finish()) << aside.error();
+    {
+      const int fd = ::open(path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(fd, 0);
+      StdoutOutput out(fd);
+      ASSERT_TRUE(out.open(false));
+      ASSERT_TRUE(aside.send_to(out)) << out.error();
+      ::close(fd);
+    }
+    EXPECT_TRUE(read_file(path("out")) == bytes) << "limit " << limit;
   }
 }
 
