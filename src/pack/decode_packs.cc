@@ -410,10 +410,15 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
   if (!in.streamed() && start < 0) return {read_failure(ctx, in), 0};
   // Declared before the pipeline, whose workers may still be reading into them.
   RegionReader reader(in);
-  BlockReader blocks(in, start,
-                     small ? 2 : PackPipeline<DecodeBatch>::window(ctx.threads, batches) + 2,
+  // Test keeps no plain bytes, so a batch in flight costs only its block: twice as many
+  // keep the workers fed where the calling thread is slow to come back to them.
+  const unsigned workers = pipeline_workers(ctx.threads, batches);
+  const std::size_t window = !job.keep && !in.streamed() && workers > 0
+                                 ? 2 * std::size_t{workers} + 4
+                                 : PackPipeline<DecodeBatch>::window(ctx.threads, batches);
+  BlockReader blocks(in, start, small ? 2 : window + 2,
                      small ? small_block_span : BlockReader::block_span);
-  PackPipeline<DecodeBatch> pipeline(ctx.threads, batches, held, count);
+  PackPipeline<DecodeBatch> pipeline(ctx.threads, batches, held, count, window);
   const int status = pipeline.run(
       [&](DecodeBatch& b, std::int64_t) {
         // Test keeps no plain bytes: its batch takes every pack of a block.

@@ -93,11 +93,13 @@ class PackPipeline {
   // `threads` as PackRun::threads; one thread, a single batch, or a small file with
   // the pool sized to the machine works inline. `batches` sizes the pool and bounds the
   // run; a run whose batches vary in size gives its bound as `most`.
-  PackPipeline(int threads, std::int64_t batches, HeldWrites& held, std::int64_t most = 0)
+  // `slots` batches in flight in place of window()'s, for a run whose batches cost little.
+  PackPipeline(int threads, std::int64_t batches, HeldWrites& held, std::int64_t most = 0,
+               std::size_t slots = 0)
       : batches_(std::max(batches, most)),
         held_(held),
         hold_(pipeline_workers(threads, batches) == 0 ? 1 : hold_batches),
-        slots_(window(threads, batches)),
+        slots_(slots > 0 ? slots : window(threads, batches)),
         pool_(pipeline_workers(threads, batches)) {}
 
   // One batch per worker, the held ones and the one prepared next keep every worker
