@@ -21,6 +21,7 @@
 #include "codec/crc16_paths.h"
 #include "codec/random_source.h"
 #include "codec/rle.h"
+#include "codec/rle_paths.h"
 #include "codec/rle_testing.h"
 #include "codec/tcd04.h"
 #include "codec/tcd05_testing.h"
@@ -483,6 +484,69 @@ void BM_Decode(benchmark::State& state) {
   label_kind(state);
 }
 
+// Each scan form on its own, over the same samples (mixed data unless named): the wide
+// ones where this processor has them, SSE2, and the portable words. Argument: the form,
+// 0 AVX-512BW, 1 AVX2, 2 SSE2, 3 portable; a form the processor lacks is skipped.
+struct ScanForm {
+  const char* name;
+  bool (*available)();
+  std::size_t (*code)(const unsigned char*, std::size_t, unsigned char*, const unsigned char*);
+  bool (*expand)(const unsigned char*, std::size_t, const unsigned char*, unsigned char*,
+                 std::size_t, std::size_t&);
+};
+
+bool always() { return true; }
+
+const std::array<ScanForm, 4> scan_forms = {{
+    {"avx512", rle_avx512_available, rle_code_avx512, rle_expand_avx512},
+    {"avx2", rle_avx2_available, rle_code_avx2, rle_expand_avx2},
+    {"sse2", always, rle_code_vector, rle_expand_vector},
+    {"portable", always, rle_code_portable, rle_expand_portable},
+}};
+
+void BM_CoderForm(benchmark::State& state) {
+  const ScanForm& form = scan_forms[static_cast<std::size_t>(state.range(0))];
+  if (!form.available()) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  benchmark::DoNotOptimize(sample(kind_mixed).data());
+  std::string out(rle_coded_bound(pack_size), '\0');
+  std::size_t p = 0;
+  for (auto _ : state) {
+    const std::string_view plain = sample_pack(kind_mixed, p++);
+    benchmark::DoNotOptimize(form.code(reinterpret_cast<const unsigned char*>(plain.data()),
+                                       plain.size(), reinterpret_cast<unsigned char*>(out.data()),
+                                       nullptr));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(pack_size));
+  state.SetLabel(form.name);
+}
+
+void BM_ExpanderForm(benchmark::State& state) {
+  const ScanForm& form = scan_forms[static_cast<std::size_t>(state.range(0))];
+  if (!form.available()) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  const std::vector<std::string>& packs = coded_sample(kind_mixed);
+  std::string out(pack_size, '\0');
+  std::size_t written = 0;
+  std::size_t p = 0;
+  for (auto _ : state) {
+    const std::string& pack = packs[p++ % sample_packs];
+    benchmark::DoNotOptimize(
+        form.expand(reinterpret_cast<const unsigned char*>(pack.data()), pack.size(), nullptr,
+                    reinterpret_cast<unsigned char*>(out.data()), out.size(), written));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(pack_size));
+  state.SetLabel(form.name);
+}
+
 #define ORV_CODEC_BENCH(fn) BENCHMARK(fn)->Arg(random_data)->Arg(runs_data)->Arg(text_data)
 ORV_CODEC_BENCH(BM_CrcPerByte);
 ORV_CODEC_BENCH(BM_CrcBlock);
@@ -508,6 +572,8 @@ ORV_KIND_BENCH(BM_Coder);
 ORV_KIND_BENCH(BM_Expander);
 ORV_KIND_BENCH(BM_Encode);
 ORV_KIND_BENCH(BM_Decode);
+BENCHMARK(BM_CoderForm)->DenseRange(0, 3);
+BENCHMARK(BM_ExpanderForm)->DenseRange(0, 3);
 
 }  // namespace
 }  // namespace orv
