@@ -414,6 +414,11 @@ TEST(RleScanPaths, EdgesOfSpansRunsAndPacks) {
             std::to_string(ones) + " single copies after a run of " + std::to_string(run));
       }
     }
+    // Short coded data that expands to more than the wide forms' room for a token: the
+    // room allows their loop, the input does not (a read past it, found by the fuzz target).
+    for (const char* coded :
+         {"FE FF 41 FE FF 42", "2A FE B7 FF FE FF 2D", "FE 00 FE FF 61 FE FF 62"})
+      expect_path_expands(path, hex(coded), std::string("short: ") + coded);
     // Damaged data whose last token is cut off where the exact steps take over.
     for (std::size_t len = 100; len <= 200; ++len) {
       const std::string filler = field_bytes.substr(0, len);
