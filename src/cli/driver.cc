@@ -88,7 +88,8 @@ class Run {
     // No file of the run is touched, the log included, before they are known apart.
     const std::string output = values ? std::string() : planned_output(s_);
     if (StepResult end = check_distinct(s_, output)) return end;
-    if (!values) {
+    // A refused input makes no code: the run ends with the input's own status.
+    if (!values && !refused) {
       if (StepResult end = choose_code_console()) return end;
     }
     log_started_ = true;

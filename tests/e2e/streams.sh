@@ -211,5 +211,16 @@ expect_eq "quiet failure: status" 8 $?
 expect_eq "quiet failure: standard output" 0 "$(wc -c < quiet.out)"
 grep -qF 'is incorrect or unknow file format!' quiet.err || fail "quiet failure: $(cat quiet.err)"
 
+# An input that is missing or empty ends with its own status and message, quiet or with
+# the console on /dev/null: no new code can come of it.
+: > empty.txt
+for input in empty.txt absent.txt; do
+  "$ORV" e -q --credentials nocode.cfg -- "$input" refused.orv > quiet.out 2> quiet.err
+  expect_eq "quiet, $input: status" 1 $?
+  grep -qF "File: \`$input\` not found!" quiet.err || fail "quiet, $input: $(cat quiet.err)"
+  "$ORV" e --credentials kept.cfg -- "$input" refused.orv > /dev/null 2> quiet.err
+  expect_eq "console to /dev/null, $input: status" 1 $?
+done
+
 expect_eq "temporary files left" "" "$(ls -A "$TMPDIR")"
 finish
