@@ -1,6 +1,11 @@
 #include "cli/driver.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "cli/abnormal_end.h"
@@ -19,6 +24,7 @@
 #include "io/file_source.h"
 #include "ops/operations.h"
 #include "ops/status.h"
+#include "term/process_setup.h"
 #include "text/product.h"
 #include "text/secure_clear.h"
 #include "ui/help_screen.h"
@@ -49,6 +55,13 @@ StepResult terminal_stream_end(ConsoleRoutes& routes, const RunState& s) {
     return abort_end(
         "orv: --salvage-map - needs standard output, which carries the decoded data: name a "
         "file for the map");
+  }
+  // A closed standard output was given /dev/null at start: data sent there would be lost
+  // with the run reporting success.
+  const bool data_to_stdout = s.stdout_file || s.salvage_map == std_stream_name;
+  if (data_to_stdout && standard_descriptor_was_closed(STDOUT_FILENO)) {
+    return abort_end("Orvantis aborted. Write error on standard output: " +
+                     std::string(std::strerror(EBADF)));
   }
   const bool writes_data = s.action == Action::encode || s.action == Action::decode;
   if (!writes_data || !s.stdout_file || s.force || !routes.stdout_terminal()) return std::nullopt;

@@ -9,6 +9,10 @@ namespace orv {
 // one cannot be opened.
 bool open_standard_descriptors();
 
+// Whether standard descriptor `fd` (0, 1 or 2) was closed when open_standard_descriptors()
+// ran: what the run would write to it goes nowhere, so data must not be sent there.
+bool standard_descriptor_was_closed(int fd);
+
 // No core file and no tracing by other users for the rest of the run: the password and
 // the working key are in memory. False where the system refuses.
 bool forbid_core_dumps();

@@ -40,6 +40,7 @@ TEST(ProcessSetup, ClosedStandardDescriptorsAreOpenedOnDevNull) {
       if (!open_standard_descriptors()) return 10;
       for (int fd = 0; fd <= 2; ++fd) {
         if ((closed & (1 << fd)) != 0 && !is_dev_null(fd)) return 20 + fd;
+        if (standard_descriptor_was_closed(fd) != ((closed & (1 << fd)) != 0)) return 40 + fd;
       }
       const int next = open("/dev/null", O_RDONLY);
       return next > 2 ? 0 : 30;

@@ -222,5 +222,17 @@ for input in empty.txt absent.txt; do
   expect_eq "console to /dev/null, $input: status" 1 $?
 done
 
+# A closed standard output takes no data: the run fails rather than lose it and end 0.
+"$ORV" e -q --credentials kept.cfg -- plain.txt - >&- 2> closed.err
+expect_eq "container to a closed output: status" 64 $?
+expect_eq "container to a closed output: message" \
+  "Orvantis aborted. Write error on standard output: Bad file descriptor" "$(cat closed.err)"
+"$ORV" d -q --credentials kept.cfg -- nightly.orv - >&- 2> closed.err
+expect_eq "decode to a closed output: status" 64 $?
+"$ORV" t -q --salvage --salvage-map - --credentials kept.cfg -- nightly.orv >&- 2> closed.err
+expect_eq "map to a closed output: status" 64 $?
+"$ORV" t -q --credentials kept.cfg -- nightly.orv >&- 2> closed.err
+expect_eq "test with a closed output: status" 0 $?
+
 expect_eq "temporary files left" "" "$(ls -A "$TMPDIR")"
 finish
