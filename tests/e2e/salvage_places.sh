@@ -39,6 +39,21 @@ expect_eq "map and data on standard output: nothing on it" "" "$(head -c 20 both
 grep -q -- '--salvage-map - needs standard output' both.err ||
   fail "map and data on standard output: $(tail -n 1 both.err)"
 
+# --quiet: a salvage that lost bytes is no success, so its summary goes to standard
+# error with the status; one that lost nothing stays silent.
+"$ORV" d -q --salvage --credentials key.cfg -- damaged.orv q.bin < /dev/null > q.out 2> q.err
+expect_eq "quiet salvage: status" 4 $?
+expect_eq "quiet salvage: standard output" "" "$(cat q.out)"
+expect_eq "quiet salvage: the line on standard error" \
+  "damaged.orv: Salvaged 2 of 3 packs; 16384 bytes lost" "$(cat q.err)"
+"$ORV" t -q --salvage --credentials key.cfg -- damaged.orv < /dev/null > q.out 2> q.err
+expect_eq "quiet test salvage: status" 4 $?
+expect_eq "quiet test salvage: the line on standard error" \
+  "damaged.orv: Intact 2 of 3 packs; 16384 bytes lost" "$(cat q.out q.err)"
+"$ORV" t -q --salvage --credentials key.cfg -- notes.orv < /dev/null > q.out 2> q.err
+expect_eq "quiet salvage, nothing lost: status" 0 $?
+expect_eq "quiet salvage, nothing lost: silent" "" "$(cat q.out q.err)"
+
 if [[ $(id -u) -ne 0 ]] || ! command -v setpriv > /dev/null; then
   echo "another user's map: not root or no setpriv, skipped"
 else
