@@ -40,20 +40,28 @@ constexpr int answer_field = 3;
 // The label, the field on `value`, colours back to 7 on 0 and the line ended. False when
 // a run-ending signal broke the key wait.
 bool ask(Console& console, KeySource& keys, LineEditor& editor, const Field& field,
-         std::string& value) {
+         std::string& value, bool outside_name = false) {
   console.print_outside(field.label);
   EditOptions options;
   options.masked = field.masked;
+  options.outside_name = outside_name;
   const EditEnd end = editor.edit(console, keys, value, field.width, field.lmax, options);
   console.color(normal_fg, normal_bg);
   console.newline();
   return end.key != LineEditor::ret_interrupted;
 }
 
-// A file name is edited in the form the console shows and kept in the outside form; a
+// A file name is edited in the form the console shows and kept in the outside form: as
+// it is where the console shows names as they are; otherwise in the stored form, and a
 // name left as it was keeps its own bytes, even those the shown form cannot hold.
 bool ask_name(Console& console, KeySource& keys, LineEditor& editor, const Field& field,
               std::string& name) {
+  if (console.shows_names_as_they_are()) {
+    std::string value = name;
+    if (!ask(console, keys, editor, field, value, true)) return false;
+    name = value;
+    return true;
+  }
   const std::string shown = name_from_outside(name);
   std::string value = shown;
   if (!ask(console, keys, editor, field, value)) return false;

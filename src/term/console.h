@@ -44,6 +44,9 @@ class Console {
   // characters code page 866 lacks as themselves where its locale is UTF-8
   // (text/shown_text.h), each in the columns it takes.
   virtual void print_outside(std::string_view text) { print(name_from_outside(text)); }
+  // True when print_outside() shows names as they are rather than in the stored form, so
+  // that a file name is best edited as it is too.
+  virtual bool shows_names_as_they_are() const { return false; }
   // Ends the line: the cursor goes to column 1 of the next row (scrolling at the bottom).
   virtual void newline() = 0;
   // Blanks the row from the cursor to its end in the current colours, so a row drawn over

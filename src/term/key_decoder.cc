@@ -154,7 +154,10 @@ DecodedKey decode_utf8(std::string_view b, bool no_more) {
 
 std::string character_key(char32_t code_point) {
   const int byte = cp866_from_unicode(code_point);
-  return byte < 0 ? extended_key(scan::refused) : std::string(1, static_cast<char>(byte));
+  if (byte >= 0) return std::string(1, static_cast<char>(byte));
+  std::string key = extended_key(scan::refused);
+  append_utf8(key, code_point);
+  return key;
 }
 
 DecodedKey decode_key(std::string_view bytes, bool no_more) {

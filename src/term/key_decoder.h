@@ -24,8 +24,9 @@ struct DecodedKey {
 // Esc key, anything longer is dropped.
 DecodedKey decode_key(std::string_view bytes, bool no_more);
 
-// The key a typed character gives: its code page 866 byte, or the refused key when code
-// page 866 lacks it, so that a field can say no rather than lose it unseen.
+// The key a typed character gives: its code page 866 byte, or, when code page 866 lacks
+// it, the refused key followed by the character's UTF-8 form, so that a field of code
+// page 866 text can say no rather than lose it unseen and a file name field can take it.
 std::string character_key(char32_t code_point);
 
 }  // namespace orv

@@ -99,10 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"\xe2\x96\x88", false, Status::key, "\xdb", 3},  // full block
         DecodeCase{"\xd0", false, Status::need_more, "", 0},
         DecodeCase{"\xd0", true, Status::skip, "", 1},
-        // characters without one are keys the fields refuse, whole
-        DecodeCase{"\xc3\xa4", false, Status::key, extended_key(scan::refused), 2},  // ä
-        DecodeCase{"\xe5\xaf\x86", false, Status::key, extended_key(scan::refused), 3},
-        DecodeCase{"\xf0\x9f\x98\x80", false, Status::key, extended_key(scan::refused), 4},
+        // characters without one are the refused key carrying the character, whole
+        DecodeCase{"\xc3\xa4", false, Status::key, extended_key(scan::refused) + "\xc3\xa4", 2},
+        DecodeCase{"\xe5\xaf\x86", false, Status::key, extended_key(scan::refused) + "\xe5\xaf\x86",
+                   3},
+        DecodeCase{"\xf0\x9f\x98\x80", false, Status::key,
+                   extended_key(scan::refused) + "\xf0\x9f\x98\x80", 4},
         DecodeCase{"\x90z", false, Status::skip, "", 1},  // stray continuation byte
         DecodeCase{"\xd0z", false, Status::skip, "", 1},  // broken sequence
         DecodeCase{"\xe2\x94", false, Status::need_more, "", 0},

@@ -28,7 +28,8 @@ inline constexpr int insert = 82;
 inline constexpr int del = 83;
 inline constexpr int f11 = 133;
 inline constexpr int f12 = 134;
-// Not a DOS key: a typed character that code page 866 lacks, which a field refuses.
+// Not a DOS key: a typed character that code page 866 lacks, which a field of code page
+// 866 text refuses; its UTF-8 form follows the scan code.
 inline constexpr int refused = 255;
 }  // namespace scan
 

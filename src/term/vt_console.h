@@ -49,6 +49,7 @@ class VtConsole : public Console {
   void color(int foreground, int background) override;
   void print(std::string_view text) override;
   void print_outside(std::string_view text) override;
+  bool shows_names_as_they_are() const override { return names_as_they_are(); }
   void newline() override;
   void clear_line_end() override;
   void bell() override;

@@ -52,7 +52,7 @@ TEST(VtKeysPlain, EscapeSequencesAndHighBytesStayAsTheyCame) {
 }
 
 TEST(VtKeysPlain, Utf8CharactersAreTheirCodePage866Keys) {
-  const std::string refused = extended_key(scan::refused);
+  const std::string refused = extended_key(scan::refused) + "\xe5\xaf\x86";  // 密
   EXPECT_EQ(read_keys("\x1b[A\xd0\x90\x7f", KeyInput::plain, 5),
             (Keys{"\x1b", "[", "A", "\x80", "\x7f"}));
   // Not UTF-8: code page 866 bytes already. A character the code page lacks is refused.

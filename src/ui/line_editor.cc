@@ -3,6 +3,7 @@
 #include "term/keys.h"
 #include "text/secure_clear.h"
 #include "text/text.h"
+#include "ui/name_field.h"
 
 namespace orv {
 namespace {
@@ -192,7 +193,104 @@ class FieldKeys {
   std::string_view chars_;
 };
 
+// The keys of a file name field that holds an outside text: as FieldKeys, by character.
+class NameKeys {
+ public:
+  NameKeys(Console& console, NameField& field, int& insertkey)
+      : console_(console), f_(field), insertkey_(insertkey) {}
+
+  int handle(const std::string& k) {
+    if (k.empty()) return LineEditor::ret_interrupted;
+    if (k[0] == '\0') return k.size() > 1 ? extended(k) : 0;
+    switch (k[0]) {
+      case key::backspace:
+        f_.backspace();
+        return 0;
+      case key::tab:
+        return LineEditor::ret_tab;
+      case key::enter:
+        return LineEditor::ret_enter;
+      case key::escape:
+        return key::escape;
+      default:
+        // A code page 866 key: the character it stands for.
+        if (static_cast<unsigned char>(k[0]) >= first_typed) type(text_to_outside(k.substr(0, 1)));
+        return 0;
+    }
+  }
+
+ private:
+  int extended(const std::string& k) {
+    const int scan_code = static_cast<unsigned char>(k[1]);
+    if (is_exit_scan(scan_code)) return scan_code;
+    switch (scan_code) {
+      case scan::home:
+        f_.home();
+        break;
+      case scan::end:
+        f_.end();
+        break;
+      case scan::insert:
+        insertkey_ = insertkey_ == 0 ? -1 : 0;
+        console_.set_cursor_shape(shape_of(insertkey_));
+        break;
+      case scan::left:
+        f_.left();
+        break;
+      case scan::right:
+        f_.right();
+        break;
+      case scan::del:
+        f_.del();
+        break;
+      case scan::refused:
+        // A character code page 866 lacks comes with its UTF-8 form: a name takes it.
+        if (k.size() > 2) {
+          type(k.substr(2));
+        } else {
+          console_.bell();
+        }
+        break;
+      default:
+        break;
+    }
+    return 0;
+  }
+
+  void type(std::string_view character) {
+    if (!f_.type(character, insertkey_ != 0)) console_.bell();
+  }
+
+  Console& console_;
+  NameField& f_;
+  int& insertkey_;
+};
+
 }  // namespace
+
+EditEnd LineEditor::edit_name(Console& console, KeySource& keys, std::string& value, int length,
+                              int lmax, bool exit_when_full) {
+  const int row = console.row();
+  const int col = console.column();
+  NameField f(value, length, lmax);
+  NameKeys handler(console, f, insertkey_);
+  int ret = 0;
+  while (ret == 0) {
+    console.locate(row, col);
+    console.print_outside(f.cells());
+    console.locate(row, col - 1 + f.cursor_cell());
+    if (exit_when_full && f.size() >= lmax) {
+      ret = ret_tab;
+      break;
+    }
+    std::string k;
+    read_key(keys, k);
+    ret = handler.handle(k);
+  }
+  console.set_cursor_visible(false);
+  value = f.text();
+  return EditEnd{ret, length, lmax};
+}
 
 EditEnd LineEditor::edit(Console& console, KeySource& keys, std::string& value, int length,
                          int lmax, const EditOptions& options) {
@@ -217,6 +315,9 @@ EditEnd LineEditor::edit(Console& console, KeySource& keys, std::string& value, 
   if (masked) f.s.reserve(static_cast<std::size_t>(lmax) + 1);
   if (f.size() > lmax) f.s.resize(static_cast<std::size_t>(lmax));
   console.color(field_fg, field_bg);
+  if (options.outside_name && !masked) {
+    return edit_name(console, keys, value, length, lmax, f.exit_to_next);
+  }
 
   FieldKeys handler(console, f, insertkey_, chars);
   while (ret == 0) {

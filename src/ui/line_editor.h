@@ -16,6 +16,9 @@ struct EditOptions {
   bool exit_when_full = false;  // editing ends (as with Tab) once the text reaches lmax
   bool overwrite = false;       // the field starts in overwrite mode
   bool masked = false;          // each text character is shown as "*"
+  // The value is a file name in the outside form, edited by character as a console that
+  // shows names as they are draws it (ui/name_field.h); for such a console only.
+  bool outside_name = false;
 };
 
 // How editing ended, and the field's sizes as the editor took them.
@@ -49,6 +52,9 @@ class LineEditor {
   int insertkey() const { return insertkey_; }
 
  private:
+  EditEnd edit_name(Console& console, KeySource& keys, std::string& value, int length, int lmax,
+                    bool exit_when_full);
+
   int insertkey_ = 0;
 };
 

@@ -287,6 +287,31 @@ TEST_F(LineEditorTest, RefusedCharacterRingsAndLeavesTheFieldAsItWas) {
   EXPECT_EQ(screen.bells(), 2);  // an unknown key is ignored without a word
 }
 
+// A character code page 866 lacks arrives as the refused key with its UTF-8 form: a
+// field of code page 866 text rings and keeps nothing of it, a file name field takes it;
+// both ring for a control character, and a code page 866 key enters a name as UTF-8.
+TEST_F(LineEditorTest, FileNameFieldTakesCharactersCodePage866Lacks) {
+  const auto script = [](ScriptedKeys& k) {
+    k.text("caf").key(extended_key(scan::refused) + "\xc3\xa9");  // é
+    k.key(extended_key(scan::refused) + "\xe2\x80\xae");          // RLO: hidden
+    k.key(std::string(1, '\xa4'));                                // д in code page 866
+    k.key(extended_key(scan::refused) + "\xe5\xaf\x86").enter();  // 密
+  };
+  script(keys);
+  EXPECT_EQ(edit("", 10, 256).value, "caf\xa4");
+  EXPECT_EQ(screen.bells(), 3);
+  ScriptedKeys name_keys;
+  keys = name_keys;
+  script(keys);
+  screen.locate(field_row, field_col);
+  EditOptions name;
+  name.outside_name = true;
+  EXPECT_EQ(edit_here("", 10, 256, name).value, "caf\xc3\xa9\xd0\xb4\xe5\xaf\x86");
+  EXPECT_EQ(screen.bells(), 4);
+  EXPECT_EQ(screen.current_fg(), 11);
+  EXPECT_FALSE(screen.cursor_visible());
+}
+
 TEST_F(LineEditorTest, AllowedCharactersCompareWithoutCase) {
   keys.text("aAdbC!c").enter();
   EXPECT_EQ(edit("", 10, 256, "abc").value, "aAbCc");

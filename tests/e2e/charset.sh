@@ -152,4 +152,17 @@ expect_eq "line breaks: the notice" 'Report `lb.rep`: line breaks in DESCRIPTION
   "$(cat lb.err)"
 grep -qF 'line breaks' lb.out && fail "line breaks: the notice on standard output"
 
+# Piped answers to the file name questions are names as they are: characters code page
+# 866 lacks reach the name; with --charset=cp866 the answer's bytes are the name.
+make_plain "naïve-密.txt"
+printf 'naïve-密.txt\r\n\r\n\r\nalice\r\nsecret1\r\n\r\n' | "$ORV" e > piped-name.out 2>&1
+expect_eq "piped name: status" 0 $?
+[[ -f naïve-密.orv ]] || fail "piped name: no naïve-密.orv: $(ls) $(cat piped-name.out)"
+grep -qF 'Enter FileOUT:  naïve-密.orv' piped-name.out || fail "piped name: the offered name"
+printf 'x\r\n' > $'l\xe9.txt'
+printf 'l\xe9.txt\r\n\r\n\r\nalice\r\nsecret1\r\n\r\n' |
+  "$ORV" --charset=cp866 e > piped-cp866.out 2>&1
+expect_eq "piped name, --charset=cp866: status" 0 $?
+[[ -f $'l\xe9.orv' ]] || fail "piped name, --charset=cp866: the name's bytes"
+
 finish
