@@ -190,7 +190,11 @@ TEST_F(LongOptionsRun, HelpOptionsShowTheHelpScreenAndTheLongOptions) {
   ASSERT_EQ(run({"/help"}, answers({""})), 0);
   std::vector<std::string> help = lines();
   ASSERT_GT(help.size(), 10u);
-  for (const std::string& line : long_option_lines()) help.push_back(line);
+  for (const std::string& line : long_option_lines()) {
+    // An 80-column screen would cut a longer line in the middle of a word.
+    EXPECT_LE(line.size(), 80u) << line;
+    help.push_back(line);
+  }
   for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
                            std::vector<std::string>{"e", "a.txt", "-h", "--log", log_}}) {
     EXPECT_EQ(run(args, answers({""})), 0) << args.front();
