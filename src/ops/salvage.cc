@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "codec/checksum.h"
 #include "format/binfield.h"
 #include "format/heads.h"
 #include "ops/status.h"
@@ -380,8 +381,9 @@ struct SalvagePlan::Impl {
   const std::int64_t size;
   std::int64_t end;  // where the packs end: the add head found, else the end of the file
   bool add_found = false;
-  std::int64_t count = -1;      // packs of the plain file, once known
-  std::int64_t last_plain = 0;  // plain length of pack `count`, when the file head tells
+  bool add_length_wrong = false;  // found by its description: its length field is damaged
+  std::int64_t count = -1;        // packs of the plain file, once known
+  std::int64_t last_plain = 0;    // plain length of pack `count`, when the file head tells
   int flag = retf::ok;
   std::string error;
   OpRun* ctx = nullptr;
@@ -630,21 +632,32 @@ struct SalvagePlan::Impl {
   }
 
   // The add head ends the file: its first field is the container's length and its
-  // description runs to the end. Found from the end, it bounds the last pack.
+  // description runs to the end. Found from the end, it bounds the last pack. Bytes cut
+  // from or added to the middle leave a length that no longer fits: the add head is then
+  // known by its description's length and checksum, and the length is damage.
   void find_addhead() {
     const std::int64_t tail = std::min<std::int64_t>(
         size, static_cast<std::int64_t>(addhead_fixed_size + max_description));
     const unsigned char* t = bytes(size - tail, static_cast<std::size_t>(tail));
     if (t == nullptr) return;
     const auto fixed = static_cast<std::int64_t>(addhead_fixed_size);
-    for (std::int64_t d = 0; d + fixed <= tail; ++d) {
-      const std::int64_t at = size - fixed - d;
-      const unsigned char* a = t + (at - (size - tail));
-      if (at >= front_min && field32(a) == size &&
-          field16(a + addhead_description_length_at) == d) {
-        end = at;
-        add_found = true;
-        return;
+    for (const bool length_fits : {true, false}) {
+      for (std::int64_t d = 0; d + fixed <= tail; ++d) {
+        const std::int64_t at = size - fixed - d;
+        const unsigned char* a = t + (at - (size - tail));
+        if (at < front_min || field16(a + addhead_description_length_at) != d) continue;
+        const bool found =
+            length_fits ? field32(a) == size
+                        : field16(a + addhead_description_length_at + 2) ==
+                              checksum(std::string_view(reinterpret_cast<const char*>(a) + fixed,
+                                                        static_cast<std::size_t>(d)),
+                                       0, checksum_default_width);
+        if (found) {
+          end = at;
+          add_found = true;
+          add_length_wrong = !length_fits;
+          return;
+        }
       }
     }
   }
@@ -963,6 +976,7 @@ void SalvagePlan::find_end() {
   if (last.first > 0) at = last.end;
   if (at >= 0 && m.add_found && at == m.end) {
     addhead_at_ = at;
+    if (m.add_length_wrong) m.note(retf::damaged);
     return;
   }
   // An add head that the length check of decode accepts where the packs end.

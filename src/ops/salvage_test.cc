@@ -292,6 +292,33 @@ TEST_F(SalvageTest, CutOffContainerKeepsThePacksBeforeTheCut) {
                                          SameRange(damaged(30, 41, 11 * pack + 1000))));
 }
 
+// Bytes lost from, or added to, one pack in the middle (a broken copy): the add head
+// still holds the length the container was written with, yet it ends the file, so the
+// packs after the damage are found and counted back from it.
+TEST_F(SalvageTest, PacksAfterBytesCutOrAddedAreFound) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::size_t at = data_at(20, 5000);
+  const Case cases[] = {
+      {"1000 bytes cut", container_.substr(0, at) + container_.substr(at + 1000)},
+      {"1000 bytes added",
+       container_.substr(0, at) + std::string(1000, '\0') + container_.substr(at)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SalvageReport report;
+    std::string output;
+    ASSERT_EQ(run(c.bytes, report, output).retf, retf::ok);
+    EXPECT_NE(report.status, retf::ok);
+    EXPECT_EQ(difference(output, zeroed(plain_, 20)), "");
+    EXPECT_THAT(report.ranges,
+                ElementsAre(SameRange(intact(1, 19, 19 * pack)), SameRange(damaged(20, 20, pack)),
+                            SameRange(intact(21, 41, 20 * pack + 1000))));
+  }
+}
+
 // The file head's name checksum fails: the packs are found where they can begin, and
 // the plain size follows from the packs found.
 TEST_F(SalvageTest, DamagedFileHeadStillSalvages) {
