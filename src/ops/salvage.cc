@@ -1068,12 +1068,14 @@ int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
   progress.packs_begin(m.count);
   PackLines lines;
   const bool log = ctx.log.enabled();
-  HeldWrites held(out);
-  // The zeros of damaged packs not yet written: a run of them goes out at once, after
-  // the bytes held before it, as a hole where the output's file system has holes.
+  // Each pack's bytes go to the output as it is taken back, gathered by the output's own
+  // buffer: here that was faster than holding the batches for writes of many parts.
+  HeldWrites held(nullptr);
+  // The zeros of damaged packs not yet written: a run of them goes out at once, as a
+  // hole where the output's file system has holes.
   std::int64_t zeros = 0;
   const auto write_zeros = [&] {
-    const bool written = zeros == 0 || (held.flush() && out->write_zeros(zeros));
+    const bool written = zeros == 0 || out->write_zeros(zeros);
     zeros = 0;
     return written;
   };
@@ -1093,8 +1095,7 @@ int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
           if (!again.passed || again.found.plain != f.plain) {
             return retf::damaged;  // the container changed while it was read
           }
-          if (!write_zeros()) return output_failed(ctx, *out);
-          held.hold(b.plain(k++));
+          if (!write_zeros() || !out->write(b.plain(k++))) return output_failed(ctx, *out);
         }
         if (log) {
           lines.clear();
@@ -1120,7 +1121,7 @@ int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
         }
         return true;
       },
-      consume, [&] { return held.flush() ? retf::ok : output_failed(ctx, *out); });
+      consume, [] { return retf::ok; });
   if (status != retf::ok) return status;
   if (out != nullptr && !write_zeros()) return output_failed(ctx, *out);
   return retf::ok;
