@@ -28,16 +28,17 @@ std::int32_t last_named(std::string_view rec, std::string_view name) {
 
 }  // namespace
 
-SsiStatus rspput_status(std::string& record, std::string_view nam, std::string_view typ,
-                        double vale, std::string_view vals, const MessageSink& warn) {
+SsiStatus rspput_status(std::string& record, std::string_view name, std::string_view type_word,
+                        double number, std::string_view text, const MessageSink& warn) {
   if (record.size() < ssi_header_size) record.assign(ssi_header_size, '\0');
-  const std::int32_t found = last_named(record, trim(nam));
-  return ssiput(record, rsp_datagram_join(nam, typ, vale, vals), datagram_type, found, warn);
+  const std::int32_t found = last_named(record, trim(name));
+  return ssiput(record, rsp_datagram_join(name, type_word, number, text), datagram_type, found,
+                warn);
 }
 
-bool rspput(std::string& record, std::string_view nam, std::string_view typ, double vale,
-            std::string_view vals, const MessageSink& warn) {
-  return rspput_status(record, nam, typ, vale, vals, warn) == SsiStatus::stored;
+bool rspput(std::string& record, std::string_view name, std::string_view type_word, double number,
+            std::string_view text, const MessageSink& warn) {
+  return rspput_status(record, name, type_word, number, text, warn) == SsiStatus::stored;
 }
 
 std::string rspget(std::string_view record, std::string_view request) {

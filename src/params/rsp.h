@@ -10,15 +10,15 @@
 
 namespace orv {
 
-// Stores `nam` (see rsp_datagram_join for `typ`, `vale`, `vals`), replacing the last
+// Stores `name` (see rsp_datagram_join for `type_word`, `number`, `text`), replacing the last
 // element of that name in place or appending. False when the record cannot hold it;
 // the record is then unchanged.
-bool rspput(std::string& record, std::string_view nam, std::string_view typ, double vale,
-            std::string_view vals, const MessageSink& warn = {});
+bool rspput(std::string& record, std::string_view name, std::string_view type_word, double number,
+            std::string_view text, const MessageSink& warn = {});
 
 // The same store, telling why a refused store was refused.
-SsiStatus rspput_status(std::string& record, std::string_view nam, std::string_view typ,
-                        double vale, std::string_view vals, const MessageSink& warn = {});
+SsiStatus rspput_status(std::string& record, std::string_view name, std::string_view type_word,
+                        double number, std::string_view text, const MessageSink& warn = {});
 
 // The value of the first element whose name equals `request`; "" when none does.
 std::string rspget(std::string_view record, std::string_view request);

@@ -69,17 +69,17 @@ bool known_type_word(std::string_view t) {
 
 }  // namespace
 
-std::string rsp_datagram_join(std::string_view nam, std::string_view typ, double vale,
-                              std::string_view valsk) {
-  const int digits = digits_for(typ);
-  std::string out(nam);
+std::string rsp_datagram_join(std::string_view name, std::string_view type_word, double number,
+                              std::string_view text) {
+  const int digits = digits_for(type_word);
+  std::string out(name);
   out += '=';
   out += letter_for(digits);
   out += ':';
   if (digits == 0) {
-    out += valsk;
+    out += text;
   } else {
-    out += hex_field(static_cast<std::uint64_t>(round_even(vale)), digits);
+    out += hex_field(static_cast<std::uint64_t>(round_even(number)), digits);
   }
   return out;
 }

@@ -9,9 +9,9 @@ namespace orv {
 
 // Type words "b"/"byte", "w"/"word", "d"/"dword", "q"/"qword" (any letter case) write
 // the rounded number as 2, 4, 8 or 16 hexadecimal digits of its two's-complement
-// form; any other word writes the letter "s" and `valsk` unchanged.
-std::string rsp_datagram_join(std::string_view nam, std::string_view typ, double vale,
-                              std::string_view valsk);
+// form; any other word writes the letter "s" and `text` unchanged.
+std::string rsp_datagram_join(std::string_view name, std::string_view type_word, double number,
+                              std::string_view text);
 
 // Splits a datagram: blanks in the name are dropped, type and value are trimmed, and a
 // text without a recognised type word is read as a text parameter.
