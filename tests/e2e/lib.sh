@@ -66,6 +66,21 @@ report_code() {
   sed -n 's/^VLSI=s://p' "$1" | tr -d '\r'
 }
 
+# Inverts the byte at OFFSET of FILE, so the byte is sure to change whatever it held.
+flip_byte() {
+  local file=$1 offset=$2 byte
+  byte=$(od -An -tu1 -j "$offset" -N1 "$file")
+  printf "\\x$(printf %02x $((byte ^ 0xFF)))" |
+    dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+# True for a build linked with a sanitizer's runtime (a shared library).
+sanitizer_build() {
+  local libraries
+  libraries=$(ldd "$ORV" 2> /dev/null)
+  [[ $libraries =~ lib(asan|tsan|ubsan) ]]
+}
+
 finish() {
   if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed" >&2

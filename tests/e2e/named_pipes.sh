@@ -90,7 +90,7 @@ limited() {
 }
 # A sanitizer build cannot start (its runtime is a shared library) or check itself (it
 # reads its own maps) with so few descriptors: the loop is for the plain binary.
-if ldd "$ORV" 2> /dev/null | grep -q -E 'lib(asan|tsan|ubsan)'; then
+if sanitizer_build; then
   echo "descriptor limits: a sanitizer build, skipped"
   finish
 fi

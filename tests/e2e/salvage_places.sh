@@ -9,8 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 make_keyed_container
 # One byte of the first pack's data changed: its CRC fails (status 4).
 cp notes.orv damaged.orv
-printf '\x55' | dd of=damaged.orv bs=1 seek=$((94 + 2 * 9 + 4 + 100)) conv=notrunc \
-  status=none
+flip_byte damaged.orv $((94 + 2 * 9 + 4 + 100))
 "$ORV" t --credentials key.cfg -- damaged.orv < /dev/null > test.out 2>&1
 expect_eq "setup: the damaged container fails its test" 4 $?
 
