@@ -569,6 +569,11 @@ run_all() {
 quick_timed() {
   local start end
   Q_RC=0
+  # A fresh file, as in timed(): a command that writes into a file truncated from a full
+  # one has its data flushed when it closes (ext4 does so for files truncated to zero),
+  # which cost a 1 KiB `orv d`, which prints its progress, 0.7 to 0.9 ms that `cp` and
+  # `orv e /q`, which print nothing, never paid.
+  rm -f -- "$logdir/small.out"
   start=${EPOCHREALTIME/./}
   $detach "$@" </dev/null >"$logdir/small.out" 2>&1 || Q_RC=$?
   end=${EPOCHREALTIME/./}
