@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "io/capture_pipe_testing.h"
 #include "term/keys.h"
 #include "term/memory_screen_testing.h"
+#include "term/terminal_state.h"
+#include "term/vt_console.h"
 #include "ui/line_editor.h"
 
 namespace orv {
@@ -319,6 +322,34 @@ TEST(NameField, AsciiEditingMatchesTheCodePage866FieldKeyForKey) {
     EXPECT_EQ(drawn[1], drawn[0]) << "run " << run;
     EXPECT_EQ(value[1], value[0]) << "run " << run;
     EXPECT_EQ(cursor[1], cursor[0]) << "run " << run;
+  }
+}
+
+// A name's escape, line break, C1 control and direction override reach the terminal as
+// glyphs or "_" while it is edited, and the name comes back with its own bytes.
+TEST(NameField, NothingOfAnEditedNameDrivesTheTerminal) {
+  const std::string name =
+      "a\x1b[2J\n\xc2\x9b"
+      "1m\xe2\x80\xae"
+      "b\xe9";
+  CapturePipe pipe;
+  std::string value = name;
+  {
+    VtConsole console(pipe.write_fd(), OutputStyle::vt);
+    ScriptedKeys keys;
+    keys.extended(scan::end).extended(scan::left).extended(scan::home).enter();
+    console.locate(2, 17);
+    EditOptions options;
+    options.outside_name = true;
+    LineEditor().edit(console, keys, value, 62, 255, options);
+  }
+  const std::string out = pipe.drain();
+  restore_terminal();
+  pipe.drain();
+  EXPECT_EQ(value, name);
+  EXPECT_NE(out.find("a\xe2\x86\x90[2J\xe2\x97\x99_1m_b\xd1\x89"), std::string::npos) << out;
+  for (const std::string_view unsafe : {"\x1b[2J", "\n", "\xc2\x9b", "\xe2\x80\xae"}) {
+    EXPECT_EQ(out.find(unsafe), std::string::npos) << out;
   }
 }
 

@@ -8,7 +8,16 @@ export LC_ALL=C.UTF-8  # tmux itself draws UTF-8
 source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 
 rows() { screen_text | sed 's/ *$//'; }
-cursor_column() { tmux_cmd display-message -p -t orv '#{cursor_x}'; }
+# expect_cursor WHAT COLUMN: the cursor reaches 0-based COLUMN within two seconds.
+expect_cursor() {
+  local column=""
+  for _ in $(seq 1 40); do
+    column="$(tmux_cmd display-message -p -t orv '#{cursor_x}')"
+    [[ "$column" == "$2" ]] && return 0
+    sleep 0.05
+  done
+  fail "$1: the cursor in column $column, not $2"
+}
 # The rest of an encode's questions once the output name is accepted.
 finish_encode() {
   wait_for "Enter VLSI (32 chars):"
@@ -25,9 +34,9 @@ finish_encode() {
 # Offered and accepted as it is.
 make_plain "café-résumé.txt"
 run_line "clear; LC_ALL=C.UTF-8 '$ORV' e café-résumé.txt; echo EXIT=\$?"
-wait_for "Enter FileOUT:"
+wait_for "Enter FileOUT:  café-résumé.orv"
 rows | grep -qxF "Enter FileOUT:  café-résumé.orv" || fail "the offered name as it is: $(screen_text)"
-expect_eq "cursor on the field's first cell" 16 "$(cursor_column)"
+expect_cursor "cursor on the field's first cell" 16
 type_keys Enter
 finish_encode
 wait_for "EXIT=0"
@@ -39,13 +48,13 @@ make_plain "naïve-密.txt"
 run_line "clear; LC_ALL=C.UTF-8 '$ORV' e; echo EXIT=\$?"
 wait_for "Enter FileIN:"
 type_keys -l "naïve-密.txt"; type_keys Enter
-wait_for "Enter FileOUT:"
+wait_for "Enter FileOUT:  naïve-密.orv"
 rows | grep -qxF "Enter FileOUT:  naïve-密.orv" || fail "the offered name of a typed input"
 type_keys End Left Left Left Left
-expect_eq "cursor before .orv" $((16 + 8)) "$(cursor_column)"
+expect_cursor "cursor before .orv" $((16 + 8))
 type_keys -l "ü码"
 wait_for "naïve-密ü码.orv"
-expect_eq "cursor after the wide character" $((16 + 11)) "$(cursor_column)"
+expect_cursor "cursor after the wide character" $((16 + 11))
 type_keys BSpace BSpace
 wait_for "Enter FileOUT:  naïve-密.orv"
 type_keys -l "é"
@@ -61,19 +70,19 @@ wait_for "EXIT=0"
 wide="$(printf '密%.0s' $(seq 1 40))"
 make_plain "$wide.txt"
 run_line "clear; LC_ALL=C.UTF-8 '$ORV' e $wide.txt; echo EXIT=\$?"
-wait_for "Enter FileOUT:"
+wait_for "Enter FileOUT:  $(printf '密%.0s' $(seq 1 31))"
 expect_eq "the field's start" "Enter FileOUT:  $(printf '密%.0s' $(seq 1 31)) >" "$(rows | sed -n 1p)"
 type_keys End
-wait_for "Enter FileOUT:  <"
+wait_for "Enter FileOUT:  <$(printf '密%.0s' $(seq 1 29)).orv"
 expect_eq "the field's end" "Enter FileOUT:  <$(printf '密%.0s' $(seq 1 29)).orv" "$(rows | sed -n 1p)"
-expect_eq "cursor after the text, on the last cell" $((16 + 63)) "$(cursor_column)"
+expect_cursor "cursor after the text, on the last cell" $((16 + 63))
 type_keys C-c
 wait_for "EXIT="
 
 # A locale that is not UTF-8: the stored form, and a character code page 866 lacks is
 # refused.
 run_line "clear; LC_ALL=C '$ORV' e café-résumé.txt; echo EXIT=\$?"
-wait_for "Enter FileOUT:"
+wait_for "Enter FileOUT:  cafe-resume.orv"
 rows | grep -qxF "Enter FileOUT:  cafe-resume.orv" || fail "C locale: the stored form: $(screen_text)"
 type_keys End; type_keys -l "密x"
 wait_for "Enter FileOUT:  cafe-resume.orvx"
