@@ -122,6 +122,10 @@ class Run {
     if (question_end_) return question_end_;
     if (fault) return failure_end(*fault, s_, events.packs_seen());
     if (!log_.ok()) return abort_end(log_.error_text());
+    // A silent run still says why it ends with a status that is not 0.
+    if (s_.silent && s_.salvage_status != retf::ok) {
+      routes_.warnings().print_whole_outside_line(s_.filein + ": " + s_.salvage_summary);
+    }
     // No signal check here: a committed container's new code must still be shown.
     return show_result(console, routes_.warnings(), s_,
                        CfgStamp{env_.clock.date(), env_.clock.time()}, env_.before_report_check);

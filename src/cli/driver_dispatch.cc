@@ -210,11 +210,7 @@ std::optional<Fault> decode(OpEnv& env, Console* warnings, RunState& s) {
   s.result_record = record_with_credentials(result->facts, result->credentials);
   if (!result->salvage) return std::nullopt;
   s.salvage_status = salvage_end_status(env.events, *result->salvage);
-  // A silent run still says why it ends with a status that is not 0.
-  if (s.silent && s.salvage_status != retf::ok && warnings != nullptr) {
-    warnings->print_whole_outside_line(s.filein + ": " +
-                                       salvage_lines(*result->salvage, !test).back());
-  }
+  s.salvage_summary = salvage_lines(*result->salvage, !test).back();
   Fault fault{retf::io_error};
   const bool written =
       s.salvage_map.empty() ||

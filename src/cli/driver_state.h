@@ -32,6 +32,7 @@ struct RunState {
   // What salvage found (the flag plain decode would give): the exit status of a run
   // that otherwise completes.
   int salvage_status = 0;
+  std::string salvage_summary;  // a salvage's summary line ("Salvaged 2 of 3 packs; ...")
   // The status a failed run ends with in place of its failure's own, when it keeps one
   // the operation found (a salvage whose map could not be written; 0 when none), and the
   // line that says so.

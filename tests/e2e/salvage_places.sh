@@ -49,6 +49,11 @@ expect_eq "quiet salvage: the line on standard error" \
 expect_eq "quiet test salvage: status" 4 $?
 expect_eq "quiet test salvage: the line on standard error" \
   "damaged.orv: Intact 2 of 3 packs; 16384 bytes lost" "$(cat q.out q.err)"
+# In a batch the file's own line says it, once.
+"$ORV" t -m -q --salvage --credentials key.cfg -- damaged.orv < /dev/null > q.out 2> q.err
+expect_eq "quiet batch salvage: status" 4 $?
+grep -q 'Intact' q.err && fail "quiet batch salvage: a second line: $(cat q.err)"
+grep -q '^damaged.orv: ' q.err || fail "quiet batch salvage: no line for the file: $(cat q.err)"
 "$ORV" t -q --salvage --credentials key.cfg -- notes.orv < /dev/null > q.out 2> q.err
 expect_eq "quiet salvage, nothing lost: status" 0 $?
 expect_eq "quiet salvage, nothing lost: silent" "" "$(cat q.out q.err)"
