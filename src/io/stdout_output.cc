@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "io/anon_file.h"
 #include "io/fd_write.h"
 #include "io/file_source.h"
 
@@ -44,50 +43,31 @@ StdoutOutput::StdoutOutput(int fd) : out_fd_(fd) {}
 // An encode that did not finish takes back what it wrote into a regular file, so the
 // file holds no container that is not one.
 StdoutOutput::~StdoutOutput() {
-  if (stage_fd_ >= 0) ::close(stage_fd_);
   if (in_place_ && !committed_ && ::ftruncate(out_fd_, static_cast<off_t>(base_)) != 0) {
     // Nothing more can be done for it on the way out.
   }
 }
 
-bool StdoutOutput::open(bool corrected) {
+void StdoutOutput::open() {
   widen_pipe(out_fd_);
   to_file_ = regular_file(out_fd_);
-  if (!corrected) return true;
-  in_place_ = correctable_in_place(out_fd_, base_);
-  if (in_place_) return true;
-  stage_fd_ = anonymous_file(error_);
-  return stage_fd_ >= 0;
 }
 
 bool StdoutOutput::write(std::string_view data) {
-  const int err = staged()   ? write_file_fd(stage_fd_, data)
-                  : to_file_ ? write_file_fd(out_fd_, data)
-                             : write_fd(out_fd_, data);
+  const int err = to_file_ ? write_file_fd(out_fd_, data) : write_fd(out_fd_, data);
   if (err != 0) return fail(err);
   written_ += static_cast<std::int64_t>(data.size());
   return true;
 }
 
 bool StdoutOutput::write_at(std::int64_t offset, std::string_view data) {
-  int err = EINVAL;  // a stream opened without correction cannot go back
-  if (staged()) {
-    err = pwrite_fd(stage_fd_, data, offset);
-  } else if (in_place_) {
-    err = pwrite_fd(out_fd_, data, base_ + offset);
-  }
+  // Only a regular file written in order can go back; a stream cannot.
+  const int err = in_place_ ? pwrite_fd(out_fd_, data, base_ + offset) : EINVAL;
   return err == 0 || fail(err);
 }
 
 bool StdoutOutput::commit() {
-  committed_ = !staged() || copy_stage();
-  return committed_;
-}
-
-bool StdoutOutput::copy_stage() {
-  if (!copy_file(stage_fd_, written_)) return false;
-  ::close(stage_fd_);
-  stage_fd_ = -1;
+  committed_ = true;
   return true;
 }
 
@@ -98,7 +78,6 @@ void StdoutOutput::open_in_order() {
 }
 
 bool StdoutOutput::write_from(int fd, std::int64_t n) {
-  if (staged()) return OutputSink::write_from(fd, n);
   if (!copy_file(fd, n)) return false;
   written_ += n;
   return true;

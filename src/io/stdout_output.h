@@ -4,8 +4,7 @@
 // on a regular file its heads are corrected in place at the end, and the file is cut
 // back to where it began when the encode fails; a pipe or a terminal gets the heads only
 // once their values are known, the coded packs having waited aside, so a failed encode
-// leaves no bytes of a container behind. open(true) builds the output in an unlinked
-// temporary file, copied out by commit().
+// leaves no bytes of a container behind.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +23,11 @@ class StdoutOutput : public OutputSink {
   StdoutOutput& operator=(const StdoutOutput&) = delete;
   ~StdoutOutput() override;
 
-  // Prepares the output; `corrected` when write_at() will be needed. False, with
-  // error() set, when the temporary file cannot be made.
-  bool open(bool corrected);
+  // Prepares the output for bytes that go straight through and are never corrected.
+  void open();
   // Prepares the output for a container written in order, heads first: a regular file
-  // is still corrected in place and cut back on failure as with open(true); a pipe or a
-  // terminal takes the bytes straight through, nothing staged.
+  // is corrected in place and cut back on failure; a pipe or a terminal takes the bytes
+  // straight through.
   void open_in_order();
   // True when write_at() lands in a regular file.
   bool in_place() const { return in_place_; }
@@ -41,17 +39,12 @@ class StdoutOutput : public OutputSink {
   bool commit() override;
   const std::string& error() const override { return error_; }
 
-  // True when the container is being built aside, to be copied out by commit().
-  bool staged() const { return stage_fd_ >= 0; }
-
  private:
   bool fail(int err);
-  bool copy_stage();
   // Sends fd[0..n) to the output, by the kernel where it can; false after a failure.
   bool copy_file(int fd, std::int64_t n);
 
   int out_fd_;
-  int stage_fd_ = -1;
   bool in_place_ = false;  // a regular file: write_at() lands at base_ + offset
   bool to_file_ = false;   // standard output is a regular file
   bool committed_ = false;

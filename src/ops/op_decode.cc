@@ -54,7 +54,7 @@ struct DecodeRun {
 int open_output(OpRun& ctx, const std::string& filein, std::string& fileout, DecodeRun& run) {
   if (ctx.stdout_output) {
     run.out = &run.stream;
-    run.stream.open(false);  // straight through, nothing to correct
+    run.stream.open();  // straight through, nothing to correct
     return retf::ok;
   }
   if (!resolve_fileout(fileout, run.heads.ofilename, run.name_shortened)) return retf::damaged;

@@ -122,24 +122,11 @@ TEST_F(OpsTest, StdinThatIsARegularFileIsReadInPlaceOnlyFromItsStart) {
 TEST(StdoutOutput, StreamWritesGoStraightThroughAndCannotGoBack) {
   CapturePipe pipe;
   StdoutOutput out(pipe.write_fd());
-  ASSERT_TRUE(out.open(false));
+  out.open();
   ASSERT_TRUE(out.write("abc"));
   EXPECT_EQ(pipe.drain(), "abc");
   EXPECT_FALSE(out.write_at(0, "x"));
   EXPECT_FALSE(out.error().empty());
-}
-
-TEST(StdoutOutput, CorrectedOutputToAPipeAppearsOnlyWhenCommitted) {
-  CapturePipe pipe;
-  StdoutOutput out(pipe.write_fd());
-  ASSERT_TRUE(out.open(true));
-  EXPECT_TRUE(out.staged());
-  ASSERT_TRUE(out.write("head....tail"));
-  ASSERT_TRUE(out.write_at(4, "HEAD"));
-  EXPECT_EQ(out.position(), 12);
-  EXPECT_EQ(pipe.drain(), "");
-  ASSERT_TRUE(out.commit());
-  EXPECT_EQ(pipe.drain(), "headHEADtail");
 }
 
 TEST_F(OpsTest, CorrectedOutputToARegularFileIsCorrectedWhereItStarted) {
@@ -149,8 +136,8 @@ TEST_F(OpsTest, CorrectedOutputToARegularFileIsCorrectedWhereItStarted) {
   ::lseek(fd, 5, SEEK_SET);
   {
     StdoutOutput out(fd);
-    ASSERT_TRUE(out.open(true));
-    EXPECT_FALSE(out.staged());
+    out.open_in_order();
+    EXPECT_TRUE(out.in_place());
     ASSERT_TRUE(out.write("0000rest"));
     ASSERT_TRUE(out.write_at(0, "main"));
     ASSERT_TRUE(out.commit());
@@ -158,7 +145,7 @@ TEST_F(OpsTest, CorrectedOutputToARegularFileIsCorrectedWhereItStarted) {
   EXPECT_EQ(read_file(path("f")), "kept:mainrest");
   {
     StdoutOutput failed(fd);  // an encode that stops before its commit
-    ASSERT_TRUE(failed.open(true));
+    failed.open_in_order();
     ASSERT_TRUE(failed.write("half a container"));
   }
   ::close(fd);
@@ -169,7 +156,7 @@ TEST(StdoutOutput, WriteErrorIsReported) {
   const int full = ::open("/dev/full", O_WRONLY);
   if (full < 0) GTEST_SKIP() << "no /dev/full";
   StdoutOutput out(full);
-  ASSERT_TRUE(out.open(false));
+  out.open();
   EXPECT_FALSE(out.write("x"));
   EXPECT_EQ(out.error(), "Write error on standard output: No space left on device");
   ::close(full);
@@ -431,7 +418,7 @@ TEST_F(OpsTest, SpillBufferSendsWhatItWasGivenInOrder) {
       const int fd = ::open(path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ASSERT_GE(fd, 0);
       StdoutOutput out(fd);
-      ASSERT_TRUE(out.open(false));
+      out.open();
       ASSERT_TRUE(aside.send_to(out)) << out.error();
       ::close(fd);
     }
