@@ -142,10 +142,8 @@ bool NameField::type(std::string_view character, bool overwrite) {
   } else if (overwrite) {
     // Full text: the cursor after the end replaces the last character and stays.
     *at(position_ > lmax_ ? position_ - 1 : position_) = typed;
-    if (position_ < lmax_) {
-      ++position_;
-      settle();
-    }
+    if (position_ < lmax_) ++position_;
+    settle();  // a wider character before the cursor moves it on
   }
   return true;
 }

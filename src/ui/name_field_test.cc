@@ -11,6 +11,7 @@
 #include "term/memory_screen_testing.h"
 #include "term/terminal_state.h"
 #include "term/vt_console.h"
+#include "text/shown_text.h"
 #include "ui/line_editor.h"
 
 namespace orv {
@@ -227,6 +228,15 @@ TEST(NameField, EditsUtf8ByCharacterInDisplayColumns) {
        "abcd" + mi,
        "<cd" + mi + " ",
        6},
+      {"overwriting a full field's last character by a wide one scrolls",
+       "abcd",
+       3,
+       4,
+       {"<end>", mi},
+       true,
+       "abc" + mi,
+       "<c" + mi + " ",
+       5},
       {"left to the first character after <",
        mi + mi + mi + mi,
        4,
@@ -274,6 +284,44 @@ TEST(NameField, RefusesHiddenCharactersAndLoneMarksOnly) {
   EXPECT_EQ(f.text(),
             "\xe5\xaf\x86"
             "a");
+}
+
+// Whatever the text and the keys, the field draws exactly its length + 2 columns as the
+// console counts them, and the cursor stays on one of its cells, after the "<" when the
+// text is scrolled.
+TEST(NameField, AnyTextAndKeysKeepTheFieldItsWidth) {
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           "\xc3\xa9",
+                                           "\xd0\xb4",
+                                           "\xe5\xaf\x86",
+                                           "\xf0\x9f\x98\x80",
+                                           "\xcc\x81",
+                                           "\xe2\x80\xae",
+                                           "\xe9",
+                                           "\x1b",
+                                           "\xef\xbc\xa1"};
+  const std::vector<std::string> steps = {"<left>", "<right>", "<home>", "<end>", "<bs>", "<del>"};
+  std::mt19937 random(7);
+  for (int run = 0; run < 400; ++run) {
+    const int length = 1 + static_cast<int>(random() % 8);
+    const int lmax = 1 + static_cast<int>(random() % 20);
+    std::string text;
+    for (std::size_t i = random() % 16; i > 0; --i) text += pieces[random() % pieces.size()];
+    NameField f(text, length, lmax);
+    const bool overwrite = random() % 2 == 0;
+    for (int i = 0; i < 60; ++i) {
+      const std::string& step =
+          random() % 2 == 0 ? steps[random() % steps.size()] : pieces[random() % pieces.size()];
+      apply(f, step, overwrite);
+      const std::string cells = f.cells();
+      ASSERT_EQ(shown_columns(cells), static_cast<std::size_t>(length + 2))
+          << "run " << run << " step " << i << ": [" << cells << "]";
+      ASSERT_GE(f.cursor_cell(), cells[0] == '<' ? 2 : 1) << "run " << run << " step " << i;
+      ASSERT_LE(f.cursor_cell(), length + 2) << "run " << run << " step " << i;
+      ASSERT_LE(f.size(), lmax);
+    }
+  }
 }
 
 // With ASCII text only, the name field's editor draws, moves and returns exactly what the
