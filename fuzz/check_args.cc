@@ -6,8 +6,8 @@
 
 #include "cli/args.h"
 #include "fuzz_checks.h"
-#include "params/rsp.h"
-#include "params/rsp_datagram.h"
+#include "params/datagram.h"
+#include "params/named_parameters.h"
 #include "params/ssi.h"
 #include "text/text.h"
 
@@ -98,7 +98,7 @@ std::string compare_keys(const std::string& rec, const Model& m) {
   std::vector<std::string> names;
   for (const SsiElement& e : ssi_elements(rec)) {
     std::string name, type, value;
-    rsp_datagram_split(e.value, name, type, value);
+    datagram_split(e.value, name, type, value);
     if (name.size() == 5 && name.starts_with("key_")) names.push_back(name);
   }
   if (names.size() != want.size()) {
@@ -109,7 +109,7 @@ std::string compare_keys(const std::string& rec, const Model& m) {
     const auto& [letter, value] = want[i];
     const std::string key = "key_" + std::string(1, letter);
     if (names[i] != key) return "key " + std::to_string(i + 1) + " stored as " + names[i];
-    if (std::string fault = compare(key, rspget(rec, ucase(key)), value); !fault.empty()) {
+    if (std::string fault = compare(key, parameter_value(rec, ucase(key)), value); !fault.empty()) {
       return fault;
     }
   }
@@ -123,9 +123,10 @@ std::string check_args(std::string_view bytes) {
   const std::string rec = getargs(bytes, complete);
   if (!complete) return {};  // the tail did not fit one record: what was kept is not compared
   const Model m = model_of(bytes);
-  for (const std::string& fault : {compare("COMMAND", rspget(rec, "COMMAND"), m.command),
-                                   compare("FILE_IN", rspget(rec, "FILE_IN"), m.file_in),
-                                   compare("FILE_OUT", rspget(rec, "FILE_OUT"), m.file_out)}) {
+  for (const std::string& fault :
+       {compare("COMMAND", parameter_value(rec, "COMMAND"), m.command),
+        compare("FILE_IN", parameter_value(rec, "FILE_IN"), m.file_in),
+        compare("FILE_OUT", parameter_value(rec, "FILE_OUT"), m.file_out)}) {
     if (!fault.empty()) return fault;
   }
   return compare_keys(rec, m);

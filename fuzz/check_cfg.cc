@@ -7,8 +7,8 @@
 #include "fuzz_workdir.h"
 #include "params/cfg.h"
 #include "params/cfg_text.h"
-#include "params/rsp.h"
-#include "params/rsp_datagram.h"
+#include "params/datagram.h"
+#include "params/named_parameters.h"
 #include "params/ssi.h"
 
 namespace orv::fuzz {
@@ -34,9 +34,7 @@ std::string check_file_form(std::string_view bytes, const std::string& parsed, b
   WorkDir& dir = work_dir();
   if (!dir.put(cfg_name, bytes)) return "cannot write the parameter file";
   std::string rec;
-  int status = cfg_status_ok;
-  rsp_load_cfg(dir.path(cfg_name), rec, status);
-  const bool loaded = status == cfg_status_ok;
+  const bool loaded = load_parameter_file(dir.path(cfg_name), rec);
   if (loaded != (stored && !bytes.empty())) return "file reader and text reader disagree";
   if (loaded && rec != parsed) return "file reader stored other elements";
   if (!loaded && !rec.empty()) return "a failed file read changed the record";
@@ -59,13 +57,14 @@ std::string check_lookup(const std::string& rec) {
   const std::vector<SsiElement> elements = ssi_elements(rec);
   if (elements.empty()) return {};
   std::string name, type, value;
-  rsp_datagram_split(elements.front().value, name, type, value);
+  datagram_split(elements.front().value, name, type, value);
   for (const SsiElement& e : elements) {
     std::string n, t, v;
-    rsp_datagram_split(e.value, n, t, v);
-    rspget(rec, n);
+    datagram_split(e.value, n, t, v);
+    parameter_value(rec, n);
   }
-  if (rspget(rec, name) != value) return "the first element's name does not find its value";
+  if (parameter_value(rec, name) != value)
+    return "the first element's name does not find its value";
   return {};
 }
 

@@ -13,7 +13,7 @@
 #include "ops/operations.h"
 #include "ops/salvage.h"
 #include "ops/status.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 
 namespace orv::fuzz {
 namespace {
@@ -85,10 +85,10 @@ std::string check_result(const char* op, const OpResult& r, bool empty,
     return name + ": unexpected status " + std::to_string(r.retf);
   }
   if ((r.retf == retf::ok) != (r.ret == ret_done)) return name + ": ret and retf disagree";
-  if (r.retf != retf::ok && r.rsp != untouched_record) {
+  if (r.retf != retf::ok && r.record != untouched_record) {
     return name + ": a failure changed the record";
   }
-  if (r.retf == retf::ok && rspget(r.rsp, "FILE_ENCODE") != container) {
+  if (r.retf == retf::ok && parameter_value(r.record, "FILE_ENCODE") != container) {
     return name + ": the record does not name the container";
   }
   return {};

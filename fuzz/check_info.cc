@@ -6,7 +6,7 @@
 #include "fuzz_workdir.h"
 #include "ops/operations.h"
 #include "ops/status.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 
 namespace orv::fuzz {
 namespace {
@@ -29,10 +29,11 @@ std::string check_info(std::string_view bytes) {
   if (!expected_status(r.retf, bytes.empty())) return "unexpected status " + std::to_string(r.retf);
   if ((r.retf == retf::ok) != (r.ret == ret_done)) return "ret and retf disagree";
   if (r.retf != retf::ok) {
-    return r.rsp == untouched_record ? std::string() : "a failure changed the record";
+    return r.record == untouched_record ? std::string() : "a failure changed the record";
   }
-  if (rspget(r.rsp, "FILE_ENCODE") != filein) return "the record does not name the container";
-  if (!rspget(r.rsp, "VLSI").empty() || !rspget(r.rsp, "LOGIN").empty()) {
+  if (parameter_value(r.record, "FILE_ENCODE") != filein)
+    return "the record does not name the container";
+  if (!parameter_value(r.record, "VLSI").empty() || !parameter_value(r.record, "LOGIN").empty()) {
     return "info put credentials into its record";
   }
   if (dir.names().size() != 1) return "info left a file behind";

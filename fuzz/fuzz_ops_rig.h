@@ -18,7 +18,7 @@ struct OpsRig : orv::testing::Harness {
 struct OpResult {
   int ret = 0;
   int retf = 0;
-  std::string rsp = "untouched";
+  std::string record = "untouched";
 };
 
 inline constexpr std::string_view untouched_record = "untouched";
@@ -30,7 +30,7 @@ OpResult op_result(OpsRig& rig, const Result<T>& result) {
   OpResult r;
   r.ret = o.ret;
   r.retf = o.retf;
-  if (result) r.rsp = o.rsp;
+  if (result) r.record = o.record;
   return r;
 }
 

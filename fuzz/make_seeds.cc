@@ -15,7 +15,7 @@
 #include "ops/operations.h"
 #include "ops/status.h"
 #include "params/cfg_text.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "text/text.h"
 
 namespace fs = std::filesystem;
@@ -114,11 +114,11 @@ void cfg_seeds(const fs::path& root) {
       "DESCRIPTION=monthly archive \r\n");
   cfg.add("[section]\nFILE_IN=s:a.txt\n]\n[block\n# comment ]\nstill]\nKEY=d:0000002A\n");
   std::string rec;
-  rspput(rec, "VLSI", "s", 0, fuzz_vlsi());
-  rspput(rec, "LOGIN", "s", 0, fuzz_login);
-  rspput(rec, "PASSWORD", "s", 0, fuzz_password);
-  rspput(rec, "FILE_ENCODE_SIZE", "d", 1234, "");
-  rspput(rec, "DATE", "s", 0, "12-31-1999");
+  put_parameter(rec, "VLSI", "s", 0, fuzz_vlsi());
+  put_parameter(rec, "LOGIN", "s", 0, fuzz_login);
+  put_parameter(rec, "PASSWORD", "s", 0, fuzz_password);
+  put_parameter(rec, "FILE_ENCODE_SIZE", "d", 1234, "");
+  put_parameter(rec, "DATE", "s", 0, "12-31-1999");
   cfg.add(cfg_format(rec, {"12-31-1999", "23:59:58"}));
 }
 

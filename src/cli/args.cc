@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "params/ssi.h"
 #include "text/text.h"
 
@@ -135,11 +135,11 @@ std::string getargs(std::string_view tail) {
 std::string getargs(std::string_view tail, bool& complete) {
   const Positional p = read_positional(split(tail, word_separators, complete));
   std::string rec;
-  complete = rspput(rec, "COMMAND", text_type, 0, p.command) && complete;
-  complete = rspput(rec, "FILE_IN", text_type, 0, p.file_in) && complete;
-  complete = rspput(rec, "FILE_OUT", text_type, 0, p.file_out) && complete;
+  complete = put_parameter(rec, "COMMAND", text_type, 0, p.command) && complete;
+  complete = put_parameter(rec, "FILE_IN", text_type, 0, p.file_in) && complete;
+  complete = put_parameter(rec, "FILE_OUT", text_type, 0, p.file_out) && complete;
   for (const KeyRow& row : read_keys(p.keys, complete)) {
-    complete = rspput(rec, row.name, text_type, 0, row.value) && complete;
+    complete = put_parameter(rec, row.name, text_type, 0, row.value) && complete;
   }
   return rec;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "params/ssi.h"
 #include "params/ssi_testing.h"
 
@@ -32,9 +32,9 @@ void expect_parsed(const Case& c) {
   const std::string rec = getargs(c.tail);
   EXPECT_EQ(ssi_texts(rec), expected_record(c.command, c.file_in, c.file_out, c.keys))
       << "[" << c.tail << "]";
-  EXPECT_EQ(rspget(rec, "COMMAND"), c.command) << c.tail;
-  EXPECT_EQ(rspget(rec, "FILE_IN"), c.file_in) << c.tail;
-  EXPECT_EQ(rspget(rec, "FILE_OUT"), c.file_out) << c.tail;
+  EXPECT_EQ(parameter_value(rec, "COMMAND"), c.command) << c.tail;
+  EXPECT_EQ(parameter_value(rec, "FILE_IN"), c.file_in) << c.tail;
+  EXPECT_EQ(parameter_value(rec, "FILE_OUT"), c.file_out) << c.tail;
 }
 
 TEST(GetArgs, GrammarExamples) {
@@ -80,7 +80,7 @@ TEST(GetArgs, LettersInAnyCaseNamesAndValuesAsTyped) {
   for (const Case& c : cases) expect_parsed(c);
 
   const std::string rec = getargs("E Report.TXT /S Run.Log");
-  EXPECT_EQ(rspget(rec, "KEY_S"), "Run.Log");
+  EXPECT_EQ(parameter_value(rec, "KEY_S"), "Run.Log");
 }
 
 TEST(GetArgs, EdgeCases) {
@@ -105,7 +105,7 @@ TEST(GetArgs, KeyItemsFromThe33rdOnAreDropped) {
     if (keys.size() < 32) keys.push_back({"key_" + std::string(1, c), "On"});
   }
   expect_parsed({tail, "e", "", "", keys});
-  EXPECT_EQ(rspget(getargs(tail), "key_6"), "");
+  EXPECT_EQ(parameter_value(getargs(tail), "key_6"), "");
 }
 
 TEST(GetArgs, TellsWhenTheRecordCannotHoldTheTail) {
@@ -114,7 +114,7 @@ TEST(GetArgs, TellsWhenTheRecordCannotHoldTheTail) {
   EXPECT_TRUE(complete);
   const std::string rec = getargs("e " + std::string(ssi_max_value + 1, 'n') + " /q", complete);
   EXPECT_FALSE(complete);
-  EXPECT_EQ(rspget(rec, "COMMAND"), "e");
+  EXPECT_EQ(parameter_value(rec, "COMMAND"), "e");
 }
 
 TEST(Split, CutsAtAnySeparatorAndDropsEmptyWords) {

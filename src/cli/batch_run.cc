@@ -34,7 +34,7 @@
 #include "ops/status.h"
 #include "pack/worker_pool.h"
 #include "params/cfg.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "term/interrupt.h"
 #include "term/silent_console.h"
 #include "text/charset.h"
@@ -87,8 +87,9 @@ std::string one_line(std::string text) {
 // time, description; in the outside form, as the report and the console take the line
 // (the record holds the name so already, the description in code page 866).
 std::string info_text(const std::string& rec) {
-  return rspget(rec, "FILE_DECODE") + ", " + rspget(rec, "DATE") + " " + rspget(rec, "TIME") +
-         ", \"" + text_to_outside(rspget(rec, "DESCRIPTION")) + "\"";
+  return parameter_value(rec, "FILE_DECODE") + ", " + parameter_value(rec, "DATE") + " " +
+         parameter_value(rec, "TIME") + ", \"" +
+         text_to_outside(parameter_value(rec, "DESCRIPTION")) + "\"";
 }
 
 // The warnings an operation gives while files run side by side (the name a container
@@ -573,12 +574,12 @@ class Batch {
     if (s_.reportfile.empty()) return std::nullopt;
     std::string rec;
     if (s_.action != Action::info) {
-      rspput(rec, "VLSI", "s", 0, s_.vlsi);
-      rspput(rec, "LOGIN", "s", 0, s_.login);
+      put_parameter(rec, "VLSI", "s", 0, s_.vlsi);
+      put_parameter(rec, "LOGIN", "s", 0, s_.login);
     }
-    if (s_.action == Action::encode) rspput(rec, "DESCRIPTION", "s", 0, s_.description);
-    rspput(rec, "DATE", "s", 0, env_.clock.date());
-    rspput(rec, "TIME", "s", 0, env_.clock.time());
+    if (s_.action == Action::encode) put_parameter(rec, "DESCRIPTION", "s", 0, s_.description);
+    put_parameter(rec, "DATE", "s", 0, env_.clock.date());
+    put_parameter(rec, "TIME", "s", 0, env_.clock.time());
     std::string report = record_to_outside(rec);
     one_line_values(report);
     std::string text = cfg_format(report, CfgStamp{env_.clock.date(), env_.clock.time()});

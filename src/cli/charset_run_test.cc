@@ -7,7 +7,7 @@
 
 #include "cli/driver_testing.h"
 #include "ops/operations.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "text/charset_testing.h"
 
 namespace orv {
@@ -48,9 +48,9 @@ Stored stored_in(const std::string& container) {
   testing::Harness h;
   const testing::Outcome o = testing::outcome_of(h, orv::info(h.env, InfoRequest{container}));
   const int retf = o.retf;
-  const std::string& rsp = o.rsp;
+  const std::string& report = o.record;
   EXPECT_EQ(retf, 0) << container;
-  return {rspget(rsp, "FILE_DECODE"), rspget(rsp, "DESCRIPTION")};
+  return {parameter_value(report, "FILE_DECODE"), parameter_value(report, "DESCRIPTION")};
 }
 
 bool contains(const std::string& haystack, const std::string& needle) {

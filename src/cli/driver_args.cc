@@ -7,7 +7,7 @@
 #include "cli/abnormal_end.h"
 #include "cli/args.h"
 #include "cli/output_names.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "text/charset.h"
 #include "text/text.h"
 
@@ -53,15 +53,15 @@ Action action_of(std::string_view letter) {
 // The command (default encode), the file names, the keys and their paths from the record.
 void read_command_record(RunState& state) {
   const std::string& rec = state.command_record;
-  state.action = action_of(rspget(rec, "COMMAND"));
-  state.filein = rspget(rec, "FILE_IN");
-  state.fileout = rspget(rec, "FILE_OUT");
-  const std::string log_key = rspget(rec, "KEY_S");
-  const std::string report_key = rspget(rec, "KEY_R");
-  state.input_data_key = rspget(rec, "KEY_I");
-  state.quiet = key_on(rspget(rec, "KEY_Q"));
-  state.keep_code = key_on(rspget(rec, "KEY_V"));
-  state.in_program_directory = key_on(rspget(rec, "KEY_B"));
+  state.action = action_of(parameter_value(rec, "COMMAND"));
+  state.filein = parameter_value(rec, "FILE_IN");
+  state.fileout = parameter_value(rec, "FILE_OUT");
+  const std::string log_key = parameter_value(rec, "KEY_S");
+  const std::string report_key = parameter_value(rec, "KEY_R");
+  state.input_data_key = parameter_value(rec, "KEY_I");
+  state.quiet = key_on(parameter_value(rec, "KEY_Q"));
+  state.keep_code = key_on(parameter_value(rec, "KEY_V"));
+  state.in_program_directory = key_on(parameter_value(rec, "KEY_B"));
   if (!state.input_data_key.empty()) state.inputdatafile = state.input_data_key;
   if (!report_key.empty()) state.reportfile = report_key;
   if (!log_key.empty()) state.logfile = log_key;

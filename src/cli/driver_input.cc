@@ -14,7 +14,7 @@
 #include "io/private_file.h"
 #include "ops/vlsi.h"
 #include "params/cfg.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "term/interrupt.h"
 #include "text/secure_clear.h"
 
@@ -166,7 +166,6 @@ StepResult stdin_params_end(const RunState& state, bool stdin_terminal) {
 
 StepResult read_input_data(Console& console, RunState& state) {
   const Loaded loaded = load_params(console, state.inputdatafile, state.input_data_record);
-  state.status = loaded.load == Load::ok ? cfg_status_ok : cfg_status_failed;
   // A file that could not be parsed still gives the names its messages use.
   const bool parsed =
       loaded.load == Load::ok || (loaded.load == Load::refused && loaded.why.empty());
@@ -174,8 +173,8 @@ StepResult read_input_data(Console& console, RunState& state) {
   const std::string& rec = state.input_data_record;
   take_texts(rec, state);
   const bool encode = state.action == Action::encode;
-  state.filein = rspget(rec, encode ? "FILE_DECODE" : "FILE_ENCODE");
-  state.fileout = rspget(rec, encode ? "FILE_ENCODE" : "FILE_DECODE");
+  state.filein = parameter_value(rec, encode ? "FILE_DECODE" : "FILE_ENCODE");
+  state.fileout = parameter_value(rec, encode ? "FILE_ENCODE" : "FILE_DECODE");
   if (StepResult end = load_end(loaded, "param", state.input_data_key)) return end;
   return texts_from_outside(state);
 }

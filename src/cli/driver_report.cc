@@ -15,7 +15,7 @@
 #include "io/private_file.h"
 #include "io/safe_output.h"
 #include "params/cfg.h"
-#include "params/rsp_datagram.h"
+#include "params/datagram.h"
 #include "params/ssi.h"
 #include "text/text.h"
 
@@ -84,7 +84,7 @@ std::vector<std::string> one_line_values(std::string& record) {
     ssiput(record, text, std::string(1, e.type), number);
     if (!breaks) continue;
     std::string name, type, value;
-    rsp_datagram_split(text, name, type, value);
+    datagram_split(text, name, type, value);
     names.push_back(name);
   }
   return names;
@@ -123,11 +123,12 @@ StepResult show_result(Console& console, Console& warnings, RunState& state, con
   if (!broken.empty())
     warnings.print_whole_outside_line(line_breaks_notice(state.reportfile, broken));
   std::string why;
-  rsp_save_cfg(state.reportfile, report, state.status, stamp,
-               [&why, &before_report_check](const std::string& path, std::string_view text) {
-                 return write_report_file(path, text, why, before_report_check);
-               });
-  if (state.status != cfg_status_failed) return std::nullopt;
+  const bool saved = save_parameter_file(
+      state.reportfile, report, stamp,
+      [&why, &before_report_check](const std::string& path, std::string_view text) {
+        return write_report_file(path, text, why, before_report_check);
+      });
+  if (saved) return std::nullopt;
   RunEnd end = report_denied(state, why);
   // The container is in place already: its new code is shown, whatever /Q says.
   if (state.action == Action::encode) end.vlsi = state.vlsi;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/driver_testing.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "text/product.h"
 
 namespace orv {

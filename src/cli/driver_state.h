@@ -54,7 +54,6 @@ struct RunState {
   bool stdin_file = false;
   bool stdout_file = false;
   std::string result_record;  // the operation's result as the report and the box show it
-  int status = 0;
 };
 
 // An abnormal end: the one line left on the screen (and in the log) and the exit status.

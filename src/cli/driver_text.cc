@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "cli/abnormal_end.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "text/charset.h"
 #include "text/secure_clear.h"
 #include "text/text.h"
@@ -17,7 +17,7 @@ constexpr std::string_view record_texts[] = {"VLSI", "LOGIN", "DESCRIPTION"};
 
 bool is_record_text(std::string_view datagram) {
   std::string name, type, value;
-  rsp_datagram_split(datagram, name, type, value);
+  datagram_split(datagram, name, type, value);
   for (const std::string_view text : record_texts) {
     if (iequals(name, text)) return true;
   }
@@ -45,7 +45,7 @@ RunEnd lacking(std::string_view name) {
 }  // namespace
 
 void take_texts(const std::string& rec, RunState& into) {
-  for (const RunText& text : run_texts) into.*text.value = rspget(rec, text.name);
+  for (const RunText& text : run_texts) into.*text.value = parameter_value(rec, text.name);
 }
 
 StepResult texts_from_outside(RunState& state) {

@@ -9,7 +9,7 @@
 
 #include "cli/args.h"
 #include "cli/driver_args.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "text/product.h"
 #include "text/text.h"
 
@@ -142,7 +142,8 @@ bool is_spaced_name(std::string_view word) {
 }
 
 bool in_file_slot(const std::string& record, const std::string& marker) {
-  return rspget(record, "FILE_IN") == marker || rspget(record, "FILE_OUT") == marker;
+  return parameter_value(record, "FILE_IN") == marker ||
+         parameter_value(record, "FILE_OUT") == marker;
 }
 
 // Walks the arguments once, left to right.
@@ -333,7 +334,7 @@ class Scanner {
 };
 
 bool store(std::string& command_record, std::string_view name, std::string_view value) {
-  return rspput(command_record, name, text_type, 0, value);
+  return put_parameter(command_record, name, text_type, 0, value);
 }
 
 std::string too_long(std::string_view value) {
@@ -343,7 +344,7 @@ std::string too_long(std::string_view value) {
 
 std::string fill_file_slot(std::string& command_record, const std::string& name) {
   for (const std::string_view slot : {"FILE_IN", "FILE_OUT"}) {
-    if (!rspget(command_record, slot).empty()) continue;
+    if (!parameter_value(command_record, slot).empty()) continue;
     return store(command_record, slot, name) ? std::string() : too_long(name);
   }
   return usage_error("no free file slot for " + quoted(name) +
@@ -359,11 +360,11 @@ std::string apply_long_options(const LongOptions& options, std::string& command_
     const std::string marker = spaced_marker(i);
     const std::string& name = options.spaced[i];
     for (const std::string_view slot : {"FILE_IN", "FILE_OUT"}) {
-      if (rspget(command_record, slot) != marker) continue;
+      if (parameter_value(command_record, slot) != marker) continue;
       if (!store(command_record, slot, name)) return too_long(name);
     }
     for (const std::string_view key : {"key_s", "key_r", "key_i"}) {
-      std::string value = rspget(command_record, key);
+      std::string value = parameter_value(command_record, key);
       const auto at = value.find(marker);
       if (at == std::string::npos) continue;
       value.replace(at, marker.size(), name);

@@ -11,7 +11,7 @@
 #include "cli/driver_testing.h"
 #include "cli/long_options.h"
 #include "params/cfg.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "text/product.h"
 
 namespace orv {
@@ -45,9 +45,7 @@ class LongOptionsRun : public DriverTest {
 
   std::string record_of(const std::string& cfg) const {
     std::string rec;
-    int status = 0;
-    rsp_load_cfg(cfg, rec, status);
-    EXPECT_NE(status, 0) << cfg;
+    EXPECT_TRUE(load_parameter_file(cfg, rec)) << cfg;
     return rec;
   }
 
@@ -65,8 +63,8 @@ TEST_F(LongOptionsRun, AbsolutePathsWithBlanksGoThroughLogReportAndDoubleDash) {
   EXPECT_TRUE(log.starts_with("-- Start session --\r\n")) << log;
   EXPECT_TRUE(log.ends_with("-- Finish session --\r\n\r\n")) << log;
   const std::string rep = record_of(rep_);
-  EXPECT_EQ(rspget(rep, "FILE_ENCODE"), out_);
-  const std::string code = rspget(rep, "VLSI");
+  EXPECT_EQ(parameter_value(rep, "FILE_ENCODE"), out_);
+  const std::string code = parameter_value(rep, "VLSI");
   ASSERT_EQ(code.size(), 32u);
 
   const std::string back = abs("out dir/back again.txt");

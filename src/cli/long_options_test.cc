@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/args.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "params/ssi_testing.h"
 
 namespace orv {
@@ -52,9 +52,9 @@ Parsed parse_all(const Args& args) {
 void expect_slots(const Args& args, const std::string& command, const std::string& file_in,
                   const std::string& file_out, const Parsed& p) {
   EXPECT_EQ(p.error, "") << shown(args);
-  EXPECT_EQ(rspget(p.record, "COMMAND"), command) << shown(args);
-  EXPECT_EQ(rspget(p.record, "FILE_IN"), file_in) << shown(args);
-  EXPECT_EQ(rspget(p.record, "FILE_OUT"), file_out) << shown(args);
+  EXPECT_EQ(parameter_value(p.record, "COMMAND"), command) << shown(args);
+  EXPECT_EQ(parameter_value(p.record, "FILE_IN"), file_in) << shown(args);
+  EXPECT_EQ(parameter_value(p.record, "FILE_OUT"), file_out) << shown(args);
 }
 
 TEST(LongOptions, TakesOptionsOutOfTheArguments) {
@@ -240,7 +240,7 @@ TEST(LongOptions, AnArgumentHoldingABlankIsOneFileNameInItsPlace) {
   for (const Case& c : cases) {
     const Parsed p = parse_all(c.args);
     expect_slots(c.args, c.command, c.file_in, c.file_out, p);
-    EXPECT_EQ(rspget(p.record, "KEY_S"), c.key_s) << shown(c.args);
+    EXPECT_EQ(parameter_value(p.record, "KEY_S"), c.key_s) << shown(c.args);
   }
   EXPECT_EQ(parse_all({"e", "a", "b", "c d"}).error,
             "orv: no free file slot for 'c d': an input and an output file are given already "
@@ -270,8 +270,8 @@ TEST(LongOptions, OverrideTheKeyOfTheSameLetterInPlace) {
                                         "FILE_OUT=s:", "key_s=s:/abs/long.log", "key_q=s:On"}))
         << shown(args);
   }
-  EXPECT_EQ(rspget(parse_all({"e", "/qx", "--quiet"}).record, "KEY_Q"), "On");
-  EXPECT_EQ(rspget(parse_all({"--log", "a", "--log=b"}).record, "KEY_S"), "b");
+  EXPECT_EQ(parameter_value(parse_all({"e", "/qx", "--quiet"}).record, "KEY_Q"), "On");
+  EXPECT_EQ(parameter_value(parse_all({"--log", "a", "--log=b"}).record, "KEY_S"), "b");
 }
 
 TEST(LongOptions, NamesAfterDoubleDashFillTheFreeFileSlots) {
@@ -393,7 +393,7 @@ TEST_F(PathWords, AnAbsolutePathIsAFileNameOrTheValueOfTheKeyBeforeIt) {
     expect_slots(c.args, c.command, c.file_in, c.file_out, p);
     Entries keys;
     for (const char* name : {"key_s", "key_r", "key_i", "key_q"}) {
-      const std::string value = rspget(p.record, name);
+      const std::string value = parameter_value(p.record, name);
       if (!value.empty()) keys.emplace_back(name, value);
     }
     Entries expected = c.keys;
@@ -497,11 +497,11 @@ TEST_F(PathWords, EachTakesEveryFileWordAsAnInput) {
     EXPECT_EQ(o.each_files, c.files) << shown(c.args);
     std::string record = getargs(o.tail);
     EXPECT_EQ(apply_long_options(o, record), "") << shown(c.args);
-    EXPECT_EQ(rspget(record, "COMMAND"), c.command) << shown(c.args);
-    EXPECT_EQ(rspget(record, "FILE_IN"), "") << shown(c.args);
+    EXPECT_EQ(parameter_value(record, "COMMAND"), c.command) << shown(c.args);
+    EXPECT_EQ(parameter_value(record, "FILE_IN"), "") << shown(c.args);
     Entries keys;
     for (const char* key : {"key_s", "key_r", "key_i", "key_q"}) {
-      if (const std::string v = rspget(record, key); !v.empty()) keys.emplace_back(key, v);
+      if (const std::string v = parameter_value(record, key); !v.empty()) keys.emplace_back(key, v);
     }
     EXPECT_EQ(keys, c.keys) << shown(c.args);
   }

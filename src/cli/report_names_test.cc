@@ -9,7 +9,7 @@
 
 #include "cli/driver_report.h"
 #include "cli/driver_testing.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 
 namespace orv {
 namespace {
@@ -108,15 +108,15 @@ TEST_F(ReportNamesTest, TypedValuesKeepTheirTrailingBlanks) {
 
 TEST(OneLineValues, BlanksLineBreaksAndShowsOtherControlBytesInCaretForm) {
   std::string record;
-  rspput(record, "A", "s", 0, " keep  this ");
-  rspput(record, "B", "s", 0, "x\r\ny\n");
-  rspput(record, "C", "d", 42, "");
-  rspput(record, "D", "s", 0, "\x1b]0;title\x07\t\x7f");
+  put_parameter(record, "A", "s", 0, " keep  this ");
+  put_parameter(record, "B", "s", 0, "x\r\ny\n");
+  put_parameter(record, "C", "d", 42, "");
+  put_parameter(record, "D", "s", 0, "\x1b]0;title\x07\t\x7f");
   std::string expected;
-  rspput(expected, "A", "s", 0, " keep  this ");
-  rspput(expected, "B", "s", 0, "x  y ");
-  rspput(expected, "C", "d", 42, "");
-  rspput(expected, "D", "s", 0, "^[]0;title^G^I^?");
+  put_parameter(expected, "A", "s", 0, " keep  this ");
+  put_parameter(expected, "B", "s", 0, "x  y ");
+  put_parameter(expected, "C", "d", 42, "");
+  put_parameter(expected, "D", "s", 0, "^[]0;title^G^I^?");
   EXPECT_EQ(one_line_values(record), (std::vector<std::string>{"B"}));
   EXPECT_EQ(record, expected);
   EXPECT_TRUE(one_line_values(record).empty());

@@ -1,6 +1,6 @@
 #include "cli/result_box.h"
 
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 
 namespace orv {
 namespace {
@@ -25,13 +25,13 @@ void row(Console& console, std::string_view label, std::string_view value) {
 
 void record_row(Console& console, std::string_view record, std::string_view label,
                 std::string_view name) {
-  row(console, label, rspget(record, name));
+  row(console, label, parameter_value(record, name));
 }
 
 // The record holds file names as the system knows them, and the box shows them so.
 void name_row(Console& console, std::string_view record, std::string_view label,
               std::string_view name) {
-  console.print_outside_line(std::string(label) + rspget(record, name));
+  console.print_outside_line(std::string(label) + parameter_value(record, name));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "term/memory_screen_testing.h"
 
 namespace orv {
@@ -19,13 +19,13 @@ constexpr const char* closing_frame =
 
 std::string full_record() {
   std::string rec;
-  rspput(rec, "VLSI", "s", 0, "012345 678901 VL12AB34C-QC 56789");
-  rspput(rec, "LOGIN", "s", 0, "ignored: the box shows the login it is given");
-  rspput(rec, "FILE_ENCODE", "s", 0, "notes.orv");
-  rspput(rec, "FILE_DECODE", "s", 0, "notes.txt");
-  rspput(rec, "DATE", "s", 0, "21.12.2024");
-  rspput(rec, "TIME", "s", 0, "10:26:07");
-  rspput(rec, "DESCRIPTION", "s", 0, "weekly notes");
+  put_parameter(rec, "VLSI", "s", 0, "012345 678901 VL12AB34C-QC 56789");
+  put_parameter(rec, "LOGIN", "s", 0, "ignored: the box shows the login it is given");
+  put_parameter(rec, "FILE_ENCODE", "s", 0, "notes.orv");
+  put_parameter(rec, "FILE_DECODE", "s", 0, "notes.txt");
+  put_parameter(rec, "DATE", "s", 0, "21.12.2024");
+  put_parameter(rec, "TIME", "s", 0, "10:26:07");
+  put_parameter(rec, "DESCRIPTION", "s", 0, "weekly notes");
   return rec;
 }
 
@@ -73,7 +73,7 @@ TEST(ResultBox, RowsDrawnOverOlderTextKeepNothingOfIt) {
     screen.print_line("tar: dir/some/long/member/name-" + std::to_string(r));
   screen.locate(1, 1);
   std::string rec;
-  rspput(rec, "FILE_DECODE", "s", 0, "-");
+  put_parameter(rec, "FILE_DECODE", "s", 0, "-");
   print_result_box(screen, rec, "alice");
   EXPECT_EQ(screen.row_text(1), "");
   EXPECT_EQ(screen.row_text(4), "|FILE_DECODE: -");
@@ -86,7 +86,7 @@ TEST(ResultBox, RowsDrawnOverOlderTextKeepNothingOfIt) {
 TEST(ResultBox, MissingValuesShowAsNothingAndThePasswordIsNeverShown) {
   MemoryScreen screen;
   std::string rec;
-  rspput(rec, "FILE_ENCODE", "s", 0, "only.orv");
+  put_parameter(rec, "FILE_ENCODE", "s", 0, "only.orv");
   print_result_box(screen, rec, "");
   const auto& t = screen.transcript();
   ASSERT_EQ(t.size(), 13u);
@@ -101,7 +101,7 @@ TEST(ResultBox, LongValuesAreNotClosedOnTheRightAndWrap) {
   MemoryScreen screen;
   std::string rec;
   const std::string name(100, 'n');
-  rspput(rec, "FILE_DECODE", "s", 0, name);
+  put_parameter(rec, "FILE_DECODE", "s", 0, name);
   print_result_box(screen, rec, "bob");
   EXPECT_EQ(screen.transcript()[3], "|FILE_DECODE: " + name);
   EXPECT_EQ(screen.row_full(4), "|FILE_DECODE: " + name.substr(0, 66));

@@ -17,7 +17,7 @@
 
 #include "cli/driver_testing.h"
 #include "params/cfg.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "term/console_routes.h"
 #include "term/interrupt.h"
 

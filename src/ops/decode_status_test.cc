@@ -156,7 +156,7 @@ TEST_F(DecodeStatus, AppendedContainerIsFlagSixteenWithTheCompleteOutputInPlace)
   const auto o = run(h, "target.bin");
   EXPECT_EQ(o.retf, retf::damaged);
   EXPECT_EQ(o.ret, 0);
-  EXPECT_EQ(o.rsp, "");
+  EXPECT_EQ(o.record, "");
   EXPECT_TRUE(read_file(path("target.bin")) == plain_);
   EXPECT_TRUE(h.log.lines.back().starts_with(" --> CRC_PACK          :"));
   EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "plain.bin", "target.bin"}));

@@ -7,7 +7,7 @@
 
 #include "format/heads.h"
 #include "ops/ops_testing.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 
 namespace orv {
 namespace {
@@ -29,7 +29,7 @@ class EncodeStatus : public OpsTest {
   void expect_untouched(const Harness& h, const testing::Outcome& o, int flag) {
     EXPECT_EQ(o.retf, flag);
     EXPECT_EQ(o.ret, 0);
-    EXPECT_EQ(o.rsp, "");
+    EXPECT_EQ(o.record, "");
     EXPECT_TRUE(h.log.lines.empty());
     EXPECT_EQ(read_file(path("plain.txt")), std::string(40000, 'p'));
     EXPECT_EQ(read_file(path("target.orv")), "existing container");
@@ -140,7 +140,7 @@ TEST_F(EncodeStatus, ASuppliedCodeIsKeptOnlyForTheCredentialsItWasMadeFor) {
     Harness kept;
     const auto o = encode(kept, path("plain.txt"), path("kept.orv"), again, "SECRET", code);
     ASSERT_EQ(o.retf, 0);
-    EXPECT_EQ(rspget(o.rsp, "VLSI"), code);
+    EXPECT_EQ(parameter_value(o.record, "VLSI"), code);
   }
   const std::string code = last_vlsi_;
   for (auto [login, password] :

@@ -25,8 +25,8 @@
 #include "ops/operations.h"
 #include "ops/status.h"
 #include "ops/vlsi.h"
+#include "params/named_parameters.h"
 #include "params/result_record.h"
-#include "params/rsp.h"
 
 namespace orv {
 namespace {
@@ -167,11 +167,12 @@ TEST_F(FormatDocExample, DecodeGivesThePlainFileBack) {
   const Result<Decoded> r = decode(env_, DecodeRequest{filein, fileout, {login, password, vlsi}});
   const int retf = flag_of(r, error);
   ASSERT_EQ(retf, retf::ok) << error;
-  const std::string rsp = result_record(r->facts, &r->credentials.code, &r->credentials.login);
+  const std::string report = result_record(r->facts, &r->credentials.code, &r->credentials.login);
   EXPECT_EQ(read_file(fileout), plain_text);
-  EXPECT_EQ(rspget(rsp, "FILE_DECODE"), fileout);  // the name written, not the one stored
-  EXPECT_EQ(rspget(rsp, "DATE"), "21.12.2026");
-  EXPECT_EQ(rspget(rsp, "TIME"), "10:26:08");
+  EXPECT_EQ(parameter_value(report, "FILE_DECODE"),
+            fileout);  // the name written, not the one stored
+  EXPECT_EQ(parameter_value(report, "DATE"), "21.12.2026");
+  EXPECT_EQ(parameter_value(report, "TIME"), "10:26:08");
 }
 
 TEST_F(FormatDocExample, WrongPasswordWithTheSameChecksumFailsAtThePackCrc) {
@@ -195,11 +196,11 @@ TEST_F(FormatDocExample, InfoReadsTheDocumentedHeads) {
   const Result<Info> r = info(env_, InfoRequest{filein});
   const int retf = flag_of(r, error);
   ASSERT_EQ(retf, retf::ok) << error;
-  const std::string rsp = result_record(r->facts);
-  EXPECT_EQ(rspget(rsp, "FILE_DECODE"), plain_name);
-  EXPECT_EQ(rspget(rsp, "DESCRIPTION"), description_text);
-  EXPECT_EQ(rspget(rsp, "FILE_DECODE_SIZE"), "00000005");
-  EXPECT_EQ(std::stoul(rspget(rsp, "FILE_ENCODE_SIZE"), nullptr, 16), dump_.size());
+  const std::string report = result_record(r->facts);
+  EXPECT_EQ(parameter_value(report, "FILE_DECODE"), plain_name);
+  EXPECT_EQ(parameter_value(report, "DESCRIPTION"), description_text);
+  EXPECT_EQ(parameter_value(report, "FILE_DECODE_SIZE"), "00000005");
+  EXPECT_EQ(std::stoul(parameter_value(report, "FILE_ENCODE_SIZE"), nullptr, 16), dump_.size());
 }
 
 TEST_F(FormatDocExample, OneChangedPackByteFailsTheTest) {

@@ -5,7 +5,7 @@
 
 #include "codec/crc16.h"
 #include "ops/ops_testing.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 
 namespace orv {
 namespace {
@@ -148,9 +148,9 @@ TEST_F(FullRunLog, ResultRecordsHoldTheRunsValues) {
       {"DESCRIPTION", "notes", "notes", "notes"},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(rspget(e.rsp, r.name), r.encode) << r.name;
-    EXPECT_EQ(rspget(d.rsp, r.name), r.decode) << r.name;
-    EXPECT_EQ(rspget(i.rsp, r.name), r.info) << r.name;
+    EXPECT_EQ(parameter_value(e.record, r.name), r.encode) << r.name;
+    EXPECT_EQ(parameter_value(d.record, r.name), r.decode) << r.name;
+    EXPECT_EQ(parameter_value(i.record, r.name), r.info) << r.name;
   }
 }
 

@@ -94,7 +94,7 @@ struct Harness {
 struct Outcome {
   int ret = 0;              // ret_done when the operation returned a value, else 0
   int retf = 0;             // the Fault's flag; 0 with a value
-  std::string rsp;          // the result record of the value; "" after a Fault
+  std::string record;       // the result record of the value; "" after a Fault
   Credentials credentials;  // encode and decode: as the result gives them
   ContainerFacts facts;     // empty after a Fault
   std::optional<SalvageReport> salvage;
@@ -116,10 +116,10 @@ Outcome outcome_of(Harness& h, const Result<T>& result) {
   o.ret = ret_done;
   o.facts = result->facts;
   if constexpr (std::is_same_v<T, Info>) {
-    o.rsp = result_record(result->facts);
+    o.record = result_record(result->facts);
   } else {
     o.credentials = result->credentials;
-    o.rsp = result_record(result->facts, &o.credentials.code, &o.credentials.login);
+    o.record = result_record(result->facts, &o.credentials.code, &o.credentials.login);
   }
   if constexpr (std::is_same_v<T, Decoded>) {
     o.salvage = result->salvage;

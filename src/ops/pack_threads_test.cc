@@ -43,7 +43,7 @@ void PrintTo(const RunResult& r, std::ostream* os) {
 
 bool operator==(const RunResult& a, const RunResult& b) {
   return a.outcome.ret == b.outcome.ret && a.outcome.retf == b.outcome.retf &&
-         a.outcome.rsp == b.outcome.rsp && a.screen == b.screen && a.log == b.log &&
+         a.outcome.record == b.outcome.record && a.screen == b.screen && a.log == b.log &&
          a.file == b.file;
 }
 

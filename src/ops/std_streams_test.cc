@@ -195,7 +195,7 @@ TEST_F(OpsTest, OperationsTakeStandardInput) {
     h.stdin_input = true;
     const testing::Outcome o = verify ? test(h, "-", vlsi) : info(h, "-");
     EXPECT_EQ(o.retf, 0) << (verify ? "test" : "info");
-    EXPECT_NE(o.rsp.find("notes.txt"), std::string::npos) << "stored name";
+    EXPECT_NE(o.record.find("notes.txt"), std::string::npos) << "stored name";
   }
   {
     FedPipe pipe("");

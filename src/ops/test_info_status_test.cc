@@ -5,7 +5,7 @@
 #include "format/binfield.h"
 #include "format/heads.h"
 #include "ops/ops_testing.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "text/product.h"
 
 namespace orv {
@@ -83,12 +83,12 @@ TEST_F(CheckStatus, TestLowerCasesTheCallersCredentials) {
   const int ret = o.ret;
   const std::string& login = o.credentials.login;
   const std::string& password = o.credentials.password;
-  const std::string& rsp = o.rsp;
+  const std::string& report = o.record;
   EXPECT_EQ(retf, 0);
   EXPECT_EQ(ret, ret_done);
   EXPECT_EQ(login, "user");
   EXPECT_EQ(password, "secret");
-  EXPECT_EQ(rspget(rsp, "LOGIN"), "user");
+  EXPECT_EQ(parameter_value(report, "LOGIN"), "user");
 }
 
 TEST_F(CheckStatus, TestOfAnEmptyFilesContainerDrawsNoBar) {
@@ -133,7 +133,7 @@ TEST_F(CheckStatus, InfoReportsEveryFlagAtItsCheck) {
     Harness h;
     const auto o = info(h, path("c.orv"));
     EXPECT_EQ(o.retf, c.flag) << c.what;
-    EXPECT_EQ(o.rsp, "") << c.what;
+    EXPECT_EQ(o.record, "") << c.what;
   }
 }
 
@@ -147,8 +147,8 @@ TEST_F(CheckStatus, InfoIgnoresDamagedPackDataWhenTheHeadsAreIntact) {
   const auto b = info(h, path("c.orv"));
   EXPECT_EQ(b.retf, 0);
   EXPECT_EQ(b.ret, ret_done);
-  EXPECT_EQ(a.rsp, b.rsp);
-  EXPECT_EQ(rspget(b.rsp, "FILE_DECODE"), "plain.bin");
+  EXPECT_EQ(a.record, b.record);
+  EXPECT_EQ(parameter_value(b.record, "FILE_DECODE"), "plain.bin");
 }
 
 }  // namespace

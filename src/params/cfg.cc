@@ -69,19 +69,17 @@ CfgRead cfg_read_text(int fd, std::string& text, int& error, const CfgWait& wait
   }
 }
 
-void rsp_load_cfg(const std::string& filename, std::string& rspstruct, int& status,
-                  const MessageSink& warn) {
-  status = cfg_status_failed;
+bool load_parameter_file(const std::string& filename, std::string& record,
+                         const MessageSink& warn) {
   auto text = read_file(filename);
-  if (!text || text->empty()) return;
+  if (!text || text->empty()) return false;
   const ClearOnExit clear_text(*text);
-  if (cfg_parse(*text, rspstruct, warn) != SsiStatus::stored) return;
-  status = cfg_status_ok;
+  return cfg_parse(*text, record, warn) == SsiStatus::stored;
 }
 
-void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
-                  const CfgStamp& stamp, const CfgWriter& write) {
-  status = write(filename, cfg_format(rspstruct, stamp)) ? cfg_status_ok : cfg_status_failed;
+bool save_parameter_file(const std::string& filename, const std::string& record,
+                         const CfgStamp& stamp, const CfgWriter& write) {
+  return write(filename, cfg_format(record, stamp));
 }
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 // Parameter files: the input-data file read into a record and the report file written
-// from one. Status -1 means done, 0 failed; the caller words the message.
+// from one. Each call returns true when done and false when it failed; the caller words the
+// message.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +12,6 @@
 #include "params/ssi.h"
 
 namespace orv {
-
-inline constexpr int cfg_status_ok = -1;
-inline constexpr int cfg_status_failed = 0;
 
 // The most a parameter file may hold. A report is a few hundred bytes and a record holds
 // at most 32767; the bound keeps a device or a huge file named by mistake from being
@@ -38,17 +36,17 @@ using CfgWait = std::function<bool(int fd)>;
 // not kept is cleared, since the text holds the password.
 CfgRead cfg_read_text(int fd, std::string& text, int& error, const CfgWait& wait = {});
 
-// Appends the datagram lines of `filename` to `rspstruct`. Status 0, record unchanged,
-// when the file cannot be opened or read, is empty, is larger than cfg_size_limit, or
-// holds more than a record can.
-void rsp_load_cfg(const std::string& filename, std::string& rspstruct, int& status,
-                  const MessageSink& warn = {});
+// Appends the datagram lines of `filename` to `record`. False, record unchanged, when
+// the file cannot be opened or read, is empty, is larger than cfg_size_limit, or holds
+// more than a record can.
+bool load_parameter_file(const std::string& filename, std::string& record,
+                         const MessageSink& warn = {});
 
 // Puts a parameter file's whole text at `filename`; true when it is there.
 using CfgWriter = std::function<bool(const std::string& filename, std::string_view text)>;
-// Writes `rspstruct`, stamped with `stamp`, to `filename` through `write` (the driver's
-// goes through a temporary file). Status 0 when `write` fails.
-void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
-                  const CfgStamp& stamp, const CfgWriter& write);
+// Writes `record`, stamped with `stamp`, to `filename` through `write` (the driver's
+// goes through a temporary file). False when `write` fails.
+bool save_parameter_file(const std::string& filename, const std::string& record,
+                         const CfgStamp& stamp, const CfgWriter& write);
 
 }  // namespace orv

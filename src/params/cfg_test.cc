@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "params/cfg_testing.h"
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 #include "params/ssi_testing.h"
 
 namespace orv {
@@ -130,13 +130,11 @@ TEST_F(CfgFileTest, LoadAppendsToWhatTheRecordHolds) {
         "# list\r\n[header\r\nLOGIN=s:nobody\r\nstill header]\r\n\r\n  LOGIN=s:b\r\n"
         "DESCRIPTION=monthly archive \r\n");
   std::string rec = ssi_record_of({"LOGIN=s:a"});
-  int status = 1;
-  rsp_load_cfg(file, rec, status);
-  EXPECT_EQ(status, -1);
+  EXPECT_TRUE(load_parameter_file(file, rec));
   EXPECT_EQ(ssi_texts(rec),
             (std::vector<std::string>{"LOGIN=s:a", "LOGIN=s:b", "DESCRIPTION=monthly archive "}));
-  EXPECT_EQ(rspget(rec, "LOGIN"), "a");
-  EXPECT_EQ(rspget(rec, "DESCRIPTION"), "monthly archive");
+  EXPECT_EQ(parameter_value(rec, "LOGIN"), "a");
+  EXPECT_EQ(parameter_value(rec, "DESCRIPTION"), "monthly archive");
 }
 
 TEST_F(CfgFileTest, LoadFailsWithoutTouchingTheRecord) {
@@ -150,9 +148,7 @@ TEST_F(CfgFileTest, LoadFailsWithoutTouchingTheRecord) {
   const std::string start = ssi_record_of({"LOGIN=s:a"});
   for (const std::string& file : {empty, too_big, dir_ + "/missing.cfg", dir_}) {
     std::string rec = start;
-    int status = -1;
-    rsp_load_cfg(file, rec, status);
-    EXPECT_EQ(status, 0) << file;
+    EXPECT_FALSE(load_parameter_file(file, rec)) << file;
     EXPECT_EQ(rec, start) << file;
   }
 }
@@ -229,16 +225,13 @@ TEST(CfgReadText, AWaitThatGivesUpStopsTheReadAndDropsTheText) {
 TEST_F(CfgFileTest, SaveThenLoadGivesTheSameDatagrams) {
   const std::string file = path("report.cfg");
   std::string rec = ssi_record_of({"DATE=s:12-31-1999", "TIME=s:23:59:58"});
-  int status = 0;
-  rsp_save_cfg(file, rec, status, fixed_stamp);
-  EXPECT_EQ(status, -1);
+  EXPECT_TRUE(save_parameter_file(file, rec, fixed_stamp));
   EXPECT_EQ(slurp(file), header_lines() + "DATE=s:12-31-1999\r\nTIME=s:23:59:58\r\n");
 
   std::string back;
-  rsp_load_cfg(file, back, status);
-  EXPECT_EQ(status, -1);
+  EXPECT_TRUE(load_parameter_file(file, back));
   EXPECT_EQ(back, rec);
-  EXPECT_EQ(rspget(back, "TIME"), "23:59:58");
+  EXPECT_EQ(parameter_value(back, "TIME"), "23:59:58");
 }
 
 TEST_F(CfgFileTest, NewReportIsPrivateAndAnExistingOneKeepsItsMode) {
@@ -248,11 +241,8 @@ TEST_F(CfgFileTest, NewReportIsPrivateAndAnExistingOneKeepsItsMode) {
   write(existing, "old contents that are longer than the new ones will be, by far\r\n");
   ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
   std::string rec = ssi_record_of({"VLSI=s:CODE"});
-  int status = 0;
-  rsp_save_cfg(fresh, rec, status, fixed_stamp);
-  EXPECT_EQ(status, -1);
-  rsp_save_cfg(existing, rec, status, fixed_stamp);
-  EXPECT_EQ(status, -1);
+  EXPECT_TRUE(save_parameter_file(fresh, rec, fixed_stamp));
+  EXPECT_TRUE(save_parameter_file(existing, rec, fixed_stamp));
   ::umask(old_mask);
   EXPECT_EQ(mode_of(fresh), 0600u);
   EXPECT_EQ(mode_of(existing), 0640u);
@@ -261,16 +251,10 @@ TEST_F(CfgFileTest, NewReportIsPrivateAndAnExistingOneKeepsItsMode) {
 
 TEST_F(CfgFileTest, SaveFailsWhenTheFileCannotBeWritten) {
   std::string rec = ssi_record_of({"VLSI=s:CODE"});
-  int status = -1;
-  rsp_save_cfg(dir_ + "/no/such/dir/report.cfg", rec, status, fixed_stamp);
-  EXPECT_EQ(status, 0);
-  status = -1;
-  rsp_save_cfg(dir_, rec, status, fixed_stamp);
-  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(save_parameter_file(dir_ + "/no/such/dir/report.cfg", rec, fixed_stamp));
+  EXPECT_FALSE(save_parameter_file(dir_, rec, fixed_stamp));
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to fail a write";
-  status = -1;
-  rsp_save_cfg("/dev/full", rec, status, fixed_stamp);
-  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(save_parameter_file("/dev/full", rec, fixed_stamp));
 }
 
 }  // namespace

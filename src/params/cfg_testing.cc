@@ -74,9 +74,9 @@ CfgStamp cfg_stamp_now() {
               digits(two_digits, t.tm_sec)};
 }
 
-void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
-                  const CfgStamp& stamp) {
-  rsp_save_cfg(filename, rspstruct, status, stamp, write_report);
+bool save_parameter_file(const std::string& filename, const std::string& record,
+                         const CfgStamp& stamp) {
+  return save_parameter_file(filename, record, stamp, write_report);
 }
 
 }  // namespace orv

@@ -13,10 +13,10 @@ namespace orv {
 // The system clock's local date and time.
 CfgStamp cfg_stamp_now();
 
-// Writes `rspstruct` to `filename`, replacing its contents; a new file gets mode 0600
-// because a report holds the credentials code, an existing one keeps its mode. Status 0
+// Writes `record` to `filename`, replacing its contents; a new file gets mode 0600
+// because a report holds the credentials code, an existing one keeps its mode. False
 // when the file cannot be created or written; a failed write leaves no partial report.
-void rsp_save_cfg(const std::string& filename, std::string& rspstruct, int& status,
-                  const CfgStamp& stamp);
+bool save_parameter_file(const std::string& filename, const std::string& record,
+                         const CfgStamp& stamp);
 
 }  // namespace orv

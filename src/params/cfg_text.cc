@@ -49,18 +49,18 @@ class LineReader {
 
 }  // namespace
 
-std::string cfg_format(std::string_view rspstruct, const CfgStamp& stamp) {
+std::string cfg_format(std::string_view record, const CfgStamp& stamp) {
   std::string out;
   put_line(out, "[" + std::string(cfg_banner));
   put_line(out, cfg_identification);
   put_line(out, "Created by " + stamp.date + " - " + stamp.time + "]");
   put_line(out, "");
-  for (const SsiElement& e : ssi_elements(rspstruct)) put_line(out, e.value);
+  for (const SsiElement& e : ssi_elements(record)) put_line(out, e.value);
   return out;
 }
 
-SsiStatus cfg_parse(std::string_view text, std::string& rspstruct, const MessageSink& warn) {
-  std::string rec = rspstruct;
+SsiStatus cfg_parse(std::string_view text, std::string& record, const MessageSink& warn) {
+  std::string rec = record;
   LineReader reader;
   while (!text.empty()) {
     const auto lf = text.find('\n');
@@ -72,7 +72,7 @@ SsiStatus cfg_parse(std::string_view text, std::string& rspstruct, const Message
     const SsiStatus st = ssiput(rec, datagram, element_type, 0, warn);
     if (st != SsiStatus::stored) return st;
   }
-  rspstruct = std::move(rec);
+  record = std::move(rec);
   return SsiStatus::stored;
 }
 

@@ -22,11 +22,11 @@ struct CfgStamp {
   std::string time;
 };
 
-// The whole file text for `rspstruct`: header block, empty line, one element a line.
-std::string cfg_format(std::string_view rspstruct, const CfgStamp& stamp);
+// The whole file text for `record`: header block, empty line, one element a line.
+std::string cfg_format(std::string_view record, const CfgStamp& stamp);
 
-// Appends every datagram line of `text` to `rspstruct` as a text element. On a refused
+// Appends every datagram line of `text` to `record` as a text element. On a refused
 // store the record is left as it was and the store's status is returned.
-SsiStatus cfg_parse(std::string_view text, std::string& rspstruct, const MessageSink& warn = {});
+SsiStatus cfg_parse(std::string_view text, std::string& record, const MessageSink& warn = {});
 
 }  // namespace orv

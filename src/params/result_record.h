@@ -1,5 +1,5 @@
 // The result record of a completed operation: what the report file stores and the result
-// box shows, as a parameter record (params/rsp.h) with the names VLSI, LOGIN,
+// box shows, as a parameter record (params/named_parameters.h) with the names VLSI, LOGIN,
 // FILE_ENCODE, FILE_DECODE, FILE_ENCODE_SIZE, FILE_DECODE_SIZE, DATE, TIME and
 // DESCRIPTION. The operations return the facts; the driver makes the record of them.
 #pragma once

@@ -1,4 +1,4 @@
-#include "params/rsp_datagram.h"
+#include "params/datagram.h"
 
 #include <cmath>
 #include <cstddef>
@@ -69,8 +69,8 @@ bool known_type_word(std::string_view t) {
 
 }  // namespace
 
-std::string rsp_datagram_join(std::string_view name, std::string_view type_word, double number,
-                              std::string_view text) {
+std::string datagram_join(std::string_view name, std::string_view type_word, double number,
+                          std::string_view text) {
   const int digits = digits_for(type_word);
   std::string out(name);
   out += '=';
@@ -84,12 +84,12 @@ std::string rsp_datagram_join(std::string_view name, std::string_view type_word,
   return out;
 }
 
-void rsp_datagram_split(std::string_view rspdatagram, std::string& str_name, std::string& str_type,
-                        std::string& str_value) {
+void datagram_split(std::string_view datagram, std::string& str_name, std::string& str_type,
+                    std::string& str_value) {
   enum class State { name, type, value };
   State state = State::name;
   std::string name, type, value;
-  for (const char c : rspdatagram) {
+  for (const char c : datagram) {
     if (state != State::value && c == '=') {
       state = State::type;
     } else if (state != State::value && c == ':') {

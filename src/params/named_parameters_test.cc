@@ -1,4 +1,4 @@
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace orv {
 namespace {
 
-TEST(RspDatagramJoin, WritesNamesTypeLettersAndHexValues) {
+TEST(DatagramJoin, WritesNamesTypeLettersAndHexValues) {
   struct Case {
     std::string nam, typ;
     double vale;
@@ -34,11 +34,11 @@ TEST(RspDatagramJoin, WritesNamesTypeLettersAndHexValues) {
       {" spaced name ", "s", 0, "v", " spaced name =s:v"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(rsp_datagram_join(c.nam, c.typ, c.vale, c.vals), c.datagram) << c.datagram;
+    EXPECT_EQ(datagram_join(c.nam, c.typ, c.vale, c.vals), c.datagram) << c.datagram;
   }
 }
 
-TEST(RspDatagramSplit, CutsNameTypeAndValue) {
+TEST(DatagramSplit, CutsNameTypeAndValue) {
   struct Case {
     std::string datagram, name, type, value;
   };
@@ -57,38 +57,38 @@ TEST(RspDatagramSplit, CutsNameTypeAndValue) {
   };
   for (const Case& c : cases) {
     std::string name = "stale", type = "stale", value = "stale";
-    rsp_datagram_split(c.datagram, name, type, value);
+    datagram_split(c.datagram, name, type, value);
     EXPECT_EQ(name, c.name) << c.datagram;
     EXPECT_EQ(type, c.type) << c.datagram;
     EXPECT_EQ(value, c.value) << c.datagram;
   }
 }
 
-TEST(RspPut, StoresByteExactAndReplacesInPlace) {
+TEST(PutParameter, StoresByteExactAndReplacesInPlace) {
   std::string rec;
-  ASSERT_TRUE(rspput(rec, "FILE_ENCODE_SIZE", "d", 1234, ""));
+  ASSERT_TRUE(put_parameter(rec, "FILE_ENCODE_SIZE", "d", 1234, ""));
   const std::string header = {0x23, 0x00, 0x01, 0x00, 'D', 'S', 0x1B, 0x00};
   EXPECT_EQ(rec, header + "FILE_ENCODE_SIZE=d:000004D2");
-  EXPECT_EQ(rspget(rec, "file_encode_size"), "000004D2");
+  EXPECT_EQ(parameter_value(rec, "file_encode_size"), "000004D2");
 
-  ASSERT_TRUE(rspput(rec, "file_encode_size", "d", 99, ""));
+  ASSERT_TRUE(put_parameter(rec, "file_encode_size", "d", 99, ""));
   EXPECT_EQ(ssigetsize(rec), 1);
   EXPECT_EQ(ssi_texts(rec), std::vector<std::string>{"file_encode_size=d:00000063"});
 
-  ASSERT_TRUE(rspput(rec, "  VLSI ", "s", 0, "ABC"));
-  ASSERT_TRUE(rspput(rec, "vlsi", "s", 0, "XYZ"));
+  ASSERT_TRUE(put_parameter(rec, "  VLSI ", "s", 0, "ABC"));
+  ASSERT_TRUE(put_parameter(rec, "vlsi", "s", 0, "XYZ"));
   EXPECT_EQ(ssi_texts(rec),
             (std::vector<std::string>{"file_encode_size=d:00000063", "vlsi=s:XYZ"}));
 }
 
-TEST(RspPut, ReplacesTheLastOfTwoEqualNames) {
+TEST(PutParameter, ReplacesTheLastOfTwoEqualNames) {
   std::string rec = ssi_record_of({"LOGIN=s:a", "DATE=s:1", "login=s:b"});
-  ASSERT_TRUE(rspput(rec, "Login", "s", 0, "c"));
+  ASSERT_TRUE(put_parameter(rec, "Login", "s", 0, "c"));
   EXPECT_EQ(ssi_texts(rec), (std::vector<std::string>{"LOGIN=s:a", "DATE=s:1", "Login=s:c"}));
-  EXPECT_EQ(rspget(rec, "LOGIN"), "a");
+  EXPECT_EQ(parameter_value(rec, "LOGIN"), "a");
 }
 
-TEST(RspGet, FindsEachParameterByItsSplitName) {
+TEST(ParameterValue, FindsEachParameterByItsSplitName) {
   const std::string rec =
       ssi_record_of({"XDATE=s:1", "DATE=s:2", "LOGIN = s:x", "PATH=c:\\d", "SIZE=d:000004D2"});
   struct Case {
@@ -98,58 +98,58 @@ TEST(RspGet, FindsEachParameterByItsSplitName) {
       {"DATE", "2"},        {"date", "2"}, {"XDATE", "1"},  {"LOGIN", "x"}, {"PATH", "\\d"},
       {"size", "000004D2"}, {"ATE", ""},   {"MISSING", ""}, {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(rspget(rec, c.request), c.value) << c.request;
+  for (const Case& c : cases) EXPECT_EQ(parameter_value(rec, c.request), c.value) << c.request;
 
   std::string replaced = rec;
-  ASSERT_TRUE(rspput(replaced, "DATE", "s", 0, "3"));
+  ASSERT_TRUE(put_parameter(replaced, "DATE", "s", 0, "3"));
   EXPECT_EQ(ssi_texts(replaced)[1], "DATE=s:3");
-  EXPECT_EQ(rspget(replaced, "DATE"), "3");
+  EXPECT_EQ(parameter_value(replaced, "DATE"), "3");
 }
 
-TEST(RspGet, FindsNothingInShortOrEmptyRecords) {
+TEST(ParameterValue, FindsNothingInShortOrEmptyRecords) {
   for (const std::string& rec : {std::string(), std::string("DA"), std::string(4, '\0')}) {
-    EXPECT_EQ(rspget(rec, "DATE"), "") << rec.size();
+    EXPECT_EQ(parameter_value(rec, "DATE"), "") << rec.size();
   }
 }
 
-TEST(RspPut, SizesRoundTripExactlyAsDwords) {
+TEST(PutParameter, SizesRoundTripExactlyAsDwords) {
   const std::int64_t sizes[] = {0, 1, 65535, 65536, 16777217, 2147483647};
   for (const std::int64_t size : sizes) {
     std::string rec;
-    ASSERT_TRUE(rspput(rec, "FILE_ENCODE_SIZE", "d", static_cast<double>(size), ""));
-    EXPECT_EQ(std::stoll(rspget(rec, "FILE_ENCODE_SIZE"), nullptr, 16), size);
+    ASSERT_TRUE(put_parameter(rec, "FILE_ENCODE_SIZE", "d", static_cast<double>(size), ""));
+    EXPECT_EQ(std::stoll(parameter_value(rec, "FILE_ENCODE_SIZE"), nullptr, 16), size);
   }
 }
 
-TEST(RspPut, RefusesWhatTheRecordCannotHoldAndKeepsTheRest) {
+TEST(PutParameter, RefusesWhatTheRecordCannotHoldAndKeepsTheRest) {
   std::string rec;
-  ASSERT_TRUE(rspput(rec, "LOGIN", "s", 0, "someone"));
+  ASSERT_TRUE(put_parameter(rec, "LOGIN", "s", 0, "someone"));
   const std::string before = rec;
-  EXPECT_EQ(rspput_status(rec, "DESCRIPTION", "s", 0, std::string(ssi_max_value, 'x')),
+  EXPECT_EQ(put_parameter_status(rec, "DESCRIPTION", "s", 0, std::string(ssi_max_value, 'x')),
             SsiStatus::value_too_long);
   EXPECT_EQ(rec, before);
 
   const std::string large(15000, 'y');
-  ASSERT_TRUE(rspput(rec, "A", "s", 0, large));
-  ASSERT_TRUE(rspput(rec, "B", "s", 0, large));
+  ASSERT_TRUE(put_parameter(rec, "A", "s", 0, large));
+  ASSERT_TRUE(put_parameter(rec, "B", "s", 0, large));
   const std::string full = rec;
-  EXPECT_EQ(rspput_status(rec, "C", "s", 0, large), SsiStatus::record_too_long);
-  EXPECT_FALSE(rspput(rec, "A", "s", 0, large + large.substr(0, 2000)));
+  EXPECT_EQ(put_parameter_status(rec, "C", "s", 0, large), SsiStatus::record_too_long);
+  EXPECT_FALSE(put_parameter(rec, "A", "s", 0, large + large.substr(0, 2000)));
   EXPECT_EQ(rec, full);
-  EXPECT_EQ(rspget(rec, "LOGIN"), "someone");
-  EXPECT_EQ(rspget(rec, "B"), large);
+  EXPECT_EQ(parameter_value(rec, "LOGIN"), "someone");
+  EXPECT_EQ(parameter_value(rec, "B"), large);
 }
 
-TEST(RspPut, OverflowWarningReachesTheCallersSink) {
+TEST(PutParameter, OverflowWarningReachesTheCallersSink) {
   std::vector<std::string> seen;
   std::string rec;
-  ASSERT_TRUE(rspput(rec, "A", "s", 0, std::string(16000, 'a'),
-                     [&seen](std::string_view m) { seen.emplace_back(m); }));
+  ASSERT_TRUE(put_parameter(rec, "A", "s", 0, std::string(16000, 'a'),
+                            [&seen](std::string_view m) { seen.emplace_back(m); }));
   EXPECT_TRUE(seen.empty());
-  ASSERT_TRUE(rspput(rec, "B", "s", 0, std::string(500, 'b'),
-                     [&seen](std::string_view m) { seen.emplace_back(m); }));
+  ASSERT_TRUE(put_parameter(rec, "B", "s", 0, std::string(500, 'b'),
+                            [&seen](std::string_view m) { seen.emplace_back(m); }));
   EXPECT_EQ(seen, std::vector<std::string>{"Overflow. SSIPut (SSI 2.00)"});
-  EXPECT_EQ(rspget(rec, "B"), std::string(500, 'b'));
+  EXPECT_EQ(parameter_value(rec, "B"), std::string(500, 'b'));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "params/rsp.h"
+#include "params/named_parameters.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ constexpr std::string_view datagram_type = "s";
 
 std::string name_of(std::string_view datagram) {
   std::string name, type, value;
-  rsp_datagram_split(datagram, name, type, value);
+  datagram_split(datagram, name, type, value);
   return name;
 }
 
@@ -28,25 +28,25 @@ std::int32_t last_named(std::string_view rec, std::string_view name) {
 
 }  // namespace
 
-SsiStatus rspput_status(std::string& record, std::string_view name, std::string_view type_word,
-                        double number, std::string_view text, const MessageSink& warn) {
+SsiStatus put_parameter_status(std::string& record, std::string_view name,
+                               std::string_view type_word, double number, std::string_view text,
+                               const MessageSink& warn) {
   if (record.size() < ssi_header_size) record.assign(ssi_header_size, '\0');
   const std::int32_t found = last_named(record, trim(name));
-  return ssiput(record, rsp_datagram_join(name, type_word, number, text), datagram_type, found,
-                warn);
+  return ssiput(record, datagram_join(name, type_word, number, text), datagram_type, found, warn);
 }
 
-bool rspput(std::string& record, std::string_view name, std::string_view type_word, double number,
-            std::string_view text, const MessageSink& warn) {
-  return rspput_status(record, name, type_word, number, text, warn) == SsiStatus::stored;
+bool put_parameter(std::string& record, std::string_view name, std::string_view type_word,
+                   double number, std::string_view text, const MessageSink& warn) {
+  return put_parameter_status(record, name, type_word, number, text, warn) == SsiStatus::stored;
 }
 
-std::string rspget(std::string_view record, std::string_view request) {
+std::string parameter_value(std::string_view record, std::string_view request) {
   const std::string wanted = trim(request);
   for (const SsiElement& e : ssi_elements(record)) {
     if (e.flag != 'D') continue;
     std::string name, type, value;
-    rsp_datagram_split(e.value, name, type, value);
+    datagram_split(e.value, name, type, value);
     if (iequals(name, wanted)) return value;
   }
   return {};
