@@ -40,6 +40,8 @@ constexpr std::string_view vlsi_form_reason =
 std::string input_reason(const std::string& name, bool stdin_input) {
   struct stat st {};
   if (stdin_input) return {};
+  // A credentials or input-data file asks nothing, so the name may never have been given.
+  if (name.empty()) return "no input file was named";
   if (::stat(name.c_str(), &st) != 0) {
     return errno == ENOENT ? std::string()
                            : std::string("it cannot be reached: ") + std::strerror(errno);

@@ -190,6 +190,19 @@ TEST_F(FailuresTest, AnInputThatCannotBeReadEndsTheRunBeforeAnyQuestion) {
   EXPECT_FALSE(testing::fs::exists("b.txt"));
 }
 
+// With a credentials file nothing is asked, so a run given no file names has no input:
+// the message names an empty input, and the line below says why.
+TEST_F(FailuresTest, ARunWithCredentialsAndNoInputSaysNoneWasNamed) {
+  write_file("key.cfg", "LOGIN=s:alice\r\nPASSWORD=s:secret1\r\n");
+  ASSERT_EQ(::chmod("key.cfg", 0600), 0);
+  for (const char* command : {"e", "d", "t"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(run({command, "--credentials", "key.cfg"}), 1);
+    EXPECT_EQ(keys_used.reads(), 0);  // nothing was asked
+    expect_alone("File: `` not found!", "no input file was named");
+  }
+}
+
 TEST_F(FailuresTest, AFileTooLargeForAContainerIsRefusedWithItsOwnStatus) {
   EXPECT_EQ(run({"e", "big.bin", "big.orv"}, answers({"", "alice", "secret1", ""}, "")), 32);
   EXPECT_EQ(screen.row_text(1).rfind("File: `big.bin` is too large", 0), 0u) << screen.row_text(1);
