@@ -301,10 +301,16 @@ TEST_F(SalvageTest, PacksAfterBytesCutOrAddedAreFound) {
     std::string bytes;
   };
   const std::size_t at = data_at(20, 5000);
+  // Pack 30's length one off: its data still decode where they lie, inside the packs
+  // counted back from the add head.
+  std::string length_off = container_;
+  length_off[layout_.packs[29]] ^= 0x01;
   const Case cases[] = {
       {"1000 bytes cut", container_.substr(0, at) + container_.substr(at + 1000)},
       {"1000 bytes added",
        container_.substr(0, at) + std::string(1000, '\0') + container_.substr(at)},
+      {"3000 bytes added and a later pack's length one off",
+       container_.substr(0, at) + testing::random_bytes(3000, 9) + length_off.substr(at)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
