@@ -113,6 +113,8 @@ parse_args() {
   local k
   for k in $kinds; do [[ " $ALL_KINDS " == *" $k "* ]] || die "unknown data kind: $k"; done
   orv=$(realpath -m -- "$orv")
+  # The run works in its own directory, so a relative path is taken from where it began.
+  [[ -z $coder_bench ]] || coder_bench=$(realpath -m -- "$coder_bench")
 }
 
 # The programs a tool needs to run, one command name each.
