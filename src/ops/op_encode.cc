@@ -3,6 +3,7 @@
 
 #include "codec/checksum.h"
 #include "codec/crc16.h"
+#include "format/binfield.h"
 #include "io/env.h"
 #include "io/safe_output.h"
 #include "io/spill_buffer.h"
@@ -166,6 +167,57 @@ int write_add_head(OpRun& ctx, EncodeFiles& files, const std::string& descriptio
   return retf::ok;
 }
 
+// The heads written before the packs: the main head, right after the file head whose
+// last field is the plain size, holds the totals the packs give.
+struct LeadingHeads {
+  int status = retf::ok;
+  std::int64_t main_head_at = 0;
+};
+
+// Bytes of the file head's plain size.
+constexpr int plain_size_bytes = 4;
+
+// Writes the mark, file and main heads with the loop's totals as they stand. A file's
+// plain size is known (and logged) here; a stream's only once it has ended.
+LeadingHeads write_leading_heads(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request,
+                                 const PackLoop& loop, bool plain_size_known) {
+  log_line(ctx, "----------------------------- Save file");
+  std::string head;
+  save_markhead(head, product_banner, current_version);
+  if (!files.out->write(head)) return {output_failed(ctx, *files.out)};
+  log_line(ctx, "Save Mark_Head: Ok");
+  head.clear();
+  const std::string& named = request.stored_name.empty() ? request.input : request.stored_name;
+  save_filehead(head, name_from_outside(named), static_cast<std::uint32_t>(loop.fileinsize),
+                ctx.env.random);
+  if (!files.out->write(head)) return {output_failed(ctx, *files.out)};
+  LeadingHeads heads;
+  heads.main_head_at = files.out->position();
+  log_line(ctx, "Save File_Head: Ok");
+  log_line(ctx, " --> FILE_IN:      " + name_from_outside(request.input));
+  if (plain_size_known) log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
+  head.clear();
+  save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
+                static_cast<std::uint32_t>(loop.count));
+  if (!files.out->write(head)) return {output_failed(ctx, *files.out)};
+  log_line(ctx, "Save Main_Head: Ok");
+  return heads;
+}
+
+// Puts the totals the packs gave into the heads written before them.
+int correct_heads(OpRun& ctx, EncodeFiles& files, const PackLoop& loop, const LeadingHeads& heads) {
+  std::string head;
+  save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
+                static_cast<std::uint32_t>(loop.count));
+  if (!files.out->write_at(heads.main_head_at - plain_size_bytes,
+                           le_field(loop.fileinsize, plain_size_bytes)) ||
+      !files.out->write_at(heads.main_head_at, head)) {
+    return output_failed(ctx, *files.out);
+  }
+  log_line(ctx, "Correct Main_Head: Ok");
+  return retf::ok;
+}
+
 // A container from a file. Into a file the packs go straight after heads whose pool
 // size is corrected at the end; into a pipe the main head before the packs needs the
 // pool size (the sum of the coded pack lengths), so the packs are coded first and set
@@ -181,25 +233,8 @@ int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request
       return status;
     }
   }
-  log_line(ctx, "----------------------------- Save file");
-  std::string head;
-  save_markhead(head, product_banner, current_version);
-  if (!files.out->write(head)) return output_failed(ctx, *files.out);
-  log_line(ctx, "Save Mark_Head: Ok");
-  head.clear();
-  const std::string& named = request.stored_name.empty() ? filein : request.stored_name;
-  save_filehead(head, name_from_outside(named), static_cast<std::uint32_t>(loop.fileinsize),
-                ctx.env.random);
-  if (!files.out->write(head)) return output_failed(ctx, *files.out);
-  log_line(ctx, "Save File_Head: Ok");
-  log_line(ctx, " --> FILE_IN:      " + name_from_outside(filein));
-  log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
-  const std::int64_t mainheadseek = files.out->position();
-  head.clear();
-  save_mainhead(head, static_cast<std::uint32_t>(in_order ? loop.poolsize : 0),
-                static_cast<std::uint32_t>(loop.count));
-  if (!files.out->write(head)) return output_failed(ctx, *files.out);
-  log_line(ctx, "Save Main_Head: Ok");
+  const LeadingHeads heads = write_leading_heads(ctx, files, request, loop, true);
+  if (heads.status != retf::ok) return heads.status;
   if (in_order) {
     if (!aside.finish()) return output_failed(ctx, aside);
     if (!aside.send_to(*files.out)) return output_failed(ctx, *files.out);
@@ -213,28 +248,14 @@ int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request
       status != retf::ok) {
     return status;
   }
-  if (in_order) {
-    log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
-    log_line(ctx, " --> COUNT:    ", loop.count);
-    return retf::ok;
+  if (!in_order) {
+    if (const int status = correct_heads(ctx, files, loop, heads); status != retf::ok) {
+      return status;
+    }
   }
-  head.clear();
-  save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
-                static_cast<std::uint32_t>(loop.count));
-  if (!files.out->write_at(mainheadseek, head)) return output_failed(ctx, *files.out);
-  log_line(ctx, "Correct Main_Head: Ok");
   log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
   log_line(ctx, " --> COUNT:    ", loop.count);
   return retf::ok;
-}
-
-// The four bytes of a little-endian size field.
-std::string size_field(std::int64_t value) {
-  std::string field(4, '\0');
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    field[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
-  }
-  return field;
 }
 
 // A container from a stream, the packs coded while it is read. Into a file (or a regular
@@ -246,9 +267,7 @@ int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& 
   const std::string& filein = request.input;
   const bool in_order = packs_aside(files);
   const PackCodec codec(loop.key, longest_encoded_pack(pack_plain_size));
-  const std::string& named = request.stored_name.empty() ? filein : request.stored_name;
   loop.fileinsize = loop.count = loop.poolsize = 0;  // until the stream has ended
-  std::string head;
   StreamTotals totals;
   SpillBuffer aside(aside_in_memory);
   const auto code_packs = [&](OutputSink& out) {
@@ -263,23 +282,8 @@ int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& 
   if (in_order) {
     if (const int status = code_packs(aside); status != retf::ok) return status;
   }
-  log_line(ctx, "----------------------------- Save file");
-  save_markhead(head, product_banner, current_version);
-  if (!files.out->write(head)) return output_failed(ctx, *files.out);
-  log_line(ctx, "Save Mark_Head: Ok");
-  head.clear();
-  save_filehead(head, name_from_outside(named), static_cast<std::uint32_t>(loop.fileinsize),
-                ctx.env.random);
-  if (!files.out->write(head)) return output_failed(ctx, *files.out);
-  const std::int64_t plain_size_at = files.out->position() - 4;
-  log_line(ctx, "Save File_Head: Ok");
-  log_line(ctx, " --> FILE_IN:      " + name_from_outside(filein));
-  const std::int64_t mainheadseek = files.out->position();
-  head.clear();
-  save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
-                static_cast<std::uint32_t>(loop.count));
-  if (!files.out->write(head)) return output_failed(ctx, *files.out);
-  log_line(ctx, "Save Main_Head: Ok");
+  const LeadingHeads heads = write_leading_heads(ctx, files, request, loop, false);
+  if (heads.status != retf::ok) return heads.status;
   if (in_order) {
     if (!aside.finish()) return output_failed(ctx, aside);
     if (!aside.send_to(*files.out)) return output_failed(ctx, *files.out);
@@ -291,14 +295,9 @@ int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& 
     return status;
   }
   if (!in_order) {
-    head.clear();
-    save_mainhead(head, static_cast<std::uint32_t>(loop.poolsize),
-                  static_cast<std::uint32_t>(loop.count));
-    if (!files.out->write_at(plain_size_at, size_field(loop.fileinsize)) ||
-        !files.out->write_at(mainheadseek, head)) {
-      return output_failed(ctx, *files.out);
+    if (const int status = correct_heads(ctx, files, loop, heads); status != retf::ok) {
+      return status;
     }
-    log_line(ctx, "Correct Main_Head: Ok");
   }
   log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
   log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
