@@ -10,15 +10,7 @@ printf 'three\n' > three.txt
 for f in one.txt two.bin three.txt; do cp "$f" "$f.orig"; done
 
 run_line "clear; '$ORV' e --each one.txt two.bin three.txt; echo EXIT=\$?"
-wait_for "Enter VLSI (32 chars):"
-type_keys Enter
-wait_for "Enter Login:"
-type_keys -l Alice; type_keys Enter
-wait_for "Enter Password:"
-type_keys -l secret1; type_keys Enter
-repeat_password secret1
-wait_for "Enter Description:"
-type_keys -l three; type_keys Enter
+answer_new_encode Alice secret1 three
 wait_for "EXIT=0"
 wait_for "3 files: 3 done"
 screen="$(screen_text)"

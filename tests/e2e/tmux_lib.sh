@@ -56,6 +56,21 @@ encode_to_password() {
   wait_for "Enter Password:"
 }
 
+# answer_new_encode LOGIN PASSWORD DESCRIPTION: types the answers of an encode that makes
+# a new code (no code taken, the password twice) as their prompts come up.
+answer_new_encode() {
+  wait_for "Enter VLSI (32 chars):"
+  type_keys Enter
+  wait_for "Enter Login:"
+  type_keys -l "$1"; type_keys Enter
+  wait_for "Enter Password:"
+  type_keys -l "$2"; type_keys Enter
+  repeat_password "$2"
+  wait_for "Enter Description:"
+  [[ -z $3 ]] || type_keys -l "$3"
+  type_keys Enter
+}
+
 # repeat_password PASSWORD: answers the second password question of an encode that
 # makes a new code on a terminal.
 repeat_password() {

@@ -18,18 +18,6 @@ expect_cursor() {
   done
   fail "$1: the cursor in column $column, not $2"
 }
-# The rest of an encode's questions once the output name is accepted.
-finish_encode() {
-  wait_for "Enter VLSI (32 chars):"
-  type_keys Enter
-  wait_for "Enter Login:"
-  type_keys -l alice; type_keys Enter
-  wait_for "Enter Password:"
-  type_keys -l secret1; type_keys Enter
-  repeat_password secret1
-  wait_for "Enter Description:"
-  type_keys Enter
-}
 
 # Offered and accepted as it is.
 make_plain "café-résumé.txt"
@@ -38,7 +26,7 @@ wait_for "Enter FileOUT:  café-résumé.orv"
 rows | grep -qxF "Enter FileOUT:  café-résumé.orv" || fail "the offered name as it is: $(screen_text)"
 expect_cursor "cursor on the field's first cell" 16
 type_keys Enter
-finish_encode
+answer_new_encode alice secret1 ""
 wait_for "EXIT=0"
 [[ -f café-résumé.orv ]] || fail "no café-résumé.orv; the directory: $(ls)"
 
@@ -60,7 +48,7 @@ wait_for "Enter FileOUT:  naïve-密.orv"
 type_keys -l "é"
 wait_for "Enter FileOUT:  naïve-密é.orv"
 type_keys Enter
-finish_encode
+answer_new_encode alice secret1 ""
 wait_for "EXIT=0"
 [[ -f naïve-密é.orv ]] || fail "no naïve-密é.orv; the directory: $(ls)"
 

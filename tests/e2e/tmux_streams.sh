@@ -8,15 +8,7 @@ make_plain notes.txt
 
 # Standard input carries the plain file; every answer is typed on the terminal.
 run_line "clear; cat notes.txt | '$ORV' e - piped.orv; echo EXIT=\$?"
-wait_for "Enter VLSI (32 chars):"
-type_keys Enter
-wait_for "Enter Login:"
-type_keys -l alice; type_keys Enter
-wait_for "Enter Password:"
-type_keys -l secret1; type_keys Enter
-repeat_password secret1
-wait_for "Enter Description:"
-type_keys -l "from a pipe"; type_keys Enter
+answer_new_encode alice secret1 "from a pipe"
 wait_for "EXIT=0"
 code="$(screen_text | code_in -)"
 expect_eq "code length" 32 "${#code}"
@@ -90,15 +82,7 @@ screen_text | grep -qF -- "--credentials FILE" || fail "the long options are not
 # The container on standard output and standard error thrown away: the questions are
 # answered on the terminal, so the new code is shown there, not lost with the rest.
 run_line "clear; '$ORV' e notes.txt - > dropped.orv 2>/dev/null; echo EXIT=\$?"
-wait_for "Enter VLSI (32 chars):"
-type_keys Enter
-wait_for "Enter Login:"
-type_keys -l alice; type_keys Enter
-wait_for "Enter Password:"
-type_keys -l secret1; type_keys Enter
-repeat_password secret1
-wait_for "Enter Description:"
-type_keys Enter
+answer_new_encode alice secret1 ""
 wait_for "EXIT=0"
 dropped_code="$(screen_text | code_in -)"
 expect_eq "code shown on the terminal" 32 "${#dropped_code}"
