@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <string>
@@ -48,5 +49,19 @@ class CapturePipe {
   int read_fd_ = -1;
   int write_fd_ = -1;
 };
+
+// Everything that can be read from `fd` until it has been quiet for `quiet_ms`
+// milliseconds (a terminal's master side, where no end of file comes).
+inline std::string read_until_quiet(int fd, int quiet_ms) {
+  std::string out;
+  char buf[256];
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, quiet_ms) > 0) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
 
 }  // namespace orv

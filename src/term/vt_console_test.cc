@@ -1,7 +1,6 @@
 #include "term/vt_console.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -265,14 +264,7 @@ std::string on_terminal(const char* lc_all, const Draw& draw) {
     draw(console);
   }
   before ? ::setenv("LC_ALL", before->c_str(), 1) : ::unsetenv("LC_ALL");
-  std::string out;
-  char buf[256];
-  pollfd p{master, POLLIN, 0};
-  while (poll(&p, 1, 100) > 0) {
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
+  std::string out = read_until_quiet(master, 100);
   restore_terminal();
   close(master);
   close(slave);

@@ -1,7 +1,6 @@
 #include "term/vt_keys.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pthread.h>
 #include <pty.h>
 #include <termios.h>
@@ -145,17 +144,7 @@ class PtyTest : public ::testing::Test {
     return t;
   }
   // What the program wrote to the terminal, collected until it has been quiet a while.
-  std::string written() const {
-    std::string out;
-    char buf[256];
-    pollfd p{master, POLLIN, 0};
-    while (poll(&p, 1, 200) > 0) {
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
+  std::string written() const { return read_until_quiet(master, 200); }
   void type(const std::string& bytes) const {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
