@@ -218,71 +218,21 @@ int correct_heads(OpRun& ctx, EncodeFiles& files, const PackLoop& loop, const Le
   return retf::ok;
 }
 
-// A container from a file. Into a file the packs go straight after heads whose pool
-// size is corrected at the end; into a pipe the main head before the packs needs the
-// pool size (the sum of the coded pack lengths), so the packs are coded first and set
-// aside, and follow their heads. The bytes are the same either way.
+// Writes a container whose packs `code_packs(out)` codes into `out`. Into a file the packs
+// go straight after heads whose totals are corrected at the end; into a pipe the main head
+// before the packs needs the pool size (the sum of the coded pack lengths), so the packs
+// are coded first and set aside, and follow their heads. The bytes are the same either
+// way. `code_packs` puts the totals into `loop`; a stream's plain size is known only
+// once it has been coded.
+template <class CodePacks>
 int write_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request, PackLoop& loop,
-                    std::int64_t& sizereal) {
-  const std::string& filein = request.input;
+                    bool plain_size_known, const CodePacks& code_packs, std::int64_t& sizereal) {
   const bool in_order = packs_aside(files);
   SpillBuffer aside(aside_in_memory);
-  if (in_order) {
-    ctx.events.pass_title(file_line("Encoding", filein, &request.output));
-    if (const int status = write_packs(ctx, files, filein, loop, aside); status != retf::ok) {
-      return status;
-    }
-  }
-  const LeadingHeads heads = write_leading_heads(ctx, files, request, loop, true);
-  if (heads.status != retf::ok) return heads.status;
-  if (in_order) {
-    if (!aside.finish()) return output_failed(ctx, aside);
-    if (!aside.send_to(*files.out)) return output_failed(ctx, *files.out);
-  } else {
-    ctx.events.pass_title(file_line("Encoding", filein, &request.output));
-    if (const int status = write_packs(ctx, files, filein, loop, *files.out); status != retf::ok) {
-      return status;
-    }
-  }
-  if (const int status = write_add_head(ctx, files, request.description, sizereal);
-      status != retf::ok) {
-    return status;
-  }
-  if (!in_order) {
-    if (const int status = correct_heads(ctx, files, loop, heads); status != retf::ok) {
-      return status;
-    }
-  }
-  log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
-  log_line(ctx, " --> COUNT:    ", loop.count);
-  return retf::ok;
-}
-
-// A container from a stream, the packs coded while it is read. Into a file (or a regular
-// file on standard output) the packs go straight after heads whose plain size, pool size
-// and count are corrected at the end; into a pipe they are set aside, and the heads go
-// first once the stream has ended. The bytes are the same either way.
-int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request,
-                           PackLoop& loop, std::int64_t& sizereal) {
-  const std::string& filein = request.input;
-  const bool in_order = packs_aside(files);
-  const PackCodec codec(loop.key, longest_encoded_pack(pack_plain_size));
-  loop.fileinsize = loop.count = loop.poolsize = 0;  // until the stream has ended
-  StreamTotals totals;
-  SpillBuffer aside(aside_in_memory);
-  const auto code_packs = [&](OutputSink& out) {
-    ctx.events.pass_title(file_line("Encoding", filein, &request.output));
-    const int status = encode_stream_packs(ctx, files.in, codec, out, max_plain_size, totals);
-    if (status == retf::too_large) ctx.error = too_large_text(filein);
-    loop.fileinsize = totals.plain;
-    loop.count = totals.count;
-    loop.poolsize = totals.poolsize;
-    return status;
-  };
   if (in_order) {
     if (const int status = code_packs(aside); status != retf::ok) return status;
   }
-  const LeadingHeads heads = write_leading_heads(ctx, files, request, loop, false);
+  const LeadingHeads heads = write_leading_heads(ctx, files, request, loop, plain_size_known);
   if (heads.status != retf::ok) return heads.status;
   if (in_order) {
     if (!aside.finish()) return output_failed(ctx, aside);
@@ -299,10 +249,39 @@ int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& 
       return status;
     }
   }
-  log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
+  if (!plain_size_known) log_line(ctx, " --> FILE_IN_SIZE:", loop.fileinsize);
   log_line(ctx, " --> SIZE_POOL:", loop.poolsize);
   log_line(ctx, " --> COUNT:    ", loop.count);
   return retf::ok;
+}
+
+// A container from a file, its size known before the packs are coded.
+int write_file_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request,
+                         PackLoop& loop, std::int64_t& sizereal) {
+  const auto code_packs = [&](OutputSink& out) {
+    ctx.events.pass_title(file_line("Encoding", request.input, &request.output));
+    return write_packs(ctx, files, request.input, loop, out);
+  };
+  return write_container(ctx, files, request, loop, true, code_packs, sizereal);
+}
+
+// A container from a stream, the packs coded while it is read; its totals are known
+// once it has ended.
+int write_stream_container(OpRun& ctx, EncodeFiles& files, const EncodeRequest& request,
+                           PackLoop& loop, std::int64_t& sizereal) {
+  const PackCodec codec(loop.key, longest_encoded_pack(pack_plain_size));
+  loop.fileinsize = loop.count = loop.poolsize = 0;  // until the stream has ended
+  StreamTotals totals;
+  const auto code_packs = [&](OutputSink& out) {
+    ctx.events.pass_title(file_line("Encoding", request.input, &request.output));
+    const int status = encode_stream_packs(ctx, files.in, codec, out, max_plain_size, totals);
+    if (status == retf::too_large) ctx.error = too_large_text(request.input);
+    loop.fileinsize = totals.plain;
+    loop.count = totals.count;
+    loop.poolsize = totals.poolsize;
+    return status;
+  };
+  return write_container(ctx, files, request, loop, false, code_packs, sizereal);
 }
 
 }  // namespace
@@ -335,7 +314,7 @@ Result<Encoded> encode(OpEnv& env, const EncodeRequest& request) {
   settle_credentials(ctx, credentials, rand);
   std::int64_t sizereal = 0;
   int status = files.in.streamed() ? write_stream_container(ctx, files, request, loop, sizereal)
-                                   : write_container(ctx, files, request, loop, sizereal);
+                                   : write_file_container(ctx, files, request, loop, sizereal);
   if (status == retf::ok) status = poll_run(ctx);
   if (status == retf::ok && !files.out->commit()) status = output_failed(ctx, *files.out);
   if (status != retf::ok) return failed(status);
