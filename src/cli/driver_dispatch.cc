@@ -223,8 +223,13 @@ std::optional<Fault> decode(OpEnv& env, Console* warnings, RunState& s) {
     // The output is in place by now: a run that lost bytes keeps the status that says
     // so, and the map's failure is one more line.
     if (s.salvage_status == retf::ok) return fault;
-    env.events.line(fault.detail);
-    env.log.add_line(fault.detail);
+    // Off a terminal the line stays whole, so a script reads the system's reason.
+    if (warnings != nullptr) {
+      warnings->print_whole_outside_line(fault.detail);
+    } else {
+      env.events.line(fault.detail);
+    }
+    env.log.add_line(name_from_outside(fault.detail));  // the log holds names as stored
   }
   return std::nullopt;
 }

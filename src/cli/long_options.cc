@@ -398,6 +398,7 @@ std::vector<std::string> long_option_lines() {
       "  --charset NAME      - Text outside the container: utf-8 (default) or cp866",
       "  --salvage           - D, T: keep packs that pass their CRC, zero-fill the rest",
       "  --salvage-map FILE  - With --salvage: list the kept and the lost ranges",
+      "                        (FILE \"-\": on standard output)",
       "  --each, -m          - Every file named is an input: FILE.orv beside each (E),",
       "                        the stored name beside each (D); one set of credentials",
       "  --help, -h          - This screen",

@@ -96,6 +96,15 @@ grep -q "^the output \`out.bin\` is left as it was; the status is the salvage's 
 expect_eq "full file system: the old output untouched" before "$(head -c 20 out.bin)"
 expect_eq "full file system: no map and no temporary file" "filler" "$(ls -A "$full")"
 expect_eq "full file system: no temporary output" "" "$(ls -A | grep orv-tmp)"
+# A test's map fails after the test: one more line, also in the log, where the map's
+# name stands in its stored form as every name there does.
+"$ORV" t --salvage --salvage-map "$full/café.map" --log t.log --credentials key.cfg \
+  -- damaged.orv < /dev/null > t-full.out 2>&1
+expect_eq "full file system, test: the status of the lost pack" 4 $?
+grep -q "café.map\` cannot be written: .*No space left on device" t-full.out ||
+  fail "full file system, test: no line says why the map is missing: $(tail -n 3 t-full.out)"
+grep -q "^Salvage map \`$full/cafe.map\` cannot be written" t.log ||
+  fail "full file system, test: the log's line: $(grep 'Salvage map' t.log)"
 # Every plain byte recovered but no map: the run failed (64), the old output stays.
 printf 'before' > out.bin
 "$ORV" d --salvage --salvage-map "$full/m.map" --force --credentials key.cfg \
