@@ -151,7 +151,7 @@ StepResult mark_streams(RunState& state, bool names) {
 
 bool stdin_carries_data(const RunState& state) {
   return state.stdin_file || state.inputdatafile == std_stream_name ||
-         state.credentials == std_stream_name;
+         state.credentials == std_stream_name || names_standard_input(state.filein);
 }
 
 }  // namespace orv

@@ -1,5 +1,8 @@
 #include "cli/output_names.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "text/text.h"
 
 namespace orv {
@@ -44,6 +47,14 @@ bool names_descriptor(std::string_view path) {
   const std::size_t digits = path.find_first_not_of("0123456789", proc.size());
   return digits > proc.size() && digits != std::string_view::npos &&
          path.substr(digits).starts_with("/fd/");
+}
+
+bool names_standard_input(const std::string& path) {
+  if (!names_descriptor(path)) return false;
+  struct stat named {};
+  struct stat input {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
+         named.st_dev == input.st_dev && named.st_ino == input.st_ino;
 }
 
 std::string default_container(std::string_view filein, bool from_stdin) {

@@ -19,6 +19,11 @@ std::string container_name_for(std::string_view value);
 // standard input's is.
 bool names_descriptor(std::string_view path);
 
+// True when `path` is a descriptor's name for the file standard input holds
+// (/dev/stdin, /dev/fd/0 and the like): the data then comes by standard input, which
+// cannot also carry the answers to the prompts.
+bool names_standard_input(const std::string& path);
+
 // The container name offered for an input: container_name_for's, or "stdin.orv" for
 // standard input or a descriptor's name.
 std::string default_container(std::string_view filein, bool from_stdin);

@@ -36,6 +36,17 @@ cmp -s here/sub notes.txt || fail "decode <(...) to its stored name: $(ls here)"
 expect_eq "encode <(...) with no output: status" 0 $?
 [[ -f here/stdin.orv ]] || fail "encode <(...) with no output: $(ls here)"
 
+# Standard input named as /dev/stdin or /dev/fd/0 carries the data, so no answer to a
+# prompt is read from it: the data's lines are not taken for a code and a login.
+printf '%032d\nlogin\n' 0 | "$ORV" e /dev/stdin si.orv > si.out 2>&1
+expect_eq "/dev/stdin with nothing to answer the prompts: status" 64 $?
+grep -q '^Orvantis aborted. No terminal to ask for the VLSI code' si.out ||
+  fail "/dev/stdin with nothing to answer the prompts: $(tail -n 2 si.out)"
+[[ -e si.orv ]] && fail "/dev/stdin with nothing to answer the prompts: a container was made"
+cat notes.orv | "$ORV" d --credentials key.cfg /dev/fd/0 fd0.txt > fd0.out 2>&1
+expect_eq "decode of /dev/fd/0: status" 0 $?
+cmp -s fd0.txt notes.txt || fail "decode of /dev/fd/0: the bytes differ"
+
 # A FIFO made by mkfifo keeps its own name, and its writer may come after the run starts.
 mkdir fifo
 mkfifo fifo/notes.fifo
