@@ -7,12 +7,12 @@
 #include <array>
 #include <cstring>
 
+#include "codec/cpu_features.h"
 #include "codec/crc16.h"
 #include "codec/crc16_paths.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ORV_CRC16_FOLDING 1
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -72,41 +72,6 @@ __attribute__((target("pclmul,sse2"))) __m128i fold(__m128i x, __m128i k) {
 
 __attribute__((target("pclmul,sse2"))) __m128i load(const char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-}  // namespace
-
-namespace {
-
-// The processor's features straight from CPUID, asked only when a CRC is first taken:
-// the compiler's own feature probe runs at every start of the program, which on a
-// virtual machine costs a good part of a small file's run.
-struct CpuFeatures {
-  bool pclmul = false;
-  bool wide_pclmul = false;  // 32-byte carry-less multiply and AVX2, with the OS keeping YMM state
-};
-
-CpuFeatures probe_cpu() {
-  CpuFeatures f;
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return f;
-  constexpr unsigned ecx_pclmul = 1U << 1, ecx_osxsave = 1U << 27, ecx_avx = 1U << 28,
-                     edx_sse2 = 1U << 26;
-  f.pclmul = (c & ecx_pclmul) != 0 && (d & edx_sse2) != 0;
-  if ((c & ecx_osxsave) == 0 || (c & ecx_avx) == 0) return f;
-  unsigned xcr0_low = 0, xcr0_high = 0;
-  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-  constexpr unsigned xmm_and_ymm_state = 0x6;
-  if ((xcr0_low & xmm_and_ymm_state) != xmm_and_ymm_state) return f;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return f;
-  constexpr unsigned ebx_avx2 = 1U << 5, ecx_vpclmulqdq = 1U << 10;
-  f.wide_pclmul = f.pclmul && (b & ebx_avx2) != 0 && (c & ecx_vpclmulqdq) != 0;
-  return f;
-}
-
-const CpuFeatures& cpu_features() {
-  static const CpuFeatures features = probe_cpu();
-  return features;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/cpu_features.h"
 #include "codec/rle.h"
 #include "codec/rle_paths.h"
 #include "codec/rle_scan.h"
@@ -39,17 +40,9 @@ namespace rle_avx512 {
 #undef ORV_WIDE_ZMM
 }  // namespace rle_avx512
 
-bool rle_avx2_available() {
-  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  return yes;
-}
+bool rle_avx2_available() { return cpu_features().avx2; }
 
-bool rle_avx512_available() {
-  static const bool yes = rle_avx2_available() && __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw");
-  return yes;
-}
+bool rle_avx512_available() { return cpu_features().avx512bw; }
 
 std::size_t rle_code_avx2(const unsigned char* plain, std::size_t n, unsigned char* out,
                           const unsigned char* keystream) {
