@@ -187,7 +187,8 @@ std::size_t FileSource::read_fd(char* dst, std::size_t least, std::size_t most) 
 
 bool FileSource::fill() {
   if (at_end_ || fd_ < 0) return false;
-  ensure_buffer(buffer_size);
+  ensure_buffer(fill_size_);
+  fill_size_ = std::min(buffer_size, 2 * fill_size_);
   const std::size_t have = buffered();
   std::memmove(buffer_.get(), buffer_.get() + pos_, have);
   pos_ = 0;

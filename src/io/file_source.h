@@ -111,8 +111,13 @@ class FileSource : public ByteSource {
   std::int64_t taken_ = 0;  // bytes read from a stream's descriptor
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;  // of buffer_
-  std::size_t pos_ = 0;       // next unread byte of buffer_
-  std::size_t end_ = 0;       // end of the bytes in buffer_
+  // The buffer starts small and doubles with each fill up to its full size: what is read
+  // through it is mostly heads of a few hundred bytes (the packs are read apart from it),
+  // and every page a full first read touched would be faulted in and freed for nothing.
+  static constexpr std::size_t first_fill = std::size_t{16} << 10;
+  std::size_t fill_size_ = first_fill;  // the room the next fill makes
+  std::size_t pos_ = 0;                 // next unread byte of buffer_
+  std::size_t end_ = 0;                 // end of the bytes in buffer_
   bool at_end_ = false;
   std::string error_;
 };

@@ -23,7 +23,8 @@ TEST_F(FilesTest, FileSourceReadsAndSkipsAcrossItsBuffer) {
   FileSource in;
   ASSERT_TRUE(in.open(path("f")));
   EXPECT_EQ(in.size(), 1 << 20);
-  // (skip, read) steps that cross the 256 KiB buffer in every way.
+  // (skip, read) steps that cross the buffer in every way while it grows from its first
+  // small fill to 256 KiB.
   const std::pair<std::size_t, std::size_t> steps[] = {{0, 10},     {5, 262130}, {0, 40},
                                                        {300000, 3}, {1, 16384},  {200000, 70000}};
   std::size_t at = 0;
@@ -34,6 +35,7 @@ TEST_F(FilesTest, FileSourceReadsAndSkipsAcrossItsBuffer) {
     ASSERT_TRUE(in.read(n, got));
     ASSERT_TRUE(got == data.substr(at, n)) << "at " << at;
     at += n;
+    ASSERT_EQ(in.position(), static_cast<std::int64_t>(at));
   }
   const std::size_t left = data.size() - at;
   EXPECT_FALSE(in.skip(left + 1));
