@@ -40,8 +40,11 @@ CfgRead cfg_read_text(int fd, std::string& text, int& error, const CfgWait& wait
   // Room for the whole file at once, so that no copy of the password is left behind
   // by a reallocation; a pipe's text may grow to the limit.
   text.reserve(regular ? static_cast<std::size_t>(st.st_size) + 1 : read_chunk);
+  // Only the bytes the reads filled are cleared: the rest of the buffer was never
+  // touched, and clearing it would fault in pages that a short file never needs.
   char buf[read_chunk];
-  const ClearOnExit clear_buf(buf, sizeof buf);
+  std::size_t filled = 0;
+  const ClearOnExit clear_buf(buf, &filled);
   const auto give_up = [&text](CfgRead why) {
     secure_clear(text);
     return why;
@@ -56,6 +59,7 @@ CfgRead cfg_read_text(int fd, std::string& text, int& error, const CfgWait& wait
       return give_up(CfgRead::failed);
     }
     const auto got = static_cast<std::size_t>(n);
+    filled = std::max(filled, got);
     if (text.size() + got > cfg_size_limit) return give_up(CfgRead::too_large);
     if (text.size() + got > text.capacity()) {
       // Grows by doubling into new room, the old room cleared before it is freed.

@@ -18,17 +18,21 @@ void secure_clear(std::string& s);
 class ClearOnExit {
  public:
   ClearOnExit(void* p, std::size_t n) : p_(p), n_(n) {}
+  // The first *n bytes, *n taken as it stands when the scope ends: a buffer filled only
+  // in part is cleared as far as it was filled.
+  ClearOnExit(void* p, const std::size_t* n) : p_(p), filled_(n) {}
   explicit ClearOnExit(std::string& s) : s_(&s) {}
   ClearOnExit(const ClearOnExit&) = delete;
   ClearOnExit& operator=(const ClearOnExit&) = delete;
   ~ClearOnExit() {
     if (s_ != nullptr) secure_clear(*s_);
-    if (p_ != nullptr) secure_clear(p_, n_);
+    if (p_ != nullptr) secure_clear(p_, filled_ != nullptr ? *filled_ : n_);
   }
 
  private:
   void* p_ = nullptr;
   std::size_t n_ = 0;
+  const std::size_t* filled_ = nullptr;
   std::string* s_ = nullptr;
 };
 

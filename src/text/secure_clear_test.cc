@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace orv {
@@ -33,6 +34,20 @@ TEST(SecureClear, ZeroesRawBytesAndScopedObjects) {
   EXPECT_EQ(key, 0);
   EXPECT_TRUE(word.empty());
   for (std::size_t i = 0; i < 8; ++i) ASSERT_EQ(buffer[i], '\0') << i;
+}
+
+// A buffer filled in part is cleared as far as it was filled when the scope ends, not as
+// far as it was filled when the guard was made.
+TEST(SecureClear, ClearsAPartlyFilledBufferAsFarAsItWasFilled) {
+  char read_buffer[16];
+  std::memset(read_buffer, 'x', sizeof read_buffer);
+  std::size_t filled = 0;
+  {
+    const ClearOnExit clear(read_buffer, &filled);
+    filled = 5;
+  }
+  for (std::size_t i = 0; i < 5; ++i) ASSERT_EQ(read_buffer[i], '\0') << i;
+  for (std::size_t i = 5; i < sizeof read_buffer; ++i) ASSERT_EQ(read_buffer[i], 'x') << i;
 }
 
 }  // namespace
