@@ -19,8 +19,9 @@ std::size_t longest_encoded_pack(std::int64_t plain_size) {
 }
 
 std::size_t longest_stored_pack(std::int64_t container_size) {
+  // A pack head that states more than max_coded_pack is refused before its data is read.
   return static_cast<std::size_t>(
-      std::clamp<std::int64_t>(container_size, 0, Tcd05Keystream::max_length));
+      std::clamp<std::int64_t>(container_size, 0, std::int64_t{max_coded_pack}));
 }
 
 std::size_t PackCodec::encode(std::string_view plain, char* out, std::uint32_t& sizepack,

@@ -17,7 +17,8 @@ std::size_t pack_coded_room(std::size_t plain_size);
 
 // The longest pack data a run meets, so that a small file's PackCodec builds only the
 // keystream it uses: the coded bound of the largest pack of a `plain_size`-byte file
-// being encoded; no more than the whole container of `container_size` bytes being read.
+// being encoded; for a container of `container_size` bytes being read, no more than the
+// whole container, nor than the longest pack a pack head may state.
 std::size_t longest_encoded_pack(std::int64_t plain_size);
 std::size_t longest_stored_pack(std::int64_t container_size);
 
