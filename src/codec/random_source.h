@@ -13,15 +13,17 @@ class RandomSource {
   virtual double next() = 0;  // uniform in [0, 1)
 };
 
-// A Mersenne Twister seeded from the time of day when constructed.
+// A Mersenne Twister seeded from the time of day at its first draw: a run that draws
+// nothing (a decode) does not pay for the seeding.
 class ClockRandom : public RandomSource {
  public:
-  ClockRandom();
-  explicit ClockRandom(std::uint32_t seed) : engine_(seed) {}
+  ClockRandom() = default;
+  explicit ClockRandom(std::uint32_t seed) : engine_(seed), seeded_(true) {}
   double next() override;
 
  private:
   std::mt19937 engine_;
+  bool seeded_ = false;
 };
 
 }  // namespace orv
