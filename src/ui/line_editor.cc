@@ -65,6 +65,42 @@ struct Field {
     frame = position - length - 1;
     if (frame <= 0) frame = 1;
   }
+
+  void left() {
+    if (position > 1) move_left();
+  }
+  void right() {
+    if (position < size() + 1) move_right();
+  }
+  void del() {  // the character at the cursor
+    if (position <= size()) s.erase(at(position), 1);
+  }
+  void backspace() {
+    if (position <= 1) return;
+    s.erase(at(position - 1), 1);
+    move_left();
+  }
+
+  void type(char c, bool overwrite) {
+    if (size() < lmax) {
+      if (!overwrite) {
+        s.insert(at(position), 1, c);
+      } else if (position <= size()) {
+        s[at(position)] = c;
+      } else {
+        s.push_back(c);
+      }
+      move_right();
+    } else if (overwrite) {
+      // Full text: the cursor after the end replaces the last character and stays.
+      const int stepins = position > lmax ? 1 : 0;
+      s[at(position - stepins)] = c;
+      if (position < lmax) move_right();
+    }
+  }
+
+ private:
+  static std::size_t at(int index) { return static_cast<std::size_t>(index - 1); }
 };
 
 void draw(Console& console, const Field& f) {
@@ -104,105 +140,36 @@ bool is_exit_scan(int scan_code) {
   }
 }
 
+// A typed code page 866 key; false rings the bell. A field of code page 866 text takes
+// it as it is, a file name field the character it stands for.
+bool type_key(Field& f, char c, bool overwrite) {
+  f.type(c, overwrite);
+  return true;
+}
+bool type_key(NameField& f, char c, bool overwrite) {
+  return f.type(text_to_outside(std::string_view(&c, 1)), overwrite);
+}
+
+// A character code page 866 lacks, which comes with its UTF-8 form: only a file name
+// field takes one.
+bool type_other(Field&, std::string_view, bool) { return false; }
+bool type_other(NameField& f, std::string_view utf8, bool overwrite) {
+  return !utf8.empty() && f.type(utf8, overwrite);
+}
+
+// What each key does to a field: a Field of code page 866 text, or a NameField that
+// holds a file name as it is on this system and is edited by character.
+template <class EditedField>
 class FieldKeys {
  public:
-  FieldKeys(Console& console, Field& field, int& insertkey, std::string_view chars)
+  FieldKeys(Console& console, EditedField& field, int& insertkey, std::string_view chars)
       : console_(console), f_(field), insertkey_(insertkey), chars_(chars) {}
 
   // Handles one key; returns the RET value it ends editing with, or 0.
   int handle(const std::string& k) {
     if (k.empty()) return LineEditor::ret_interrupted;
-    if (k[0] == '\0') return k.size() > 1 ? extended(static_cast<unsigned char>(k[1])) : 0;
-    return ordinary(k[0]);
-  }
-
- private:
-  int extended(int scan_code) {
-    if (is_exit_scan(scan_code)) return scan_code;
-    switch (scan_code) {
-      case scan::home:
-        f_.home();
-        break;
-      case scan::end:
-        f_.end();
-        break;
-      case scan::insert:
-        insertkey_ = insertkey_ == 0 ? -1 : 0;
-        console_.set_cursor_shape(shape_of(insertkey_));
-        break;
-      case scan::left:
-        if (f_.position > 1) f_.move_left();
-        break;
-      case scan::right:
-        if (f_.position < f_.size() + 1) f_.move_right();
-        break;
-      case scan::del:
-        if (f_.position <= f_.size()) f_.s.erase(static_cast<std::size_t>(f_.position - 1), 1);
-        break;
-      case scan::refused:
-        console_.bell();
-        break;
-      default:
-        break;
-    }
-    return 0;
-  }
-
-  int ordinary(char c) {
-    switch (c) {
-      case key::backspace:
-        if (f_.position > 1) {
-          f_.s.erase(static_cast<std::size_t>(f_.position - 2), 1);
-          f_.move_left();
-        }
-        return 0;
-      case key::tab:
-        return LineEditor::ret_tab;
-      case key::enter:
-        return LineEditor::ret_enter;
-      case key::escape:
-        return key::escape;
-      default:
-        if (static_cast<unsigned char>(c) >= first_typed && allowed(chars_, c)) type(c);
-        return 0;
-    }
-  }
-
-  void type(char c) {
-    const auto at = [](int index) { return static_cast<std::size_t>(index - 1); };
-    if (f_.size() < f_.lmax) {
-      if (insertkey_ == 0) {
-        f_.s.insert(at(f_.position), 1, c);
-      } else if (f_.position <= f_.size()) {
-        f_.s[at(f_.position)] = c;
-      } else {
-        f_.s.push_back(c);
-      }
-      f_.move_right();
-    } else if (insertkey_ != 0) {
-      // Full text: the cursor after the end replaces the last character and stays.
-      const int stepins = f_.position > f_.lmax ? 1 : 0;
-      f_.s[at(f_.position - stepins)] = c;
-      if (f_.position < f_.lmax) f_.move_right();
-    }
-  }
-
-  Console& console_;
-  Field& f_;
-  int& insertkey_;
-  std::string_view chars_;
-};
-
-// The keys of a file name field that holds an outside text: as FieldKeys, by character.
-class NameKeys {
- public:
-  NameKeys(Console& console, NameField& field, int& insertkey)
-      : console_(console), f_(field), insertkey_(insertkey) {}
-
-  int handle(const std::string& k) {
-    if (k.empty()) return LineEditor::ret_interrupted;
     if (k[0] == '\0') return k.size() > 1 ? extended(k) : 0;
-    switch (k[0]) {
+    switch (const char c = k[0]) {
       case key::backspace:
         f_.backspace();
         return 0;
@@ -213,13 +180,17 @@ class NameKeys {
       case key::escape:
         return key::escape;
       default:
-        // A code page 866 key: the character it stands for.
-        if (static_cast<unsigned char>(k[0]) >= first_typed) type(text_to_outside(k.substr(0, 1)));
+        if (static_cast<unsigned char>(c) >= first_typed && allowed(chars_, c) &&
+            !type_key(f_, c, overwrite())) {
+          console_.bell();
+        }
         return 0;
     }
   }
 
  private:
+  bool overwrite() const { return insertkey_ != 0; }
+
   int extended(const std::string& k) {
     const int scan_code = static_cast<unsigned char>(k[1]);
     if (is_exit_scan(scan_code)) return scan_code;
@@ -244,12 +215,7 @@ class NameKeys {
         f_.del();
         break;
       case scan::refused:
-        // A character code page 866 lacks comes with its UTF-8 form: a name takes it.
-        if (k.size() > 2) {
-          type(k.substr(2));
-        } else {
-          console_.bell();
-        }
+        if (!type_other(f_, std::string_view(k).substr(2), overwrite())) console_.bell();
         break;
       default:
         break;
@@ -257,13 +223,10 @@ class NameKeys {
     return 0;
   }
 
-  void type(std::string_view character) {
-    if (!f_.type(character, insertkey_ != 0)) console_.bell();
-  }
-
   Console& console_;
-  NameField& f_;
+  EditedField& f_;
   int& insertkey_;
+  std::string_view chars_;
 };
 
 }  // namespace
@@ -273,7 +236,7 @@ EditEnd LineEditor::edit_name(Console& console, KeySource& keys, std::string& va
   const int row = console.row();
   const int col = console.column();
   NameField f(value, length, lmax);
-  NameKeys handler(console, f, insertkey_);
+  FieldKeys<NameField> handler(console, f, insertkey_, {});
   int ret = 0;
   while (ret == 0) {
     console.locate(row, col);
@@ -319,7 +282,7 @@ EditEnd LineEditor::edit(Console& console, KeySource& keys, std::string& value, 
     return edit_name(console, keys, value, length, lmax, f.exit_to_next);
   }
 
-  FieldKeys handler(console, f, insertkey_, chars);
+  FieldKeys<Field> handler(console, f, insertkey_, chars);
   while (ret == 0) {
     draw(console, f);
     if (f.exit_to_next && f.size() >= f.lmax) {
