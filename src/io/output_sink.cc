@@ -8,7 +8,7 @@
 
 namespace orv {
 
-bool OutputSink::write_from(int fd, std::int64_t n) {
+bool OutputSink::write_from(int fd, std::int64_t n, bool /*give_back*/) {
   constexpr std::size_t chunk = std::size_t{1} << 20;
   const auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
   std::int64_t at = 0;

@@ -28,8 +28,9 @@ class OutputSink {
     }
     return true;
   }
-  // Appends the first `n` bytes of the file open at `fd`, read from its offset 0.
-  virtual bool write_from(int fd, std::int64_t n);
+  // Appends the first `n` bytes of the file open at `fd`, read from its offset 0. With
+  // `give_back`, the file is read this once: its pages may be given back as they go.
+  virtual bool write_from(int fd, std::int64_t n, bool give_back);
   // Appends `n` zero bytes; a file leaves them as a hole where its file system can.
   virtual bool write_zeros(std::int64_t n) {
     const std::string zeros(static_cast<std::size_t>(std::min<std::int64_t>(n, zero_block)), '\0');

@@ -132,9 +132,9 @@ bool SpillBuffer::write_at(std::int64_t, std::string_view) {
   return false;
 }
 
-bool SpillBuffer::send_to(OutputSink& out) const {
+bool SpillBuffer::send_to(OutputSink& out) {
   if (fd_ < 0) return out.write(memory_);
-  return out.write_from(fd_, size_);
+  return out.write_from(fd_, size_, true);
 }
 
 }  // namespace orv

@@ -39,9 +39,10 @@ class SpillBuffer : public OutputSink {
   // Waits until every byte written is set aside. False, with error() set, when the
   // temporary file failed; nothing may be written after.
   bool finish();
-  // Appends every byte set aside to `out`, in order, once finish() passed. False with
+  // Appends every byte set aside to `out`, in order, once finish() passed, giving the
+  // temporary file's pages back as they go: it can be sent only once. False with
   // out.error() set.
-  bool send_to(OutputSink& out) const;
+  bool send_to(OutputSink& out);
 
  private:
   struct Chunk {

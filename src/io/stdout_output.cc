@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
+#include "io/anon_file.h"
 #include "io/fd_write.h"
 #include "io/file_source.h"
 
@@ -77,14 +79,16 @@ void StdoutOutput::open_in_order() {
   in_place_ = correctable_in_place(out_fd_, base_);
 }
 
-bool StdoutOutput::write_from(int fd, std::int64_t n) {
-  if (!copy_file(fd, n)) return false;
+bool StdoutOutput::write_from(int fd, std::int64_t n, bool give_back) {
+  if (!copy_file(fd, n, give_back)) return false;
   written_ += n;
   return true;
 }
 
-bool StdoutOutput::copy_file(int fd, std::int64_t n) {
+bool StdoutOutput::copy_file(int fd, std::int64_t n, bool give_back) {
   // The kernel copies file to pipe itself; a read and write loop where it cannot.
+  std::optional<SentPages> sent_pages;
+  if (give_back) sent_pages.emplace(fd, out_fd_);
   off_t at = 0;
   while (at < n) {
     const ssize_t sent = ::sendfile(out_fd_, fd, &at, static_cast<std::size_t>(n - at));
@@ -92,6 +96,7 @@ bool StdoutOutput::copy_file(int fd, std::int64_t n) {
     if (sent < 0 && (errno == EINVAL || errno == ENOSYS) && at == 0) break;
     if (sent < 0) return fail(errno);
     if (sent == 0) return fail(EIO);
+    if (sent_pages) sent_pages->sent(at);
   }
   if (at == n) return true;
   const auto chunk = std::make_unique_for_overwrite<char[]>(copy_chunk);
@@ -108,6 +113,7 @@ bool StdoutOutput::copy_file(int fd, std::int64_t n) {
       return fail(err);
     }
     at += got;
+    if (sent_pages) sent_pages->sent(at);
   }
   return true;
 }

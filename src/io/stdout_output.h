@@ -34,7 +34,7 @@ class StdoutOutput : public OutputSink {
 
   bool write(std::string_view data) override;
   bool write_at(std::int64_t offset, std::string_view data) override;
-  bool write_from(int fd, std::int64_t n) override;
+  bool write_from(int fd, std::int64_t n, bool give_back) override;
   std::int64_t position() const override { return written_; }
   bool commit() override;
   const std::string& error() const override { return error_; }
@@ -42,7 +42,7 @@ class StdoutOutput : public OutputSink {
  private:
   bool fail(int err);
   // Sends fd[0..n) to the output, by the kernel where it can; false after a failure.
-  bool copy_file(int fd, std::int64_t n);
+  bool copy_file(int fd, std::int64_t n, bool give_back);
 
   int out_fd_;
   bool in_place_ = false;  // a regular file: write_at() lands at base_ + offset

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "format/heads.h"
+#include "io/anon_file.h"
 #include "io/capture_pipe_testing.h"
+#include "io/fd_write.h"
 #include "io/file_source.h"
 #include "io/spill_buffer.h"
 #include "io/stdout_output.h"
@@ -301,19 +305,23 @@ TEST_F(OpsTest, DecodeFromAPipeWritesThePacksBeforeTheFirstThatFails) {
   EXPECT_EQ(listing(), (std::vector<std::string>{"c.orv", "out", "p.bin"}));
 }
 
-// Standard output as a pipe, read whole on its own thread.
+// Standard output as a pipe, read whole on its own thread; a slow reader takes `read_size`
+// bytes a call and pauses for a millisecond every `pause_every` calls.
 class DrainedPipe {
  public:
-  DrainedPipe() {
+  explicit DrainedPipe(std::size_t read_size = 65536, int pause_every = 0) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     write_fd_ = fds[1];
-    reader_ = std::thread([this, fd = fds[0]] {
-      char buf[65536];
-      for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    reader_ = std::thread([this, fd = fds[0], read_size, pause_every] {
+      std::string buf(read_size, '\0');
+      for (int calls = 1;; ++calls) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n <= 0) break;
-        text_.append(buf, static_cast<std::size_t>(n));
+        text_.append(buf.data(), static_cast<std::size_t>(n));
+        if (pause_every > 0 && calls % pause_every == 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
       }
       ::close(fd);
     });
@@ -424,6 +432,48 @@ TEST_F(OpsTest, SpillBufferSendsWhatItWasGivenInOrder) {
     }
     EXPECT_TRUE(read_file(path("out")) == bytes) << "limit " << limit;
   }
+}
+
+// A spill many times the pipe's capacity, sent to a reader that lags behind, comes out
+// whole while the temporary file gives its pages back: a page still in the pipe is never
+// taken from under it. Read sizes that are not whole pages leave part pages in the pipe.
+TEST_F(OpsTest, SpilledPacksComeWholeThroughASlowPipe) {
+  const std::string bytes = testing::random_bytes((24 << 20) + 4099, 23);
+  for (const std::size_t read_size : {std::size_t{5000}, std::size_t{65536}}) {
+    SpillBuffer aside(1 << 16);
+    for (std::size_t at = 0; at < bytes.size(); at += 300000) {
+      ASSERT_TRUE(aside.write(std::string_view(bytes).substr(at, 300000))) << aside.error();
+    }
+    ASSERT_TRUE(aside.spilled());
+    ASSERT_TRUE(aside.finish()) << aside.error();
+    DrainedPipe drained(read_size, 32);
+    {
+      StdoutOutput out(drained.write_fd());
+      out.open();
+      ASSERT_TRUE(aside.send_to(out)) << out.error();
+    }
+    EXPECT_TRUE(drained.take() == bytes) << "reads of " << read_size;
+  }
+  // The pages sent go back where the file system frees ranges of a file.
+  std::string error;
+  const int fd = anonymous_file(error);
+  ASSERT_GE(fd, 0) << error;
+  ASSERT_EQ(write_file_fd(fd, bytes), 0);
+  const bool frees = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+  ASSERT_EQ(pwrite_fd(fd, std::string_view(bytes).substr(0, 4096), 0), 0);
+  DrainedPipe drained(65536, 32);
+  {
+    StdoutOutput out(drained.write_fd());
+    out.open();
+    ASSERT_TRUE(out.write_from(fd, static_cast<std::int64_t>(bytes.size()), true)) << out.error();
+  }
+  EXPECT_TRUE(drained.take() == bytes);
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  if (frees) {
+    EXPECT_LT(st.st_blocks * 512, std::int64_t{8} << 20) << "of " << bytes.size();
+  }
+  ::close(fd);
 }
 
 // A stream may hold the limit and not one byte more, wherever the limit falls in a batch.
