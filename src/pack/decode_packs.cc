@@ -1,6 +1,7 @@
 #include "pack/decode_packs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -83,7 +84,10 @@ class RegionReader {
 // the copying out of the page cache runs on several cores and the calling thread only
 // walks the pack heads in memory. Block k holds the bytes from start + k * span on, and
 // block_reach more, so that a pack whose head lies in its span is whole in it; a batch
-// takes packs of one block only. One read a block: about 2,000 a GiB.
+// takes packs of one block only. One read a block: about 2,000 a GiB. A block whose
+// batches have all been decoded is free for the next read even while those batches wait
+// to be taken back, so that the reads keep well ahead of the head walk when the calling
+// thread is the slow part (each batch a block of its own, as random data gives).
 class BlockReader {
  public:
   static constexpr std::size_t block_span = std::size_t{512} << 10;
@@ -103,6 +107,8 @@ class BlockReader {
     std::unique_ptr<char[]> bytes;
     std::size_t got = 0;
     std::string error;  // set when the read failed, not at the end of the file
+    // Batches taken from the block that may still read it on a worker.
+    std::atomic<int> users = 0;
   };
 
   // `slots` blocks at most are read or in use at once: more than the batches in flight
@@ -117,8 +123,9 @@ class BlockReader {
   Block& next_block(WorkerPool& pool) {
     const std::int64_t index = (next_ - start_) / static_cast<std::int64_t>(span_);
     const auto n = static_cast<std::int64_t>(slots_.size());
-    while (read_ < oldest_ + n && (read_ <= index || offset_of(read_) < in_.size())) {
+    while ((read_ <= index || offset_of(read_) < in_.size()) && slot_free(index)) {
       Block& b = slots_[static_cast<std::size_t>(read_ % n)];
+      b.users.store(0, std::memory_order_relaxed);
       b.in = &in_;
       b.room = span_ + block_reach;
       b.index = read_;
@@ -144,6 +151,15 @@ class BlockReader {
  private:
   std::int64_t offset_of(std::int64_t index) const {
     return start_ + index * static_cast<std::int64_t>(span_);
+  }
+  // The slot block read_ goes into may be read into: the block it holds was taken back,
+  // or the head walk has left it and every batch from it is decoded. (Block `index` and
+  // those before it always have a slot: batches in flight span at most the window.)
+  bool slot_free(std::int64_t index) const {
+    const auto n = static_cast<std::int64_t>(slots_.size());
+    if (read_ < oldest_ + n) return true;
+    return read_ - n < index &&
+           slots_[static_cast<std::size_t>(read_ % n)].users.load(std::memory_order_acquire) == 0;
   }
 
   const FileSource& in_;
@@ -215,6 +231,8 @@ class DecodeBatch : public PoolTask {
     start(job, first);
     BlockReader::Block& block = blocks.next_block(pool);
     block_ = block.index;
+    block_users_ = &block.users;
+    block_users_->fetch_add(1, std::memory_order_relaxed);
     region_ = block.bytes.get();
     got_ = block.got;
     // A read cut short: an I/O error, or the container ends early (damage).
@@ -251,6 +269,33 @@ class DecodeBatch : public PoolTask {
   // Deciphers, expands and checks pack after pack until one fails or needs more room
   // than a pack written by the encoder takes.
   void run() override {
+    decode_all();
+    // A pack left to the calling thread is decoded from the block: it stays in use until
+    // the batch is taken back.
+    if (block_users_ != nullptr && status_ != oversized) {
+      block_users_->fetch_sub(1, std::memory_order_release);
+    }
+  }
+
+  // Takes the batch's packs back in order; `plain_bytes` grows by what each one passed gave.
+  int consume(PackRun& ctx, PackEvents& progress, HeldWrites& held, const OutputSink* out,
+              std::int64_t& plain_bytes) {
+    int status = take_done(ctx, progress, held, plain_bytes);
+    for (std::size_t k = done_; status == retf::ok && k < packs_.size(); ++k) {
+      status = status_ == oversized ? decode_large(ctx, progress, held, out, k, plain_bytes)
+                                    : fail(ctx, progress, k, status_, error_);
+    }
+    if (status == retf::ok && head_status_ != retf::ok) {
+      status = fail(ctx, progress, packs_.size(), head_status_, head_error_);
+    }
+    return status;
+  }
+
+ private:
+  // A status of the worker's own: the pack is left to the calling thread.
+  static constexpr int oversized = -1;
+
+  void decode_all() {
     done_ = 0;
     status_ = retf::ok;
     char* region = region_;
@@ -281,28 +326,11 @@ class DecodeBatch : public PoolTask {
     }
   }
 
-  // Takes the batch's packs back in order; `plain_bytes` grows by what each one passed gave.
-  int consume(PackRun& ctx, PackEvents& progress, HeldWrites& held, const OutputSink* out,
-              std::int64_t& plain_bytes) {
-    int status = take_done(ctx, progress, held, plain_bytes);
-    for (std::size_t k = done_; status == retf::ok && k < packs_.size(); ++k) {
-      status = status_ == oversized ? decode_large(ctx, progress, held, out, k, plain_bytes)
-                                    : fail(ctx, progress, k, status_, error_);
-    }
-    if (status == retf::ok && head_status_ != retf::ok) {
-      status = fail(ctx, progress, packs_.size(), head_status_, head_error_);
-    }
-    return status;
-  }
-
- private:
-  // A status of the worker's own: the pack is left to the calling thread.
-  static constexpr int oversized = -1;
-
   void start(const Job& job, std::int64_t first) {
     job_ = &job;
     first_ = first;
     block_ = -1;
+    block_users_ = nullptr;
     packs_.clear();
     lines_.clear();
     head_status_ = retf::ok;
@@ -379,8 +407,9 @@ class DecodeBatch : public PoolTask {
   std::unique_ptr<char[]> own_region_;  // for a stream: the packs' heads and data, as read
   char* region_ = nullptr;              // own_region_, or the block the packs lie in
   std::int64_t block_ = -1;
-  std::size_t got_ = 0;              // bytes of region_ that belong to the packs
-  int read_status_ = retf::damaged;  // of a pack whose data is cut short
+  std::atomic<int>* block_users_ = nullptr;  // the block's count of batches decoding from it
+  std::size_t got_ = 0;                      // bytes of region_ that belong to the packs
+  int read_status_ = retf::damaged;          // of a pack whose data is cut short
   std::unique_ptr<char[]> plain_;
   PackLines lines_;
   std::size_t done_ = 0;
