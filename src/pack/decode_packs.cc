@@ -21,8 +21,9 @@ constexpr std::size_t region_room = region_fill + packhead_size + max_coded_pack
 constexpr auto plain_cap = static_cast<std::size_t>(pack_plain_size);
 // A read asks for at least this much, so that small packs need few reads.
 constexpr std::size_t least_read = std::size_t{64} << 10;
-// A small file's blocks (see decode_packs).
-constexpr std::size_t small_block_span = std::size_t{128} << 10;
+// A small file's blocks (see decode_packs): as small_batch_packs, a page less is worth a
+// few reads more.
+constexpr std::size_t small_block_span = std::size_t{64} << 10;
 
 struct Job {
   const PackCodec* codec = nullptr;
@@ -427,7 +428,7 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
   progress.packs_begin(count);
   const std::int64_t batches = batch_count(count);
   // A small file coded on the calling thread reads small blocks into two slots and writes
-  // small batches: it touches a few pages of memory where a large batch would fault in
+  // small batches: it touches about 250 KiB of memory where a large batch would fault in
   // a megabyte and more.
   const bool small = !in.streamed() && small_run(ctx.threads, batches);
   const Job job{&codec, count, small ? small_batch_packs : batch_packs, out != nullptr,

@@ -29,8 +29,10 @@ inline constexpr std::int64_t inline_batches = 8;
 
 // A small file coded on the calling thread takes batches of this many packs, so that
 // its buffers touch a few pages of memory where full batches would fault in a megabyte
-// and more for a file that needs none of it.
-inline constexpr std::int64_t small_batch_packs = 8;
+// and more for a file that needs none of it. Each page costs a fault on first touch and
+// a free at the end, a few microseconds on a virtual machine, where a read or a write
+// more costs about one: four packs are 64 KiB a write, half what cp takes at a time.
+inline constexpr std::int64_t small_batch_packs = 4;
 
 // Held bytes are written once they reach this much (or this many batches are held):
 // writes of about 1 MiB fill the page cache fastest here, larger ones were slower.
