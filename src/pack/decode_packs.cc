@@ -21,9 +21,6 @@ constexpr std::size_t region_room = region_fill + packhead_size + max_coded_pack
 constexpr auto plain_cap = static_cast<std::size_t>(pack_plain_size);
 // A read asks for at least this much, so that small packs need few reads.
 constexpr std::size_t least_read = std::size_t{64} << 10;
-// A small file's blocks (see decode_packs): as small_batch_packs, a page less is worth a
-// few reads more.
-constexpr std::size_t small_block_span = std::size_t{64} << 10;
 
 struct Job {
   const PackCodec* codec = nullptr;
@@ -33,19 +30,23 @@ struct Job {
   bool log = false;
 };
 
-// A container stream (a pipe) read in order on the calling thread, a batch's region at a
-// time, each read about as long as the region needs: the pack heads come out of the
-// blocks read for the data, and the pipe is read as it comes. Bytes read past a batch's last pack
-// are kept for the next batch, and given back to the source when the packs end.
+// A container read in order on the calling thread (a pipe, or a small file), a batch's
+// region at a time, each read about as long as the region needs: the pack heads come out
+// of the blocks read for the data, and a pipe is read as it comes. Bytes read past a
+// batch's last pack stay in its region until the next batch's region starts with them
+// (moved within the one region when a single batch serves the run), and go back to the
+// source when the packs end. The worker that decodes a batch touches only its packs'
+// bytes, so those that follow can be taken while it runs.
 class RegionReader {
  public:
   explicit RegionReader(FileSource& in) : in_(in) {}
 
   // Starts a region with the bytes kept from the last one; returns their number.
   std::size_t begin(char* region) {
-    if (!kept_.empty()) std::memcpy(region, kept_.data(), kept_.size());
-    const std::size_t have = kept_.size();
-    kept_.clear();
+    const std::size_t have = kept_size_;
+    if (have > 0) std::memmove(region, kept_, have);
+    kept_ = nullptr;
+    kept_size_ = 0;
     return have;
   }
   // Makes region[0..need) present, reading on from `have` (updated), with `packs_left`
@@ -65,19 +66,22 @@ class RegionReader {
   // The region's packs are known: region[0..from) holds `packs` packs, and
   // region[from..have) belongs to what follows.
   void end(const char* region, std::size_t from, std::size_t have, std::int64_t packs) {
-    kept_.assign(region + from, region + have);
+    kept_ = region + from;
+    kept_size_ = have - from;
     if (packs > 0) last_pack_bytes_ = from / static_cast<std::size_t>(packs) - packhead_size;
   }
   // What was read past the last pack goes back to the source.
   void finish() {
-    in_.put_back(kept_.data(), kept_.size());
-    kept_.clear();
+    in_.put_back(kept_, kept_size_);
+    kept_ = nullptr;
+    kept_size_ = 0;
   }
   const FileSource& source() const { return in_; }
 
  private:
   FileSource& in_;
-  std::vector<char> kept_;
+  const char* kept_ = nullptr;  // in the last region begun
+  std::size_t kept_size_ = 0;
   std::size_t last_pack_bytes_ = max_coded_pack / 2;
 };
 
@@ -427,17 +431,19 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
   PackEvents& progress = ctx.events;
   progress.packs_begin(count);
   const std::int64_t batches = batch_count(count);
-  // A small file coded on the calling thread reads small blocks into two slots and writes
-  // small batches: it touches about 250 KiB of memory where a large batch would fault in
-  // a megabyte and more.
+  // A small file coded on the calling thread is read in order, as a stream is, into the
+  // one region of one small batch: it touches about 150 KiB of memory where a large batch
+  // would fault in a megabyte and more, and reads each byte once (blocks read a pack's
+  // reach twice).
   const bool small = !in.streamed() && small_run(ctx.threads, batches);
+  const bool in_order = in.streamed() || small;
   const Job job{&codec, count, small ? small_batch_packs : batch_packs, out != nullptr,
                 ctx.log.enabled()};
   HeldWrites held(out);
   std::int64_t next = 1;  // the first pack of the next batch
   std::int64_t plain_bytes = 0;
-  const std::int64_t start = in.streamed() ? -1 : in.position();
-  if (!in.streamed() && start < 0) return {read_failure(ctx, in), 0};
+  const std::int64_t start = in_order ? -1 : in.position();
+  if (!in_order && start < 0) return {read_failure(ctx, in), 0};
   // Declared before the pipeline, whose workers may still be reading into them.
   RegionReader reader(in);
   // Test keeps no plain bytes, so a batch in flight costs only its block: twice as many
@@ -446,8 +452,7 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
   const std::size_t window = !job.keep && !in.streamed() && workers > 0
                                  ? 2 * std::size_t{workers} + 4
                                  : PackPipeline<DecodeBatch>::window(ctx.threads, batches);
-  BlockReader blocks(in, start, small ? 2 : window + 2,
-                     small ? small_block_span : BlockReader::block_span);
+  BlockReader blocks(in, start, window + 2);
   PackPipeline<DecodeBatch> pipeline(ctx.threads, batches, held, count, window);
   const int status = pipeline.run(
       [&](DecodeBatch& b, std::int64_t) {
@@ -455,8 +460,8 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
         const std::int64_t left = std::int64_t{count} - next + 1;
         const std::int64_t packs = std::min(job.batch_packs, left);
         const std::int64_t taken =
-            in.streamed() ? b.prepare(job, reader, next, packs)
-                          : b.prepare(job, blocks, pipeline.pool(), next, job.keep ? packs : left);
+            in_order ? b.prepare(job, reader, next, packs)
+                     : b.prepare(job, blocks, pipeline.pool(), next, job.keep ? packs : left);
         next += taken;
         return taken >= 0 && next <= count;
       },
@@ -466,7 +471,7 @@ PacksDecoded decode_packs(PackRun& ctx, FileSource& in, OutputSink* out, const P
       },
       [&] { return held.flush() ? retf::ok : output_failed(ctx, *out); });
   if (status != retf::ok) return {status, plain_bytes};
-  if (in.streamed()) {
+  if (in_order) {
     reader.finish();
   } else if (!in.seek(blocks.next())) {
     return {read_failure(ctx, in), plain_bytes};
