@@ -42,8 +42,15 @@ int exists(std::string_view fln, std::string_view par) {
 }
 
 std::string abspath() {
+  // The link already names the program by its real path: resolving it again, a name at a
+  // time, would cost a look-up in /proc for each part.
   char buf[PATH_MAX];
-  if (::realpath("/proc/self/exe", buf) == nullptr) return {};
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf - 1 || buf[0] != '/') return {};
+  buf[n] = '\0';
+  // A program deleted while it runs is named "PATH (deleted)": no file has that name.
+  struct stat st {};
+  if (::stat(buf, &st) != 0) return {};
   return buf;
 }
 

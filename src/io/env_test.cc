@@ -43,6 +43,7 @@ TEST(Env, AbspathIsTheRealPathOfThisProgram) {
   EXPECT_TRUE(self.ends_with("/io_tests")) << self;
   EXPECT_TRUE(std::filesystem::is_regular_file(self));
   EXPECT_FALSE(std::filesystem::is_symlink(self));
+  EXPECT_EQ(self, std::filesystem::canonical("/proc/self/exe").string());
 }
 
 }  // namespace
