@@ -9,9 +9,14 @@ namespace {
 
 constexpr std::string_view datagram_type = "s";
 
+// The name datagram_split gives: the characters before the first '=' or ':', spaces
+// left out. Every lookup takes the name of each element, so it is taken alone.
 std::string name_of(std::string_view datagram) {
-  std::string name, type, value;
-  datagram_split(datagram, name, type, value);
+  std::string name;
+  for (const char c : datagram) {
+    if (c == '=' || c == ':') break;
+    if (c != ' ') name += c;
+  }
   return name;
 }
 
@@ -44,10 +49,10 @@ bool put_parameter(std::string& record, std::string_view name, std::string_view 
 std::string parameter_value(std::string_view record, std::string_view request) {
   const std::string wanted = trim(request);
   for (const SsiElement& e : ssi_elements(record)) {
-    if (e.flag != 'D') continue;
+    if (e.flag != 'D' || !iequals(name_of(e.value), wanted)) continue;
     std::string name, type, value;
     datagram_split(e.value, name, type, value);
-    if (iequals(name, wanted)) return value;
+    return value;
   }
   return {};
 }
