@@ -75,6 +75,11 @@ void SessionLog::add_lines(std::span<const std::string> lines) {
   flush();
 }
 
+void SessionLog::add_text_lines(std::string_view text) {
+  if (!enabled_ || text.empty()) return;
+  if (fd_ >= 0 || open_file(false)) put(text);
+}
+
 // Never through a link, and an existing file only when it is the user's own: the log
 // holds the credentials code.
 bool SessionLog::open_file(bool truncate) {

@@ -33,6 +33,7 @@ class SessionLog : public LogSink {
   void add_line(std::string_view value) override { write_line(value); }
   // One write for all the lines (a marker word among them still acts as one).
   void add_lines(std::span<const std::string> lines) override;
+  void add_text_lines(std::string_view text) override;
   bool ok() const override { return error_.empty(); }
   std::string error_text() const override { return error_; }
 

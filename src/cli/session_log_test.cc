@@ -137,6 +137,22 @@ TEST_F(SessionLogTest, ControlBytesInALineAreWrittenInCaretForm) {
             "DESCRIPTION : a^Mb\r\nplain\r\n-- Finish session --\r\n\r\n");
 }
 
+// Pack lines come already in the file's form and go out as they stand, between the
+// lines written one by one, in order.
+TEST_F(SessionLogTest, TextLinesGoOutAsTheyStandBetweenOtherLines) {
+  SessionLog log(path_);
+  log.write_line("start");
+  log.write_line("first");
+  log.add_text_lines("Save Pack 1: Ok\r\n --> CRC_PACK          : 7\r\n");
+  log.add_text_lines("");
+  log.write_line("last");
+  log.write_line("finish");
+  EXPECT_EQ(contents(),
+            "-- Start session --\r\nfirst\r\nSave Pack 1: Ok\r\n --> CRC_PACK          : 7\r\n"
+            "last\r\n-- Finish session --\r\n\r\n");
+  EXPECT_TRUE(log.ok());
+}
+
 // In a directory others can write to, a log planted beforehand is neither written
 // through nor left readable: a link, a file of another user and a device are refused
 // before anything is written, and a world-readable file of the user's own is made 0600.

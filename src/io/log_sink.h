@@ -19,6 +19,16 @@ class LogSink {
   virtual void add_lines(std::span<const std::string> lines) {
     for (const std::string& line : lines) add_line(line);
   }
+  // Lines already in the log file's form: printable ASCII, each ended by CR LF, none of
+  // them a marker word (the pack lines). As one add_line() each would write them; a file
+  // log writes the text as it stands, with a single call.
+  virtual void add_text_lines(std::string_view text) {
+    for (std::size_t end = text.find("\r\n"); end != std::string_view::npos;
+         end = text.find("\r\n")) {
+      add_line(text.substr(0, end));
+      text.remove_prefix(end + 2);
+    }
+  }
   // False when every line is dropped (no log file), so callers need not make them.
   virtual bool enabled() const { return true; }
   // False once a line could not be written; the operation then stops with retf::io_error.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "format/number_text.h"
+#include "io/log_sink.h"
 #include "pack/pack_lines.h"
 
 namespace orv {
@@ -35,12 +36,18 @@ TEST(OpCommon, PackLinesKeepTheirTextAcrossBatches) {
   lines.add("Save", 2, 28672, 16384, 7);
   lines.clear();
   lines.add("Load", 12345678, 3, 1, 0);
-  const std::vector<std::string> expected = {
-      "Load Pack 1.234568E+07: Ok", " --> SIZE_PACK_COMPRESS: 3", " --> SIZE_PACK_ORIGINAL: 1",
-      " --> CRC_PACK          : 0"};
-  EXPECT_EQ(std::vector<std::string>(lines.first(1).begin(), lines.first(1).end()), expected);
-  EXPECT_EQ(lines.first(5).size(), 4U);  // only what was added since clear()
-  EXPECT_TRUE(lines.first(0).empty());
+  const std::string expected =
+      "Load Pack 1.234568E+07: Ok\r\n --> SIZE_PACK_COMPRESS: 3\r\n"
+      " --> SIZE_PACK_ORIGINAL: 1\r\n --> CRC_PACK          : 0\r\n";
+  EXPECT_EQ(lines.text(1), expected);
+  EXPECT_EQ(lines.text(5), expected);  // only what was added since clear()
+  EXPECT_TRUE(lines.text(0).empty());
+  // A sink that keeps lines gets them one by one, as the file log writes them.
+  MemoryLog memory;
+  memory.add_text_lines(lines.text(1));
+  EXPECT_EQ(memory.lines,
+            (std::vector<std::string>{"Load Pack 1.234568E+07: Ok", " --> SIZE_PACK_COMPRESS: 3",
+                                      " --> SIZE_PACK_ORIGINAL: 1", " --> CRC_PACK          : 0"}));
 }
 
 }  // namespace

@@ -1100,7 +1100,7 @@ int SalvagePlan::write(OpRun& ctx, OutputSink* out) const {
         if (log) {
           lines.clear();
           lines.add("Load", i, f.sizepack, f.plain, f.crc);
-          ctx.log.add_lines(lines.first(1));
+          ctx.log.add_text_lines(lines.text(1));
         }
       } else {
         zeros += length;

@@ -368,7 +368,7 @@ class DecodeBatch : public PoolTask {
       if ((status = poll_run(ctx)) != retf::ok) break;
     }
     if (job_->log) {
-      ctx.log.add_lines(lines_.first(taken));
+      ctx.log.add_text_lines(lines_.text(taken));
     }
     if (status != retf::ok || taken == 0 || !job_->keep) return status;
     held.hold(std::string_view(plain_.get(), packs_[taken - 1].plain_end));
@@ -391,7 +391,7 @@ class DecodeBatch : public PoolTask {
     if (job_->log) {
       lines_.clear();
       log_lines(p, first_ + static_cast<std::int64_t>(k));
-      ctx.log.add_lines(lines_.first(1));
+      ctx.log.add_text_lines(lines_.text(1));
     }
     return poll_run(ctx);
   }

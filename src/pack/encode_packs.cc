@@ -130,7 +130,7 @@ class EncodeBatch : public PoolTask {
       poolsize += done_[taken++].sizepack;
       if ((status = poll_run(ctx)) != retf::ok) break;
     }
-    if (log_) ctx.log.add_lines(lines_.first(taken));
+    if (log_) ctx.log.add_text_lines(lines_.text(taken));
     if (status != retf::ok) return status;
     held.hold(std::string_view(out_.get(), done_.back().end));
     return poll_run(ctx);

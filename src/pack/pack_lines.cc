@@ -5,25 +5,27 @@
 namespace orv {
 namespace {
 
-void put(std::string& line, std::string_view label, std::int64_t value) {
-  line.assign(label);
-  append_num(line, value);
+constexpr std::string_view line_end = "\r\n";
+
+void put(std::string& text, std::string_view label, std::int64_t value) {
+  text += label;
+  append_num(text, value);
+  text += line_end;
 }
 
 }  // namespace
 
 void PackLines::add(std::string_view verb, std::int64_t i, std::int64_t compressed,
                     std::int64_t original, std::int64_t crcpack) {
-  if (lines_.size() < used_ + per_pack) lines_.resize(used_ + per_pack);
-  std::string* line = lines_.data() + used_;
-  line[0].assign(verb);
-  line[0] += " Pack";
-  append_num(line[0], i);
-  line[0] += ": Ok";
-  put(line[1], " --> SIZE_PACK_COMPRESS:", compressed);
-  put(line[2], " --> SIZE_PACK_ORIGINAL:", original);
-  put(line[3], " --> CRC_PACK          :", crcpack);
-  used_ += per_pack;
+  text_ += verb;
+  text_ += " Pack";
+  append_num(text_, i);
+  text_ += ": Ok";
+  text_ += line_end;
+  put(text_, " --> SIZE_PACK_COMPRESS:", compressed);
+  put(text_, " --> SIZE_PACK_ORIGINAL:", original);
+  put(text_, " --> CRC_PACK          :", crcpack);
+  ends_.push_back(text_.size());
 }
 
 }  // namespace orv
