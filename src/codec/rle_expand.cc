@@ -46,6 +46,8 @@ void fill_vectors(unsigned char* out, unsigned char c, std::size_t count) {
 constexpr std::size_t span_reads = 2 * span;
 // Room one token's stores may take: the literal's four vectors and the fill's.
 constexpr std::size_t token_room = span + rle_max_run + 2 * lane_bytes;
+// How far ahead of the span being expanded its coded bytes are fetched into the cache.
+constexpr std::size_t prefetch_distance = 32 * span;
 
 // Exact to the byte, for the last bytes of the input and of the room: sixteen coded bytes
 // a step are stored whole as literals where they fit, the first flag among them ending
@@ -155,6 +157,10 @@ bool expand_stream(const unsigned char* coded, std::size_t n, const unsigned cha
     return k + (count == 0 ? 2 : 3);
   };
   while (n - i >= span_reads && cap - o >= token_room) {
+    // A pack's coded bytes may come from memory no cache holds: they are asked for 32
+    // spans ahead. A prefetch is only a hint; past the input's end it reads nothing.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(coded + i) +
+                                                     prefetch_distance));
     std::uint64_t flags = equal_at<Scan>(d, i, rle_flag, out + o);
     if (flags == 0) {
       o += span;
