@@ -146,6 +146,27 @@ TEST_F(PackThreads, EncodeDecodeAndTestAreTheSameOnEveryThreadCount) {
   EXPECT_EQ(tested.log.size(), decoded.log.size());
 }
 
+// A container of more blocks than any thread count keeps in flight, so every block slot
+// is read into again, after the batches from it were taken back or, ahead of that, once
+// they were decoded: random packs (full size) and runs (a few bytes), so that some
+// blocks give one batch and some several.
+TEST_F(PackThreads, AContainerOfManyBlocksDecodesTheSameOnEveryThreadCount) {
+  plain_.clear();
+  for (std::uint32_t k = 0; k < 700; ++k) {
+    plain_ +=
+        k % 3 == 0 ? std::string(16384, static_cast<char>(k)) : testing::random_bytes(16384, k);
+  }
+  plain_ += "tail";
+  write_file(path("plain.bin"), plain_);
+  make_container();
+  ASSERT_GT(container_.size(), 14u * (512u << 10));
+  write_file(path("c.orv"), container_);
+  const RunResult decoded = decode_with(1);
+  ASSERT_EQ(decoded.outcome.retf, 0);
+  EXPECT_TRUE(decoded.file == plain_);
+  expect_same_runs(container_, 0, "container of many blocks");
+}
+
 TEST_F(PackThreads, AFailingPackEndsEveryThreadCountAtThatPack) {
   make_container();
   const std::vector<std::size_t> at = pack_offsets(container_, 102);
