@@ -2,9 +2,9 @@
 // the coded packs of a container encoded into a pipe, whose heads need the plain size,
 // the pool size and the pack count. They stay in memory up to a limit, then go to an
 // unlinked temporary file, so that a large stream is written once into the page cache
-// and sent from there, the file giving its pages back as they go out. The file is written by a
-// thread of its own, so the thread that reads the stream and takes back the coded packs only copies
-// them into a few chunks of memory, which are reused.
+// and sent from there, the file giving its pages back as they go out. The file is
+// written by a thread of its own, so the thread that reads the stream and takes back the
+// coded packs only copies them into a few chunks of memory, which are reused.
 #pragma once
 
 #include <condition_variable>
