@@ -14,6 +14,7 @@
 #include "io/anon_file.h"
 #include "io/fd_write.h"
 #include "io/file_source.h"
+#include "io/run_signal.h"
 
 namespace orv {
 namespace {
@@ -89,9 +90,12 @@ bool StdoutOutput::copy_file(int fd, std::int64_t n, bool give_back) {
   // The kernel copies file to pipe itself; a read and write loop where it cannot.
   std::optional<SentPages> sent_pages;
   if (give_back) sent_pages.emplace(fd, out_fd_);
+  // A run-ending signal stops the copy: a slow reader could hold the rest for long, and
+  // the run is to end at once.
   off_t at = 0;
   while (at < n) {
     const ssize_t sent = ::sendfile(out_fd_, fd, &at, static_cast<std::size_t>(n - at));
+    if (pending_signal() != 0) return fail(EINTR);
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EINVAL || errno == ENOSYS) && at == 0) break;
     if (sent < 0) return fail(errno);
@@ -105,6 +109,7 @@ bool StdoutOutput::copy_file(int fd, std::int64_t n, bool give_back) {
                                 static_cast<std::size_t>(std::min<std::int64_t>(
                                     n - at, static_cast<std::int64_t>(copy_chunk))),
                                 at);
+    if (pending_signal() != 0) return fail(EINTR);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return fail(errno);
     if (got == 0) return fail(EIO);

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "io/capture_pipe_testing.h"
 #include "io/fd_write.h"
 #include "io/file_source.h"
+#include "io/run_signal.h"
 #include "io/spill_buffer.h"
 #include "io/stdout_output.h"
 #include "ops/ops_testing.h"
@@ -474,6 +477,29 @@ TEST_F(OpsTest, SpilledPacksComeWholeThroughASlowPipe) {
     EXPECT_LT(st.st_blocks * 512, std::int64_t{8} << 20) << "of " << bytes.size();
   }
   ::close(fd);
+}
+
+// A run-ending signal stops the send of the packs set aside at once: the run does not
+// wait for a slow reader to take the rest of a large container.
+TEST_F(OpsTest, ASignalStopsTheSendOfPacksSetAside) {
+  const std::string bytes = testing::random_bytes(24 << 20, 29);
+  SpillBuffer aside(1 << 16);
+  ASSERT_TRUE(aside.write(bytes)) << aside.error();
+  ASSERT_TRUE(aside.finish()) << aside.error();
+  DrainedPipe drained(65536, 1);
+  bool sent = true;
+  std::string error;
+  {
+    StdoutOutput out(drained.write_fd());
+    out.open();
+    raise_pending_signal(SIGINT);
+    sent = aside.send_to(out);
+    error = out.error();
+    clear_pending_signal();
+  }
+  EXPECT_FALSE(sent);
+  EXPECT_NE(error.find(std::strerror(EINTR)), std::string::npos) << error;
+  EXPECT_LT(drained.take().size(), std::size_t{4} << 20);
 }
 
 // A stream may hold the limit and not one byte more, wherever the limit falls in a batch.
