@@ -165,6 +165,19 @@ class FieldKeys {
   FieldKeys(Console& console, EditedField& field, int& insertkey, std::string_view chars)
       : console_(console), f_(field), insertkey_(insertkey), chars_(chars) {}
 
+  // Shows the field with `show` and takes keys until one ends editing; a field that
+  // `full` finds full ends it as Tab does. Returns the RET value.
+  template <class Show, class Full>
+  int run(KeySource& keys, const Show& show, const Full& full) {
+    for (;;) {
+      show();
+      if (full()) return LineEditor::ret_tab;
+      std::string k;
+      LineEditor::read_key(keys, k);
+      if (const int ret = handle(k); ret != 0) return ret;
+    }
+  }
+
   // Handles one key; returns the RET value it ends editing with, or 0.
   int handle(const std::string& k) {
     if (k.empty()) return LineEditor::ret_interrupted;
@@ -237,19 +250,14 @@ EditEnd LineEditor::edit_name(Console& console, KeySource& keys, std::string& va
   const int col = console.column();
   NameField f(value, length, lmax);
   FieldKeys<NameField> handler(console, f, insertkey_, {});
-  int ret = 0;
-  while (ret == 0) {
-    console.locate(row, col);
-    console.print_outside(f.cells());
-    console.locate(row, col - 1 + f.cursor_cell());
-    if (exit_when_full && f.size() >= lmax) {
-      ret = ret_tab;
-      break;
-    }
-    std::string k;
-    read_key(keys, k);
-    ret = handler.handle(k);
-  }
+  const int ret = handler.run(
+      keys,
+      [&] {
+        console.locate(row, col);
+        console.print_outside(f.cells());
+        console.locate(row, col - 1 + f.cursor_cell());
+      },
+      [&] { return exit_when_full && f.size() >= lmax; });
   console.set_cursor_visible(false);
   value = f.text();
   return EditEnd{ret, length, lmax};
@@ -262,7 +270,6 @@ EditEnd LineEditor::edit(Console& console, KeySource& keys, std::string& value, 
   Field f;
   f.exit_to_next = options.exit_when_full;
   if (options.overwrite) insertkey_ = -1;
-  int ret = 0;
   f.row = console.row();
   f.col = console.column();
   f.s = value;
@@ -283,16 +290,8 @@ EditEnd LineEditor::edit(Console& console, KeySource& keys, std::string& value, 
   }
 
   FieldKeys<Field> handler(console, f, insertkey_, chars);
-  while (ret == 0) {
-    draw(console, f);
-    if (f.exit_to_next && f.size() >= f.lmax) {
-      ret = ret_tab;
-      break;
-    }
-    std::string k;
-    read_key(keys, k);
-    ret = handler.handle(k);
-  }
+  const int ret = handler.run(
+      keys, [&] { draw(console, f); }, [&] { return f.exit_to_next && f.size() >= f.lmax; });
   console.set_cursor_visible(false);
   if (masked) value.reserve(f.s.capacity());
   value = f.s;
