@@ -13,8 +13,6 @@
 namespace orv {
 namespace {
 
-constexpr std::string_view line_end = "\r\n";
-
 // Appends a line's text as the file holds it: outside form, control bytes in caret form
 // (the log's own CR LF line ends are added after it). Controls are ASCII, which the
 // outside form keeps, so they may be turned first, and the usual line is not copied.
@@ -41,18 +39,18 @@ bool SessionLog::write_line(std::string_view value) {
   if (word == "start") {
     close_file();
     if (!open_file(true)) return false;
-    return put(std::string(log_start_marker) + std::string(line_end));
+    return put(std::string(log_start_marker) + std::string(log_line_end));
   }
   if (fd_ < 0 && !open_file(false)) return false;
   if (word == "finish") {
     const bool written =
-        put(std::string(log_finish_marker) + std::string(line_end) + std::string(line_end));
+        put(std::string(log_finish_marker) + std::string(log_line_end) + std::string(log_line_end));
     close_file();
     return written;
   }
   std::string line;
   append_log_text(line, value);
-  line += line_end;
+  line += log_line_end;
   return put(line);
 }
 
@@ -70,7 +68,7 @@ void SessionLog::add_lines(std::span<const std::string> lines) {
       continue;
     }
     append_log_text(joined_, line);
-    joined_ += line_end;
+    joined_ += log_line_end;
   }
   flush();
 }

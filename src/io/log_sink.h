@@ -9,6 +9,9 @@
 
 namespace orv {
 
+// What ends each line of the log file.
+inline constexpr std::string_view log_line_end = "\r\n";
+
 class LogSink {
  public:
   virtual ~LogSink() = default;
@@ -23,10 +26,10 @@ class LogSink {
   // them a marker word (the pack lines). As one add_line() each would write them; a file
   // log writes the text as it stands, with a single call.
   virtual void add_text_lines(std::string_view text) {
-    for (std::size_t end = text.find("\r\n"); end != std::string_view::npos;
-         end = text.find("\r\n")) {
+    for (std::size_t end = text.find(log_line_end); end != std::string_view::npos;
+         end = text.find(log_line_end)) {
       add_line(text.substr(0, end));
-      text.remove_prefix(end + 2);
+      text.remove_prefix(end + log_line_end.size());
     }
   }
   // False when every line is dropped (no log file), so callers need not make them.
